@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those that are missing. Safe to run
+# again: a machine that has everything installs nothing and asks no package server.
+set -euo pipefail
+
+PACKAGES=(
+    # build
+    cmake ninja-build g++ pkg-config
+    # libraries
+    qt6-base-dev qt6-svg-dev libqt6svg6 libcurl4-openssl-dev libzip-dev liblzma-dev zlib1g-dev
+    libssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libgl-dev
+    # tests
+    googletest libgtest-dev libgmock-dev python3 openssl xvfb xauth
+    # fonts the style sheet asks for, and the emoji on two buttons
+    fonts-inter fonts-noto-color-emoji
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+    sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,161 @@
+#include "engine/config_loader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "engine/utf8.h"
+#include "platform/platform.h"
+
+#ifndef VIRETH_DOWNLOAD_HOST
+#define VIRETH_DOWNLOAD_HOST "downloads.vireth.example"
+#endif
+
+namespace vireth {
+
+namespace {
+
+constexpr const char* CONFIG_FILE_NAME = "config.json";
+
+std::string download_url(std::string_view path) {
+    return std::string("https://") + VIRETH_DOWNLOAD_HOST + std::string(path);
+}
+
+ConfigMap make_default_config() {
+    ConfigMap defaults = ConfigMap::object();
+    defaults["require_admin"] = true;
+    defaults["enable_screen_dim"] = true;
+    defaults["client_download_url"] = download_url("/installers/virethclient.zip");
+    defaults["directx_zip_url"] = download_url("/installers/directx.zip");
+    defaults["vcredist_zip_url"] = download_url("/installers/vcredist.zip");
+    defaults["directx_folder_name"] = "directx";
+    defaults["vcredist_folder_name"] = "vcredist";
+    defaults["required_arch"] = "x64";
+    defaults["directx_dlls"] = {
+        "d3dx9_29.dll",       "d3dx9_30.dll",   "d3dx9_31.dll",    "d3dx9_32.dll",
+        "d3dx9_33.dll",       "d3dx9_34.dll",   "d3dx9_35.dll",    "d3dx9_36.dll",
+        "d3dx9_37.dll",       "d3dx9_38.dll",   "d3dx9_39.dll",    "d3dx9_40.dll",
+        "d3dx9_41.dll",       "d3dx9_42.dll",   "d3dx9_43.dll",    "d3dcompiler_43.dll",
+        "xinput1_3.dll",      "x3daudio1_7.dll", "xaudio2_7.dll"};
+    return defaults;
+}
+
+// A file that exists but cannot be used as JSON text; the caller falls back to the defaults.
+struct UnusableFile {
+    std::string reason;
+};
+
+std::string read_whole_file(const std::filesystem::path& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw UnusableFile{std::generic_category().message(EISDIR) + ": '" + path.string() + "'"};
+    }
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        throw UnusableFile{std::generic_category().message(errno) + ": '" + path.string() + "'"};
+    }
+    std::string content{std::istreambuf_iterator<char>(stream), {}};
+    if (stream.bad()) {
+        throw UnusableFile{"read error: '" + path.string() + "'"};
+    }
+    return content;
+}
+
+nlohmann::ordered_json parse_object(const std::string& text) {
+    // The JSON library skips a byte-order mark silently; the file format forbids one, so it
+    // counts as malformed JSON here.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+        throw UnusableFile{"Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)"};
+    }
+    nlohmann::ordered_json parsed;
+    try {
+        parsed = nlohmann::ordered_json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        throw UnusableFile{error.what()};
+    }
+    if (!parsed.is_object()) {
+        throw ConfigError(std::string("config.json must hold a JSON object, not ") +
+                          (parsed.is_array() ? "an array" : std::string("a ") + parsed.type_name()));
+    }
+    return parsed;
+}
+
+}  // namespace
+
+const ConfigMap DEFAULT_CONFIG = make_default_config();
+
+std::filesystem::path get_base_dir() {
+    return platform::executable_path().parent_path();
+}
+
+ConfigMap load_config(const std::filesystem::path& base_dir) {
+    const std::filesystem::path path = base_dir / CONFIG_FILE_NAME;
+    ConfigMap config = DEFAULT_CONFIG;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+        return config;
+    }
+    try {
+        const std::string text = read_whole_file(path);
+        if (!is_valid_utf8(text)) {
+            throw ConfigError("config.json is not valid UTF-8 text: '" + path.string() + "'");
+        }
+        const nlohmann::ordered_json file_members = parse_object(text);
+        for (const auto& [key, value] : file_members.items()) {
+            config[key] = value;
+        }
+    } catch (const UnusableFile& unusable) {
+        std::cout << "Warning: Failed to load config.json: " << unusable.reason << '\n'
+                  << "Using default configuration" << std::endl;
+        return DEFAULT_CONFIG;
+    }
+    return config;
+}
+
+ConfigMap load_config() {
+    return load_config(get_base_dir());
+}
+
+nlohmann::ordered_json get_config_value(std::string_view key,
+                                        const nlohmann::ordered_json& default_value) {
+    const ConfigMap config = load_config();
+    const auto found = config.find(std::string(key));
+    return found == config.end() ? default_value : *found;
+}
+
+bool is_flag_on(const nlohmann::ordered_json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::boolean:
+            return value.get<bool>();
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_float:
+            return value.get<double>() != 0.0;
+        case nlohmann::json::value_t::string:
+            return !value.get_ref<const std::string&>().empty();
+        case nlohmann::json::value_t::array:
+        case nlohmann::json::value_t::object:
+            return !value.empty();
+        default:
+            return false;
+    }
+}
+
+bool is_flag_on(const ConfigMap& config, std::string_view key) {
+    const auto found = config.find(std::string(key));
+    return found != config.end() && is_flag_on(*found);
+}
+
+std::string config_text(const ConfigMap& config, std::string_view key, std::string_view fallback) {
+    const auto found = config.find(std::string(key));
+    if (found == config.end() || !found->is_string()) {
+        return std::string(fallback);
+    }
+    return found->get<std::string>();
+}
+
+}  // namespace vireth

@@ -1,0 +1,81 @@
+#include "engine/log_file_sink.h"
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "engine/utf8.h"
+
+namespace vireth {
+
+namespace {
+
+const char* level_name(spdlog::level::level_enum level) {
+    switch (level) {
+        case spdlog::level::trace:
+        case spdlog::level::debug:
+            return "DEBUG";
+        case spdlog::level::info:
+            return "INFO";
+        case spdlog::level::warn:
+            return "WARNING";
+        case spdlog::level::err:
+            return "ERROR";
+        default:
+            return "CRITICAL";
+    }
+}
+
+}  // namespace
+
+LogFileSink::LogFileSink(const std::filesystem::path& path) {
+    std::error_code status_error;
+    if (std::filesystem::is_directory(path, status_error)) {
+        throw std::system_error(EISDIR, std::generic_category(), "'" + path_to_utf8(path) + "'");
+    }
+    errno = 0;
+    _file.open(path, std::ios::binary | std::ios::app);
+    if (!_file) {
+        const int error = errno != 0 ? errno : EACCES;
+        throw std::system_error(error, std::generic_category(), "'" + path_to_utf8(path) + "'");
+    }
+}
+
+std::string LogFileSink::format_record(const spdlog::details::log_msg& record) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(record.time);
+    std::string text = fmt::format("[{:%Y-%m-%d %H:%M:%S}] [{}] ", fmt::localtime(seconds),
+                                   level_name(record.level));
+    const std::string_view payload(record.payload.data(), record.payload.size());
+    text.reserve(text.size() + payload.size() + 2);
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        const char c = payload[i];
+        if (c == '\r' && i + 1 < payload.size() && payload[i + 1] == '\n') {
+            continue;  // the '\n' that follows writes the CR LF
+        }
+        if (c == '\n') {
+            text += "\r\n";
+        } else {
+            text += c;
+        }
+    }
+    text += "\r\n";
+    return text;
+}
+
+void LogFileSink::sink_it_(const spdlog::details::log_msg& record) {
+    const std::string text = format_record(record);
+    _file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    _file.flush();
+    // A failed write must never reach the caller; the log simply misses the record.
+    _file.clear();
+}
+
+void LogFileSink::flush_() {
+    _file.flush();
+    _file.clear();
+}
+
+}  // namespace vireth

@@ -1,0 +1,30 @@
+#pragma once
+// The log file's sink: "[YYYY-MM-DD HH:MM:SS] [LEVEL] message", CR LF after every line
+// (continuation lines too, without the prefix), flushed after every record.
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include <spdlog/sinks/base_sink.h>
+
+namespace vireth {
+
+class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    // Throws std::system_error when the file cannot be opened for appending.
+    explicit LogFileSink(const std::filesystem::path& path);
+
+    // The whole text one record becomes in the file.
+    static std::string format_record(const spdlog::details::log_msg& record);
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& record) override;
+    void flush_() override;
+
+private:
+    std::ofstream _file;
+};
+
+}  // namespace vireth

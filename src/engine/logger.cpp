@@ -1,0 +1,233 @@
+#include "engine/logger.h"
+
+#include <chrono>
+#include <ctime>
+#include <iostream>
+#include <mutex>
+#include <system_error>
+#include <typeinfo>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+#include <spdlog/sinks/null_sink.h>
+
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#define VIRETH_HAS_CXXABI 1
+#endif
+
+#include "engine/log_file_sink.h"
+#include "engine/utf8.h"
+
+namespace vireth {
+
+namespace {
+
+std::shared_ptr<Logger> make_discarding_logger() {
+    auto logger = std::make_shared<Logger>(LOGGER_NAME, std::make_shared<spdlog::sinks::null_sink_mt>());
+    logger->set_level(spdlog::level::debug);
+    return logger;
+}
+
+// Python-style isoformat: microseconds after a point, left out when exactly zero.
+std::string iso_timestamp_now() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            now - std::chrono::system_clock::from_time_t(seconds))
+                            .count();
+    std::string text = fmt::format("{:%Y-%m-%dT%H:%M:%S}", fmt::localtime(seconds));
+    if (micros != 0) {
+        text += fmt::format(".{:06d}", micros);
+    }
+    return text;
+}
+
+std::string demangle(const char* name) {
+#ifdef VIRETH_HAS_CXXABI
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    if (status == 0 && readable) {
+        return readable.get();
+    }
+#endif
+    return name;
+}
+
+// The type of the exception being handled, inside a catch (...) block.
+std::string current_exception_type(const std::exception* known) {
+#ifdef VIRETH_HAS_CXXABI
+    if (const std::type_info* type = abi::__cxa_current_exception_type()) {
+        return demangle(type->name());
+    }
+#endif
+    return known ? demangle(typeid(*known).name()) : "unknown exception";
+}
+
+void describe_into(std::exception_ptr failure, FailureReport& report, int depth) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        const std::string type_name = current_exception_type(&error);
+        if (depth == 0) {
+            report.type_name = type_name;
+            report.description = error.what();
+            report.trace = "Exception (most recent failure first):\n";
+        }
+        report.trace += fmt::format("  {}{}: {}", depth == 0 ? "" : "caused by ", type_name,
+                                    error.what());
+        try {
+            std::rethrow_if_nested(error);
+        } catch (...) {
+            report.trace += '\n';
+            describe_into(std::current_exception(), report, depth + 1);
+        }
+    } catch (...) {
+        const std::string type_name = current_exception_type(nullptr);
+        if (depth == 0) {
+            report.type_name = type_name;
+            report.description = "unknown failure of type " + type_name;
+            report.trace = "Exception (most recent failure first):\n";
+        }
+        report.trace += fmt::format("  {}{}", depth == 0 ? "" : "caused by ", type_name);
+    }
+}
+
+std::mutex& setup_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+std::shared_ptr<Logger> get_logger() {
+    static const std::shared_ptr<Logger> logger = make_discarding_logger();
+    return logger;
+}
+
+std::shared_ptr<Logger> setup_logging(const std::filesystem::path& base_dir) {
+    const std::lock_guard lock(setup_mutex());
+    auto logger = get_logger();
+    logger->set_level(spdlog::level::debug);
+    logger->sinks().clear();
+    try {
+        logger->sinks().push_back(std::make_shared<LogFileSink>(base_dir / LOG_FILE_NAME));
+    } catch (const std::system_error& error) {
+        logger->sinks().push_back(std::make_shared<spdlog::sinks::null_sink_mt>());
+        std::cout << "Warning: Could not create log file: " << error.code().message() << ": "
+                  << path_to_utf8(base_dir / LOG_FILE_NAME) << std::endl;
+    }
+    logger->info(RULE_LINE);
+    logger->info("Vireth Installer started");
+    logger->info("Timestamp: {}", iso_timestamp_now());
+    logger->info("Base directory: {}", path_to_utf8(base_dir));
+    logger->info(RULE_LINE);
+    return logger;
+}
+
+FailureReport describe_failure(std::exception_ptr failure) {
+    FailureReport report;
+    if (!failure) {
+        report.type_name = "none";
+        report.description = "no failure";
+        report.trace = "Exception (most recent failure first):\n  none";
+        return report;
+    }
+    describe_into(failure, report, 0);
+    return report;
+}
+
+void log_with_trace(spdlog::level::level_enum level, std::string_view message,
+                    std::exception_ptr failure) {
+    const FailureReport report = describe_failure(failure);
+    get_logger()->log(level, "{}\n{}", message, report.trace);
+}
+
+std::string format_thousands(std::int64_t value) {
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::string digits = std::to_string(magnitude);
+    std::string grouped;
+    grouped.reserve(digits.size() + digits.size() / 3 + 1);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
+    }
+    return value < 0 ? "-" + grouped : grouped;
+}
+
+void log_check_result(std::string_view check_name, std::string_view status,
+                      std::string_view details) {
+    if (details.empty()) {
+        get_logger()->info("{} check: {}", check_name, status);
+    } else {
+        get_logger()->info("{} check: {} - {}", check_name, status, details);
+    }
+}
+
+void log_download_start(std::string_view url, const std::filesystem::path& dest_path) {
+    get_logger()->info("Downloading: {}", url);
+    get_logger()->info("Destination: {}", path_to_utf8(dest_path));
+}
+
+void log_download_complete(const std::filesystem::path& dest_path, std::int64_t file_size) {
+    get_logger()->info("Download complete: {} ({} bytes)", path_to_utf8(dest_path),
+                       format_thousands(file_size));
+}
+
+void log_download_error(std::string_view url, std::string_view error) {
+    get_logger()->error("Download failed: {}", url);
+    get_logger()->error("Error: {}", error);
+}
+
+void log_extraction_start(const std::filesystem::path& zip_path,
+                          const std::filesystem::path& target_dir) {
+    get_logger()->info("Extracting: {}", path_to_utf8(zip_path));
+    get_logger()->info("Target: {}", path_to_utf8(target_dir));
+}
+
+void log_extraction_complete(const std::filesystem::path& zip_path, std::int64_t file_count) {
+    get_logger()->info("Extraction complete: {} ({} files)", path_to_utf8(zip_path), file_count);
+}
+
+void log_installation_start(const std::filesystem::path& batch_path) {
+    get_logger()->info("Running installer: {}", path_to_utf8(batch_path));
+}
+
+void log_installation_complete(const std::filesystem::path& batch_path, int exit_code,
+                               std::string_view output) {
+    if (exit_code == 0) {
+        get_logger()->info("Installation complete: {} (exit code: {})", path_to_utf8(batch_path),
+                           exit_code);
+        return;
+    }
+    get_logger()->error("Installation failed: {} (exit code: {})", path_to_utf8(batch_path),
+                        exit_code);
+    if (!output.empty()) {
+        get_logger()->error("Output: {}", output);
+    }
+}
+
+void log_cleanup(const std::filesystem::path& path, bool success) {
+    if (success) {
+        get_logger()->info("Removed: {}", path_to_utf8(path));
+    } else {
+        get_logger()->warn("Failed to remove: {}", path_to_utf8(path));
+    }
+}
+
+void log_exception(std::string_view message, std::exception_ptr failure) {
+    const FailureReport report = describe_failure(failure);
+    get_logger()->error("{}: {}\n{}", message, report.description, report.trace);
+}
+
+void log_shutdown() {
+    get_logger()->info(RULE_LINE);
+    get_logger()->info("Vireth Installer shutting down");
+    get_logger()->info(RULE_LINE);
+}
+
+}  // namespace vireth

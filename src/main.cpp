@@ -1,0 +1,81 @@
+// Entry point: prepares the process, opens the log, loads the configuration and runs the
+// installer inside one guarded region whose outcome becomes the exit code.
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "engine/config_loader.h"
+#include "engine/logger.h"
+#include "engine/utf8.h"
+#include "ui/startup.h"
+
+namespace {
+
+constexpr const char* MISSING_COMPONENT_ADVICE =
+    "Please make sure that the Qt 6 libraries and the libcurl HTTP client library (with TLS "
+    "support) are installed.";
+
+void write_banner(vireth::Logger& logger, const std::filesystem::path& base_dir) {
+    logger.info(vireth::RULE_LINE);
+    logger.info("Vireth Installer Application Starting");
+    logger.info("Base directory: {}", vireth::path_to_utf8(base_dir));
+    logger.info("{}", vireth::runtime_version_text());
+    logger.info(vireth::RULE_LINE);
+}
+
+int report_start_failure(const std::string& title, const std::string& message,
+                         const char* log_label) {
+    std::cout << message << std::endl;
+    vireth::log_with_trace(spdlog::level::err, log_label, std::current_exception());
+    try {
+        vireth::show_startup_box(title, message);
+    } catch (...) {
+        // The message is already on standard output and in the log.
+    }
+    return 1;
+}
+
+int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
+    try {
+        const vireth::ConfigMap config = vireth::load_config();
+        for (const std::string& line : vireth::configuration_summary(config)) {
+            logger->info("{}", line);
+        }
+        vireth::verify_runtime_components();
+        return 0;
+    } catch (const vireth::MissingComponentError& missing) {
+        return report_start_failure(
+            "Import Error",
+            std::string("Missing required module: ") + missing.what() + "\n\n" +
+                MISSING_COMPONENT_ADVICE,
+            "Import error");
+    } catch (const std::exception& failure) {
+        return report_start_failure("Fatal Error", std::string("Fatal error: ") + failure.what(),
+                                    "Fatal error in main");
+    } catch (...) {
+        return report_start_failure("Fatal Error", "Fatal error: unknown failure",
+                                    "Fatal error in main");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vireth::prepare_process();
+    vireth::remember_arguments(argc, argv);
+    try {
+        const std::filesystem::path base_dir = vireth::get_base_dir();
+        const auto logger = vireth::setup_logging(base_dir);
+        std::set_terminate([] {
+            vireth::handle_uncaught_exception(std::current_exception());
+            std::abort();
+        });
+        write_banner(*logger, base_dir);
+        return run_guarded(logger);
+    } catch (...) {
+        vireth::handle_uncaught_exception(std::current_exception());
+        return 1;
+    }
+}

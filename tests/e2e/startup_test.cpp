@@ -1,0 +1,100 @@
+// Start-up as a user meets it: the real executable copied into a fresh base directory.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/logger.h"
+#include "support/log_reader.h"
+#include "support/process_runner.h"
+#include "support/temp_dir.h"
+
+namespace vireth {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::log_messages;
+using testing::read_file;
+using testing::run_program;
+using testing::TempDir;
+using testing::write_file;
+
+class InstalledCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(VIRETH_INSTALLER_EXE, _base / "vireth-installer");
+    }
+    testing::ProcessResult run(const std::vector<std::string>& environment = {}) {
+        return run_program(_base / "vireth-installer", {}, environment);
+    }
+    std::filesystem::path log_path() const { return _base / LOG_FILE_NAME; }
+
+    TempDir _base;
+};
+
+TEST_F(InstalledCopy, TopLevelArrayEndsWithFatalErrorAndExitCodeOne) {
+    write_file(_base / "config.json", "[1]");
+    const auto result = run();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.output, StartsWith("Fatal error: "));
+    EXPECT_THAT(result.output, HasSubstr("array"));
+    const auto messages = log_messages(log_path());
+    EXPECT_THAT(messages, Contains("INFO Vireth Installer started"));
+    EXPECT_THAT(messages, Contains("INFO Vireth Installer Application Starting"));
+    EXPECT_THAT(messages, Contains("ERROR Fatal error in main"));
+    const auto fatal = std::find(messages.begin(), messages.end(), "ERROR Fatal error in main");
+    ASSERT_NE(fatal + 1, messages.end());
+    EXPECT_THAT(*(fatal + 2), HasSubstr("ConfigError")) << "the trace names the failure";
+}
+
+TEST_F(InstalledCopy, InvalidUtf8IsFatalToo) {
+    write_file(_base / "config.json", "{\"require_admin\": \"\xFF\"}");
+    const auto result = run();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.output, StartsWith("Fatal error: "));
+}
+
+TEST_F(InstalledCopy, WritesBannerAndSummaryWithCrLf) {
+    write_file(_base / "config.json", R"({"require_admin": false, "directx_dlls": ["a", "b"]})");
+    const auto result = run();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, "");
+    const auto messages = log_messages(log_path());
+    ASSERT_EQ(messages.size(), 15u);
+    EXPECT_EQ(messages[5], std::string("INFO ") + RULE_LINE);
+    EXPECT_EQ(messages[6], "INFO Vireth Installer Application Starting");
+    EXPECT_EQ(messages[7], "INFO Base directory: " + std::filesystem::canonical(_base.path()).string());
+    EXPECT_THAT(messages[8], StartsWith("INFO Runtime: Qt 6."));
+    EXPECT_EQ(messages[9], std::string("INFO ") + RULE_LINE);
+    EXPECT_EQ(messages[10], "INFO Configuration loaded successfully");
+    EXPECT_THAT(messages[11], StartsWith("INFO Client URL: https://"));
+    EXPECT_EQ(messages[12], "INFO DirectX DLLs to check: 2");
+    EXPECT_EQ(messages[13], "INFO Require admin: False");
+    EXPECT_EQ(messages[14], "INFO Screen dim enabled: True");
+    const std::string raw = read_file(log_path());
+    EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), std::count(raw.begin(), raw.end(), '\r'));
+}
+
+TEST_F(InstalledCopy, MalformedConfigWarnsAndRunsOnDefaults) {
+    write_file(_base / "config.json", "{\"require_admin\": false,}");
+    const auto result = run();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(result.output, StartsWith("Warning: Failed to load config.json: "));
+    EXPECT_THAT(result.output, HasSubstr("\nUsing default configuration\n"));
+    EXPECT_THAT(log_messages(log_path()), Contains("INFO Require admin: True"));
+}
+
+TEST_F(InstalledCopy, UnwritableLogStillStarts) {
+    std::filesystem::create_directories(_base / LOG_FILE_NAME);
+    write_file(_base / "config.json", R"({"require_admin": false})");
+    const auto result = run();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(result.output, StartsWith("Warning: Could not create log file: "));
+}
+
+}  // namespace
+}  // namespace vireth

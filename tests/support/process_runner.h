@@ -1,0 +1,55 @@
+#pragma once
+// Runs a program with a controlled environment and collects its exit code and standard output.
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace vireth::testing {
+
+struct ProcessResult {
+    int exit_code = -1;
+    std::string output;
+};
+
+inline std::string shell_quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// `environment` holds NAME=VALUE settings; the display variables are always removed so that no
+// message box can wait for a click.
+inline ProcessResult run_program(const std::filesystem::path& program,
+                                 const std::vector<std::string>& arguments = {},
+                                 const std::vector<std::string>& environment = {}) {
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+    for (const std::string& setting : environment) {
+        command += " " + shell_quote(setting);
+    }
+    command += " " + shell_quote(program.string());
+    for (const std::string& argument : arguments) {
+        command += " " + shell_quote(argument);
+    }
+    command += " </dev/null 2>/dev/null";
+    ProcessResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return result;
+    }
+    std::array<char, 4096> buffer{};
+    while (std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+        result.output.append(buffer.data(), count);
+    }
+    const int status = ::pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+}  // namespace vireth::testing
