@@ -1,0 +1,35 @@
+#pragma once
+// Argument parsing shared by the vireth-engine subcommands.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vireth::tool {
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ParsedArguments {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;  // "--timeout" -> "30"
+
+    std::optional<std::string> option(const std::string& name) const;
+};
+
+// Splits arguments into positional ones and "--name VALUE" options. Throws UsageError for an
+// option not in `known_options`, an option without its value, or a wrong positional count.
+ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
+                                const std::set<std::string>& known_options,
+                                std::size_t positional_count);
+
+// Opens the installer log in --log-dir DIR when given; otherwise the log stays silent.
+void open_log(const ParsedArguments& parsed);
+
+}  // namespace vireth::tool
