@@ -46,11 +46,10 @@ int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
         vireth::verify_runtime_components();
         return 0;
     } catch (const vireth::MissingComponentError& missing) {
-        return report_start_failure(
-            "Import Error",
-            std::string("Missing required module: ") + missing.what() + "\n\n" +
-                MISSING_COMPONENT_ADVICE,
-            "Import error");
+        return report_start_failure("Import Error",
+                                    std::string("Missing required module: ") + missing.what() +
+                                        "\n\n" + MISSING_COMPONENT_ADVICE,
+                                    "Import error");
     } catch (const std::exception& failure) {
         return report_start_failure("Fatal Error", std::string("Fatal error: ") + failure.what(),
                                     "Fatal error in main");

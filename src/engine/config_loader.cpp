@@ -36,11 +36,10 @@ ConfigMap make_default_config() {
     defaults["vcredist_folder_name"] = "vcredist";
     defaults["required_arch"] = "x64";
     defaults["directx_dlls"] = {
-        "d3dx9_29.dll",       "d3dx9_30.dll",   "d3dx9_31.dll",    "d3dx9_32.dll",
-        "d3dx9_33.dll",       "d3dx9_34.dll",   "d3dx9_35.dll",    "d3dx9_36.dll",
-        "d3dx9_37.dll",       "d3dx9_38.dll",   "d3dx9_39.dll",    "d3dx9_40.dll",
-        "d3dx9_41.dll",       "d3dx9_42.dll",   "d3dx9_43.dll",    "d3dcompiler_43.dll",
-        "xinput1_3.dll",      "x3daudio1_7.dll", "xaudio2_7.dll"};
+        "d3dx9_29.dll",       "d3dx9_30.dll",  "d3dx9_31.dll",    "d3dx9_32.dll", "d3dx9_33.dll",
+        "d3dx9_34.dll",       "d3dx9_35.dll",  "d3dx9_36.dll",    "d3dx9_37.dll", "d3dx9_38.dll",
+        "d3dx9_39.dll",       "d3dx9_40.dll",  "d3dx9_41.dll",    "d3dx9_42.dll", "d3dx9_43.dll",
+        "d3dcompiler_43.dll", "xinput1_3.dll", "x3daudio1_7.dll", "xaudio2_7.dll"};
     return defaults;
 }
 
@@ -69,7 +68,8 @@ nlohmann::ordered_json parse_object(const std::string& text) {
     // The JSON library skips a byte-order mark silently; the file format forbids one, so it
     // counts as malformed JSON here.
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
-        throw UnusableFile{"Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)"};
+        throw UnusableFile{
+            "Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)"};
     }
     nlohmann::ordered_json parsed;
     try {
@@ -78,8 +78,9 @@ nlohmann::ordered_json parse_object(const std::string& text) {
         throw UnusableFile{error.what()};
     }
     if (!parsed.is_object()) {
-        throw ConfigError(std::string("config.json must hold a JSON object, not ") +
-                          (parsed.is_array() ? "an array" : std::string("a ") + parsed.type_name()));
+        throw ConfigError(
+            std::string("config.json must hold a JSON object, not ") +
+            (parsed.is_array() ? "an array" : std::string("a ") + parsed.type_name()));
     }
     return parsed;
 }

@@ -24,7 +24,8 @@ namespace vireth {
 namespace {
 
 std::shared_ptr<Logger> make_discarding_logger() {
-    auto logger = std::make_shared<Logger>(LOGGER_NAME, std::make_shared<spdlog::sinks::null_sink_mt>());
+    auto logger =
+        std::make_shared<Logger>(LOGGER_NAME, std::make_shared<spdlog::sinks::null_sink_mt>());
     logger->set_level(spdlog::level::debug);
     return logger;
 }
@@ -75,8 +76,8 @@ void describe_into(std::exception_ptr failure, FailureReport& report, int depth)
             report.description = error.what();
             report.trace = "Exception (most recent failure first):\n";
         }
-        report.trace += fmt::format("  {}{}: {}", depth == 0 ? "" : "caused by ", type_name,
-                                    error.what());
+        report.trace +=
+            fmt::format("  {}{}: {}", depth == 0 ? "" : "caused by ", type_name, error.what());
         try {
             std::rethrow_if_nested(error);
         } catch (...) {

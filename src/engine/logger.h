@@ -58,6 +58,8 @@ void log_exception(std::string_view message, std::exception_ptr failure = std::c
 void log_shutdown();
 
 // "True" / "False", as every log line writes a boolean.
-inline const char* bool_text(bool value) { return value ? "True" : "False"; }
+inline const char* bool_text(bool value) {
+    return value ? "True" : "False";
+}
 
 }  // namespace vireth

@@ -34,3 +34,11 @@ DpiAwareness make_process_dpi_aware();
 bool graphical_session_available();
 
 }  // namespace vireth::platform
+
+namespace vireth::platform {
+
+// True for a symbolic link and, on Windows, for any reparse point such as a junction: entries
+// that removal must never follow.
+bool is_link_or_junction(const std::filesystem::path& path);
+
+}  // namespace vireth::platform

@@ -53,3 +53,12 @@ bool graphical_session_available() {
 }
 
 }  // namespace vireth::platform
+
+namespace vireth::platform {
+
+bool is_link_or_junction(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+}
+
+}  // namespace vireth::platform

@@ -4,13 +4,13 @@
 #include <memory>
 #include <mutex>
 
+#include <curl/curl.h>
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QString>
 #include <QThread>
 #include <QtGlobal>
-#include <curl/curl.h>
 
 #include "engine/logger.h"
 #include "platform/platform.h"
@@ -158,9 +158,10 @@ std::string runtime_version_text() {
 
 std::vector<std::string> configuration_summary(const ConfigMap& config) {
     const auto dlls = config.find("directx_dlls");
-    const std::string dll_count = dlls != config.end() && dlls->is_array()
-                                      ? std::to_string(dlls->size())
-                                      : "not a list (" + summary_value(config, "directx_dlls") + ")";
+    const std::string dll_count =
+        dlls != config.end() && dlls->is_array()
+            ? std::to_string(dlls->size())
+            : "not a list (" + summary_value(config, "directx_dlls") + ")";
     return {
         "Configuration loaded successfully",
         "Client URL: " + summary_value(config, "client_download_url"),
@@ -173,7 +174,8 @@ std::vector<std::string> configuration_summary(const ConfigMap& config) {
 void verify_runtime_components() {
     const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
     if (!curl || (curl->features & CURL_VERSION_SSL) == 0) {
-        throw MissingComponentError("libcurl was built without TLS support, so HTTPS is unavailable");
+        throw MissingComponentError(
+            "libcurl was built without TLS support, so HTTPS is unavailable");
     }
 }
 

@@ -16,10 +16,10 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using testing::log_messages;
 using testing::read_file;
 using testing::run_program;
+using ::testing::StartsWith;
 using testing::TempDir;
 using testing::write_file;
 
@@ -67,7 +67,8 @@ TEST_F(InstalledCopy, WritesBannerAndSummaryWithCrLf) {
     ASSERT_EQ(messages.size(), 15u);
     EXPECT_EQ(messages[5], std::string("INFO ") + RULE_LINE);
     EXPECT_EQ(messages[6], "INFO Vireth Installer Application Starting");
-    EXPECT_EQ(messages[7], "INFO Base directory: " + std::filesystem::canonical(_base.path()).string());
+    EXPECT_EQ(messages[7],
+              "INFO Base directory: " + std::filesystem::canonical(_base.path()).string());
     EXPECT_THAT(messages[8], StartsWith("INFO Runtime: Qt 6."));
     EXPECT_EQ(messages[9], std::string("INFO ") + RULE_LINE);
     EXPECT_EQ(messages[10], "INFO Configuration loaded successfully");

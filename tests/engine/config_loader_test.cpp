@@ -20,11 +20,10 @@ TEST(ConfigDefaults, HoldNineKeysInTableOrder) {
     for (const auto& [key, value] : DEFAULT_CONFIG.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"require_admin", "enable_screen_dim",
-                                              "client_download_url", "directx_zip_url",
-                                              "vcredist_zip_url", "directx_folder_name",
-                                              "vcredist_folder_name", "required_arch",
-                                              "directx_dlls"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "require_admin", "enable_screen_dim", "client_download_url",
+                        "directx_zip_url", "vcredist_zip_url", "directx_folder_name",
+                        "vcredist_folder_name", "required_arch", "directx_dlls"}));
     EXPECT_EQ(DEFAULT_CONFIG["directx_dlls"].size(), 19u);
     EXPECT_EQ(DEFAULT_CONFIG["directx_dlls"].front(), "d3dx9_29.dll");
     EXPECT_EQ(DEFAULT_CONFIG["directx_dlls"].back(), "xaudio2_7.dll");

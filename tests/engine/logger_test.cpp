@@ -14,9 +14,9 @@
 namespace vireth {
 namespace {
 
+using testing::CapturedStdout;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::CapturedStdout;
 using testing::log_messages;
 using testing::read_file;
 using testing::TempDir;
@@ -44,7 +44,8 @@ TEST_F(LoggerTest, HeaderHasFiveLinesWithIsoTimestamp) {
     EXPECT_EQ(messages[0], std::string("INFO ") + RULE_LINE);
     EXPECT_EQ(messages[1], "INFO Vireth Installer started");
     EXPECT_TRUE(std::regex_match(
-        messages[2], std::regex(R"(INFO Timestamp: \d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{6})?)")))
+        messages[2],
+        std::regex(R"(INFO Timestamp: \d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{6})?)")))
         << messages[2];
     EXPECT_EQ(messages[3], "INFO Base directory: " + _base.path().string());
     EXPECT_EQ(messages[4], std::string("INFO ") + RULE_LINE);
@@ -68,7 +69,8 @@ TEST_F(LoggerTest, EveryLineEndsInCrLfAndLevelsAreUpperCase) {
     EXPECT_EQ(lone_lf, 0u);
     EXPECT_THAT(body(), ElementsAre("DEBUG d", "INFO i", "WARNING w", "ERROR e", "CRITICAL c",
                                     "second line"));
-    EXPECT_TRUE(std::regex_search(raw, std::regex(R"(\r\n\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[DEBUG\] d\r\n)")));
+    EXPECT_TRUE(std::regex_search(
+        raw, std::regex(R"(\r\n\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[DEBUG\] d\r\n)")));
 }
 
 TEST_F(LoggerTest, HelpersWriteTheirFixedWordings) {
@@ -87,22 +89,22 @@ TEST_F(LoggerTest, HelpersWriteTheirFixedWordings) {
     log_cleanup("/base/x.zip", true);
     log_cleanup("/base/x.zip", false);
     log_shutdown();
-    EXPECT_THAT(body(),
-                ElementsAre("INFO DirectX check: OK", "INFO DirectX check: MISSING - Missing: a.dll",
-                            "INFO Downloading: https://h/x.zip", "INFO Destination: /base/x.zip",
-                            "INFO Download complete: /base/x.zip (1,048,576 bytes)",
-                            "INFO Download complete: /base/x.zip (999 bytes)",
-                            "ERROR Download failed: https://h/x.zip", "ERROR Error: HTTP error: 404",
-                            "INFO Extracting: /base/x.zip", "INFO Target: /base/x",
-                            "INFO Extraction complete: /base/x.zip (1234 files)",
-                            "INFO Running installer: /base/vc/install.bat",
-                            "INFO Installation complete: /base/vc/install.bat (exit code: 0)",
-                            "ERROR Installation failed: /base/vc/install.bat (exit code: 1)",
-                            "ERROR Installation failed: /base/vc/install.bat (exit code: -2)",
-                            "ERROR Output: Timeout after 600s", "INFO Removed: /base/x.zip",
-                            "WARNING Failed to remove: /base/x.zip", std::string("INFO ") + RULE_LINE,
-                            "INFO Vireth Installer shutting down",
-                            std::string("INFO ") + RULE_LINE));
+    EXPECT_THAT(
+        body(),
+        ElementsAre("INFO DirectX check: OK", "INFO DirectX check: MISSING - Missing: a.dll",
+                    "INFO Downloading: https://h/x.zip", "INFO Destination: /base/x.zip",
+                    "INFO Download complete: /base/x.zip (1,048,576 bytes)",
+                    "INFO Download complete: /base/x.zip (999 bytes)",
+                    "ERROR Download failed: https://h/x.zip", "ERROR Error: HTTP error: 404",
+                    "INFO Extracting: /base/x.zip", "INFO Target: /base/x",
+                    "INFO Extraction complete: /base/x.zip (1234 files)",
+                    "INFO Running installer: /base/vc/install.bat",
+                    "INFO Installation complete: /base/vc/install.bat (exit code: 0)",
+                    "ERROR Installation failed: /base/vc/install.bat (exit code: 1)",
+                    "ERROR Installation failed: /base/vc/install.bat (exit code: -2)",
+                    "ERROR Output: Timeout after 600s", "INFO Removed: /base/x.zip",
+                    "WARNING Failed to remove: /base/x.zip", std::string("INFO ") + RULE_LINE,
+                    "INFO Vireth Installer shutting down", std::string("INFO ") + RULE_LINE));
 }
 
 TEST_F(LoggerTest, ExceptionRecordCarriesTypeMessageAndNestedCause) {
@@ -146,8 +148,8 @@ TEST_F(LoggerTest, ConcurrentWritersLeaveWholeRecords) {
     for (int t = 0; t < THREADS; ++t) {
         writers.emplace_back([t] {
             for (int i = 0; i < RECORDS; ++i) {
-                get_logger()->info("writer {} record {} first\nwriter {} record {} second", t, i,
-                                   t, i);
+                get_logger()->info("writer {} record {} first\nwriter {} record {} second", t, i, t,
+                                   i);
             }
         });
     }

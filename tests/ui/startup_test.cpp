@@ -30,14 +30,13 @@ TEST(PrepareProcess, OverwritesTheFourRenderingVariables) {
 TEST(ConfigurationSummary, WritesBooleansAsPythonDoesAndCountsTheDlls) {
     ConfigMap config = DEFAULT_CONFIG;
     config["require_admin"] = 0;
-    EXPECT_THAT(configuration_summary(config),
-                ElementsAre("Configuration loaded successfully",
-                            "Client URL: " + config["client_download_url"].get<std::string>(),
-                            "DirectX DLLs to check: 19", "Require admin: 0",
-                            "Screen dim enabled: True"));
+    EXPECT_THAT(
+        configuration_summary(config),
+        ElementsAre("Configuration loaded successfully",
+                    "Client URL: " + config["client_download_url"].get<std::string>(),
+                    "DirectX DLLs to check: 19", "Require admin: 0", "Screen dim enabled: True"));
     config["directx_dlls"] = "d3dx9_43.dll";
-    EXPECT_EQ(configuration_summary(config)[2],
-              "DirectX DLLs to check: not a list (d3dx9_43.dll)");
+    EXPECT_EQ(configuration_summary(config)[2], "DirectX DLLs to check: not a list (d3dx9_43.dll)");
 }
 
 TEST(HandleUncaughtException, LogsCriticalWithTraceAndShowsFatalBox) {

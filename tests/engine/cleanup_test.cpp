@@ -1,0 +1,161 @@
+#include "engine/cleanup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/logger.h"
+#include "support/log_reader.h"
+#include "support/temp_dir.h"
+
+namespace vireth::cleanup {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using testing::TempDir;
+using testing::write_file;
+
+class CleanupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(_base / "base");
+        setup_logging(_logs.path());
+    }
+    void TearDown() override { get_logger()->sinks().clear(); }
+
+    fs::path base() const { return _base / "base"; }
+    std::string at(const fs::path& relative) const { return (base() / relative).string(); }
+    std::vector<std::string> logged() const {
+        auto messages = testing::log_messages(_logs / LOG_FILE_NAME);
+        return {messages.begin() + 5, messages.end()};
+    }
+
+    TempDir _base;
+    TempDir _logs;
+    ConfigMap _config = DEFAULT_CONFIG;
+};
+
+TEST_F(CleanupTest, NothingPresentLogsOnlyTheTwoOwnLines) {
+    full_cleanup(base(), _config);
+    EXPECT_THAT(logged(), ElementsAre("INFO Running full cleanup...", "INFO Cleanup complete"));
+    EXPECT_FALSE(has_temp_files(base(), _config));
+}
+
+TEST_F(CleanupTest, RemovesTheFiveTargetsAndLeavesTheClientAlone) {
+    for (const char* archive : {"vcredist.zip", "directx.zip", "virethclient.zip"}) {
+        write_file(base() / archive, "zip");
+    }
+    write_file(base() / "vcredist" / "install_vcredist.bat", "@exit 0");
+    write_file(base() / "directx" / "sub" / "dxsetup.exe", "x");
+    write_file(base() / "main.exe", "game");
+    write_file(base() / "config.json", "{}");
+    write_file(base() / "data" / "level1.pak", "pak");
+
+    EXPECT_EQ(
+        get_cleanup_targets(base(), _config),
+        (std::vector<fs::path>{base() / "vcredist.zip", base() / "vcredist", base() / "directx.zip",
+                               base() / "directx", base() / "virethclient.zip"}));
+    full_cleanup(base(), _config);
+    EXPECT_THAT(logged(),
+                ElementsAre("INFO Running full cleanup...", "INFO Removed: " + at("vcredist.zip"),
+                            "INFO Removed: " + at("vcredist"), "INFO Removed: " + at("directx.zip"),
+                            "INFO Removed: " + at("directx"),
+                            "INFO Removed: " + at("virethclient.zip"), "INFO Cleanup complete"));
+    EXPECT_FALSE(has_temp_files(base(), _config));
+    EXPECT_TRUE(fs::exists(base() / "main.exe"));
+    EXPECT_TRUE(fs::exists(base() / "config.json"));
+    EXPECT_TRUE(fs::exists(base() / "data" / "level1.pak"));
+
+    full_cleanup(base(), _config);
+    EXPECT_EQ(logged().size(), 9u) << "a second cleanup removes nothing and logs its two lines";
+}
+
+TEST_F(CleanupTest, ConfiguredFolderNameIsUsed) {
+    _config["vcredist_folder_name"] = "vc_runtime";
+    write_file(base() / "vc_runtime" / "install_vcredist.bat", "");
+    write_file(base() / "vcredist" / "keep.txt", "");
+    cleanup_vcredist(base(), _config);
+    EXPECT_FALSE(fs::exists(base() / "vc_runtime"));
+    EXPECT_TRUE(fs::exists(base() / "vcredist" / "keep.txt"));
+}
+
+struct UnplainCase {
+    const char* label;
+    std::string folder_name;
+};
+
+class UnplainFolderName : public CleanupTest, public ::testing::WithParamInterface<UnplainCase> {};
+
+TEST_P(UnplainFolderName, OnlyWarnsAndRemovesNothing) {
+    std::string name = GetParam().folder_name;
+    if (name == "<absolute>") {
+        name = (_base / "elsewhere").string();
+    }
+    fs::create_directories(_base / "elsewhere" / "keep");
+    fs::create_directories(base() / "a" / "b" / "keep");
+    fs::create_directories(base() / "C:\\x" / "keep");
+    _config["directx_folder_name"] = name;
+
+    cleanup_directx(base(), _config);
+
+    const fs::path joined = base() / name;
+    EXPECT_THAT(logged(),
+                ElementsAre("WARNING Skipping cleanup of unexpected folder: " + joined.string()));
+    EXPECT_TRUE(fs::exists(_base / "elsewhere" / "keep"));
+    EXPECT_TRUE(fs::exists(base() / "a" / "b" / "keep"));
+    EXPECT_TRUE(fs::exists(base() / "C:\\x" / "keep"));
+    EXPECT_TRUE(fs::exists(base()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnplainFolderName,
+                         ::testing::Values(UnplainCase{"parent", ".."},
+                                           UnplainCase{"nested", "a/b"},
+                                           UnplainCase{"drive", "C:\\x"},
+                                           UnplainCase{"absolute", "<absolute>"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CleanupTest, FolderNamedLikeAnArchiveIsLeftAloneSilently) {
+    fs::create_directories(base() / "vcredist.zip" / "inner");
+    cleanup_vcredist(base(), _config);
+    EXPECT_TRUE(fs::exists(base() / "vcredist.zip" / "inner"));
+    EXPECT_TRUE(logged().empty());
+}
+
+TEST_F(CleanupTest, LinksInsideTheFolderAreRemovedAsLinksNeverFollowed) {
+    write_file(_base / "outside" / "precious.txt", "keep me");
+    write_file(base() / "vcredist" / "install_vcredist.bat", "");
+    fs::create_directory_symlink(_base / "outside", base() / "vcredist" / "folder_link");
+    fs::create_symlink(_base / "outside" / "precious.txt", base() / "vcredist" / "file_link");
+    cleanup_vcredist(base(), _config);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base() / "vcredist")));
+    EXPECT_EQ(testing::read_file(_base / "outside" / "precious.txt"), "keep me");
+}
+
+TEST_F(CleanupTest, FolderThatIsItselfALinkIsNeitherFollowedNorRemoved) {
+    write_file(_base / "outside" / "precious.txt", "keep me");
+    fs::create_directory_symlink(_base / "outside", base() / "directx");
+    cleanup_directx(base(), _config);
+    EXPECT_TRUE(fs::is_symlink(base() / "directx"));
+    EXPECT_TRUE(fs::exists(_base / "outside" / "precious.txt"));
+    EXPECT_TRUE(logged().empty());
+}
+
+TEST_F(CleanupTest, ArchiveThatIsALinkIsNotDeleted) {
+    write_file(_base / "outside.zip", "zip");
+    fs::create_symlink(_base / "outside.zip", base() / "virethclient.zip");
+    cleanup_client_zip(base());
+    EXPECT_TRUE(fs::exists(_base / "outside.zip"));
+    EXPECT_TRUE(logged().empty());
+}
+
+TEST(PlainComponent, Rule) {
+    for (const char* plain : {"vcredist", "dx 9", "a.b", "...x"}) {
+        EXPECT_TRUE(is_plain_component(plain)) << plain;
+    }
+    for (const char* unplain : {"", ".", "..", "a/b", "a\\b", "C:", "x:y"}) {
+        EXPECT_FALSE(is_plain_component(unplain)) << unplain;
+    }
+}
+
+}  // namespace
+}  // namespace vireth::cleanup
