@@ -198,7 +198,7 @@ void log_installation_start(const std::filesystem::path& batch_path) {
     get_logger()->info("Running installer: {}", path_to_utf8(batch_path));
 }
 
-void log_installation_complete(const std::filesystem::path& batch_path, int exit_code,
+void log_installation_complete(const std::filesystem::path& batch_path, std::int64_t exit_code,
                                std::string_view output) {
     if (exit_code == 0) {
         get_logger()->info("Installation complete: {} (exit code: {})", path_to_utf8(batch_path),

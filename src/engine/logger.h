@@ -51,7 +51,7 @@ void log_extraction_start(const std::filesystem::path& zip_path,
                           const std::filesystem::path& target_dir);
 void log_extraction_complete(const std::filesystem::path& zip_path, std::int64_t file_count);
 void log_installation_start(const std::filesystem::path& batch_path);
-void log_installation_complete(const std::filesystem::path& batch_path, int exit_code,
+void log_installation_complete(const std::filesystem::path& batch_path, std::int64_t exit_code,
                                std::string_view output = {});
 void log_cleanup(const std::filesystem::path& path, bool success);
 void log_exception(std::string_view message, std::exception_ptr failure = std::current_exception());
