@@ -1,0 +1,1 @@
+#include "engine/system_checks.h"
