@@ -3,7 +3,11 @@
 // Linux, Wine standing in for it) only through these functions; CMake picks the
 // implementation file for the target system.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +36,129 @@ DpiAwareness make_process_dpi_aware();
 // Whether a graphical session can be opened, so that a message box can be shown without the
 // toolkit aborting for lack of a display.
 bool graphical_session_available();
+
+// ---------------------------------------------------------------------------------------------
+// Registry. On Linux it is the Wine prefix's (WINEPREFIX, default ~/.wine), read through Wine's
+// own `reg` tool; it counts as available only when `wine` is on the PATH and the prefix already
+// exists, because reading must never create a prefix as a side effect.
+
+// Which of the two registry views of a 64-bit Windows to read (KEY_WOW64_64KEY/_32KEY).
+enum class RegistryView { BITS_64, BITS_32 };
+
+// The registry value types, numbered as Windows numbers them.
+inline constexpr std::uint32_t REG_TYPE_NONE = 0;
+inline constexpr std::uint32_t REG_TYPE_SZ = 1;
+inline constexpr std::uint32_t REG_TYPE_EXPAND_SZ = 2;
+inline constexpr std::uint32_t REG_TYPE_BINARY = 3;
+inline constexpr std::uint32_t REG_TYPE_DWORD = 4;
+inline constexpr std::uint32_t REG_TYPE_MULTI_SZ = 7;
+inline constexpr std::uint32_t REG_TYPE_QWORD = 11;
+
+struct RegistryValue {
+    std::uint32_t type = REG_TYPE_NONE;
+    std::vector<std::uint8_t> data;  // the bytes as Windows stores them (little-endian numbers)
+
+    // The value as a number when it is a REG_DWORD or REG_QWORD of the right size.
+    std::optional<std::uint64_t> number() const;
+};
+
+struct RegistryReadResult {
+    std::optional<RegistryValue> value;  // set on success
+    std::string error;                   // the system's description when the read failed
+};
+
+bool registry_available();
+
+// Reads one value of a key under HKEY_LOCAL_MACHINE. Never throws.
+RegistryReadResult read_local_machine_value(std::string_view key_path, std::string_view value_name,
+                                            RegistryView view);
+
+// ---------------------------------------------------------------------------------------------
+// Machine and system folders.
+
+// Windows' own name of the machine's native processor architecture ("AMD64", "ARM64", "x86",
+// ...), empty when it cannot be determined. On Linux the kernel's name is mapped to it.
+std::string native_architecture_name();
+
+// Width of this process's pointers in bits (64 or 32).
+int pointer_width_bits();
+
+// `SystemRoot` when set; else on Linux the prefix's drive_c/windows when the prefix exists;
+// else C:\Windows.
+std::filesystem::path system_root();
+
+// The entry `name` of `folder`, found without regard to case as Windows would; nullopt when
+// there is none. On Windows the file system itself ignores case.
+std::optional<std::filesystem::path> find_entry_ignoring_case(const std::filesystem::path& folder,
+                                                              std::string_view name);
+
+// ---------------------------------------------------------------------------------------------
+// Administrator rights.
+
+struct AdminQuery {
+    bool is_admin = false;
+    std::string error;  // set when the question could not be asked at all
+};
+
+// IsUserAnAdmin on Windows; effective user id 0 on Linux.
+AdminQuery query_admin_rights();
+
+// Hands an elevated start of `executable` with the parameter text (arguments each enclosed in
+// double quotation marks, separated by blanks) to the shell: ShellExecuteW with "runas" on
+// Windows, pkexec on Linux. Returns ShellExecuteW's value: greater than 32 on success.
+std::intptr_t shell_execute_elevated(const std::filesystem::path& executable,
+                                     std::string_view parameters);
+
+// ---------------------------------------------------------------------------------------------
+// Processes.
+
+// Polled while waiting for a child; returning true ends the wait early.
+using StopRequested = std::function<bool()>;
+
+enum class ProcessRunStatus {
+    EXITED,             // the process ran to its end; exit_code holds its code
+    TIMED_OUT,          // the time-out expired and the process was terminated
+    STOPPED,            // stop_requested answered true and the process was terminated
+    PERMISSION_DENIED,  // starting the process was refused for lack of rights
+    FAILED,             // any other failure to start or wait for it
+};
+
+struct ProcessRunResult {
+    ProcessRunStatus status = ProcessRunStatus::FAILED;
+    std::int64_t exit_code = 0;  // for EXITED: Windows' unsigned 32-bit exit code
+    std::string description;     // for PERMISSION_DENIED and FAILED: the system's description
+};
+
+struct CommandInterpreterRun {
+    // What cmd is to run, written as on a Windows command line, for example the batch file
+    // ".\install_vcredist.bat" of the working directory, quotation marks included.
+    std::string command;
+    std::filesystem::path working_dir;
+    std::optional<std::chrono::milliseconds> timeout;  // none: wait for as long as it takes
+    StopRequested stop_requested;                      // may be empty
+};
+
+// The arguments that follow cmd.exe on its command line: /d (no AutoRun commands), /s and /c,
+// with `command` enclosed in one more pair of quotation marks that /s strips again, so that
+// whatever the command holds between its own quotation marks is taken literally.
+std::string command_interpreter_arguments(std::string_view command);
+
+// Runs the system's cmd.exe (by its full path, never searched for) without a window, its
+// standard streams on the null device, and waits for it. On a time-out or a stop only that
+// process is terminated; programs it started go on running. Never throws.
+ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run);
+
+struct DetachedStartResult {
+    bool started = false;
+    bool permission_denied = false;  // refused for lack of rights
+    std::string description;         // the system's description when not started
+};
+
+// Starts `executable` with no arguments in `working_dir` as an independent process: detached
+// from the console, no handles inherited, standard streams on the null device, nothing kept
+// and never waited for. On Linux it runs as `wine EXECUTABLE` in a new session.
+DetachedStartResult start_detached(const std::filesystem::path& executable,
+                                   const std::filesystem::path& working_dir);
 
 }  // namespace vireth::platform
 

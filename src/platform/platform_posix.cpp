@@ -1,14 +1,25 @@
 // POSIX side of the platform layer. On Linux, Wine plays the part of Windows.
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 #include "platform/platform.h"
+#include "platform/reg_export.h"
+
+extern char** environ;
 
 namespace vireth::platform {
 
@@ -50,6 +61,533 @@ bool graphical_session_available() {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (display && *display) || (wayland && *wayland);
+}
+
+}  // namespace vireth::platform
+
+// ---------------------------------------------------------------------------------------------
+// Wine as this system's Windows.
+
+namespace vireth::platform {
+
+namespace {
+
+std::string environment_text(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::optional<std::filesystem::path> find_on_path(std::string_view program) {
+    const std::string path_list = environment_text("PATH");
+    std::size_t start = 0;
+    while (start <= path_list.size()) {
+        std::size_t end = path_list.find(':', start);
+        if (end == std::string::npos) {
+            end = path_list.size();
+        }
+        const std::string folder = path_list.substr(start, end - start);
+        const std::filesystem::path candidate =
+            std::filesystem::path(folder.empty() ? "." : folder) / program;
+        if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path wine_prefix() {
+    const std::string configured = environment_text("WINEPREFIX");
+    if (!configured.empty()) {
+        return configured;
+    }
+    return std::filesystem::path(environment_text("HOME")) / ".wine";
+}
+
+// A prefix exists once Wine has written its registry; anything less and the next `wine`
+// command would set one up, which a read must never cause.
+bool wine_prefix_exists() {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(wine_prefix() / "system.reg", ignored);
+}
+
+// Why Wine cannot be used right now, or empty when it can.
+std::string wine_unavailable_reason() {
+    if (!find_on_path("wine")) {
+        return "Wine is not installed (no wine on the PATH)";
+    }
+    if (!wine_prefix_exists()) {
+        return "Wine prefix does not exist: " + wine_prefix().string();
+    }
+    return {};
+}
+
+// The Windows form of a Linux path, through the prefix's drive that maps the file system root
+// (Z: in every prefix Wine creates).
+std::optional<std::string> windows_path_of(const std::filesystem::path& path) {
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(wine_prefix() / "dosdevices", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != 2 || name[1] != ':' || !entry.is_symlink(error)) {
+            continue;
+        }
+        if (std::filesystem::read_symlink(entry.path(), error) == "/") {
+            std::string windows = std::string(1, static_cast<char>(std::toupper(name[0]))) + ":";
+            for (char c : path.string()) {
+                windows += c == '/' ? '\\' : c;
+            }
+            return windows;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string errno_text(int error) {
+    return std::strerror(error);
+}
+
+bool is_permission_error(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+// argv for exec: the strings stay owned by `arguments`.
+std::vector<char*> argv_of(std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+struct SpawnRequest {
+    std::vector<std::string> arguments;  // program path first
+    std::filesystem::path working_dir;   // empty: this process's
+    std::filesystem::path stdout_path = "/dev/null";
+    std::filesystem::path stderr_path = "/dev/null";
+};
+
+// Starts a child and returns its process id, or the errno of the failure as a negative number.
+pid_t spawn(SpawnRequest request) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, request.stdout_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, request.stderr_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!request.working_dir.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
+    }
+    std::vector<char*> argv = argv_of(request.arguments);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -error;
+}
+
+// Waits for a child to end; nullopt when it was still running at the deadline or on a stop.
+struct WaitOutcome {
+    bool ended = false;
+    int status = 0;
+};
+
+WaitOutcome wait_for_child(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline,
+                           const StopRequested& stop_requested) {
+    using namespace std::chrono_literals;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            return {true, status};
+        }
+        if ((deadline && std::chrono::steady_clock::now() >= *deadline) ||
+            (stop_requested && stop_requested())) {
+            return {false, 0};
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void kill_and_reap(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// A private folder for the files a child writes, removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vireth-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        }
+        _path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+};
+
+std::string read_whole(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+// The message a Wine tool printed for its failure: its "reg: ..." line, else its last line.
+std::string tool_message(const std::string& output) {
+    std::string last;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) {
+            end = output.size();
+        }
+        std::string line = output.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+            line.pop_back();
+        }
+        if (line.rfind("reg: ", 0) == 0) {
+            return line.substr(5);
+        }
+        if (!line.empty()) {
+            last = line;
+        }
+        start = end + 1;
+    }
+    return last;
+}
+
+// Splits a Windows command-line text into its arguments: blanks separate them except inside
+// quotation marks, which are dropped; \" stands for a quotation mark.
+std::vector<std::string> split_windows_arguments(std::string_view text) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool in_argument = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+            current += '"';
+            in_argument = true;
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+            in_argument = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (in_argument) {
+                arguments.push_back(current);
+                current.clear();
+                in_argument = false;
+            }
+        } else {
+            current += c;
+            in_argument = true;
+        }
+    }
+    if (in_argument) {
+        arguments.push_back(current);
+    }
+    return arguments;
+}
+
+// Wine rebuilds the Windows command line from its own arguments and escapes every quotation
+// mark it finds, so cmd cannot be given quotation marks of our choosing. Wine's quoting of an
+// argument with blanks in it is what cmd keeps; outside quotation marks cmd's operators are
+// escaped with a caret so that a name holding them stays one name.
+std::string for_wine_cmd(std::string argument) {
+    if (argument.find_first_of(" \t") != std::string::npos) {
+        return argument;
+    }
+    std::string escaped;
+    for (char c : argument) {
+        if (std::strchr("&<>()@^|", c)) {
+            escaped += '^';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+// Runs a child after fork in a new session, not waited for beyond the intermediate process, so
+// that it never lingers as a zombie of ours. Returns 0 or the errno of the failure.
+int start_in_new_session(std::vector<std::string> arguments,
+                         const std::filesystem::path& working_dir) {
+    std::vector<char*> argv = argv_of(arguments);
+    const std::string folder = working_dir.string();
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return errno;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return error;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on: the parent may have other threads.
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0) {
+            int error = errno;
+            if (grandchild < 0) {
+                [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
+            }
+            ::_exit(0);
+        }
+        const int null_device = ::open("/dev/null", O_RDWR);
+        int error = 0;
+        if (null_device < 0 || ::dup2(null_device, 0) < 0 || ::dup2(null_device, 1) < 0 ||
+            ::dup2(null_device, 2) < 0) {
+            error = errno;
+        } else if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+            error = errno;
+        } else {
+            ::execve(argv[0], argv.data(), environ);
+            error = errno;
+        }
+        [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    const ssize_t count = ::read(report[0], &error, sizeof error);
+    ::close(report[0]);
+    return count == sizeof error ? error : 0;
+}
+
+std::string machine_name_for_windows(std::string machine) {
+    if (machine == "x86_64" || machine == "amd64") {
+        return "AMD64";
+    }
+    if (machine == "aarch64" || machine == "arm64") {
+        return "ARM64";
+    }
+    if (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86") {
+        return "x86";
+    }
+    if (machine.rfind("arm", 0) == 0) {
+        return "ARM";
+    }
+    return machine;
+}
+
+}  // namespace
+
+bool registry_available() {
+    return wine_unavailable_reason().empty();
+}
+
+RegistryReadResult read_local_machine_value(std::string_view key_path, std::string_view value_name,
+                                            RegistryView view) {
+    RegistryReadResult result;
+    try {
+        if (std::string reason = wine_unavailable_reason(); !reason.empty()) {
+            result.error = reason;
+            return result;
+        }
+        ScratchFolder scratch;
+        const std::filesystem::path export_file = scratch.path() / "key.reg";
+        const auto windows_export_file = windows_path_of(export_file);
+        if (!windows_export_file) {
+            result.error = "The Wine prefix has no drive for the file system root";
+            return result;
+        }
+        SpawnRequest request;
+        request.arguments = {find_on_path("wine")->string(),
+                             "reg",
+                             "export",
+                             "HKEY_LOCAL_MACHINE\\" + std::string(key_path),
+                             *windows_export_file,
+                             view == RegistryView::BITS_64 ? "/reg:64" : "/reg:32",
+                             "/y"};
+        request.working_dir = "/";
+        request.stdout_path = scratch.path() / "output.txt";
+        request.stderr_path = scratch.path() / "errors.txt";
+        const pid_t pid = spawn(request);
+        if (pid < 0) {
+            result.error = errno_text(-pid);
+            return result;
+        }
+        const WaitOutcome outcome = wait_for_child(pid, std::nullopt, {});
+        const int exit_code = WIFEXITED(outcome.status) ? WEXITSTATUS(outcome.status) : -1;
+        if (exit_code != 0) {
+            result.error = tool_message(read_whole(request.stderr_path));
+            if (result.error.empty()) {
+                result.error = tool_message(read_whole(request.stdout_path));
+            }
+            if (result.error.empty()) {
+                result.error = "reg export ended with exit code " + std::to_string(exit_code);
+            }
+            return result;
+        }
+        const reg_export::KeyValues values = reg_export::parse_first_key(read_whole(export_file));
+        const auto found = values.find(reg_export::fold_case(std::string(value_name)));
+        if (found == values.end()) {
+            result.error = "The system cannot find the file specified.";
+            return result;
+        }
+        result.value = found->second;
+    } catch (const std::exception& failure) {
+        result.error = failure.what();
+    }
+    return result;
+}
+
+std::string native_architecture_name() {
+    utsname names{};
+    if (::uname(&names) != 0) {
+        return {};
+    }
+    return machine_name_for_windows(names.machine);
+}
+
+int pointer_width_bits() {
+    return static_cast<int>(sizeof(void*) * 8);
+}
+
+std::filesystem::path system_root() {
+    const std::string configured = environment_text("SystemRoot");
+    if (!configured.empty()) {
+        return configured;
+    }
+    if (wine_prefix_exists()) {
+        return wine_prefix() / "drive_c" / "windows";
+    }
+    return "C:\\Windows";
+}
+
+std::optional<std::filesystem::path> find_entry_ignoring_case(const std::filesystem::path& folder,
+                                                              std::string_view name) {
+    std::error_code error;
+    const std::filesystem::path exact = folder / name;
+    if (std::filesystem::exists(std::filesystem::symlink_status(exact, error))) {
+        return exact;
+    }
+    const std::string wanted = reg_export::fold_case(std::string(name));
+    for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+         entries.increment(error)) {
+        if (reg_export::fold_case(entries->path().filename().string()) == wanted) {
+            return entries->path();
+        }
+    }
+    return std::nullopt;
+}
+
+AdminQuery query_admin_rights() {
+    return {::geteuid() == 0, {}};
+}
+
+std::intptr_t shell_execute_elevated(const std::filesystem::path& executable,
+                                     std::string_view parameters) {
+    constexpr std::intptr_t STARTED = 42;        // any value above 32 means success
+    constexpr std::intptr_t FILE_NOT_FOUND = 2;  // SE_ERR_FNF
+    constexpr std::intptr_t ACCESS_DENIED = 5;   // SE_ERR_ACCESSDENIED
+    constexpr std::intptr_t OUT_OF_RESOURCES = 0;
+    const auto pkexec = find_on_path("pkexec");
+    if (!pkexec) {
+        return FILE_NOT_FOUND;
+    }
+    std::vector<std::string> arguments = {pkexec->string(), executable.string()};
+    for (std::string& argument : split_windows_arguments(parameters)) {
+        arguments.push_back(std::move(argument));
+    }
+    const int error = start_in_new_session(std::move(arguments), {});
+    if (error == 0) {
+        return STARTED;
+    }
+    return is_permission_error(error) ? ACCESS_DENIED
+                                      : (error == ENOENT ? FILE_NOT_FOUND : OUT_OF_RESOURCES);
+}
+
+ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
+    ProcessRunResult result;
+    if (std::string reason = wine_unavailable_reason(); !reason.empty()) {
+        result.description = reason;
+        return result;
+    }
+    // The full path, so that a cmd.exe lying in the working directory is never the one run.
+    std::vector<std::string> arguments = {find_on_path("wine")->string(),
+                                          "C:\\windows\\system32\\cmd.exe", "/d", "/c"};
+    for (std::string& argument : split_windows_arguments(run.command)) {
+        arguments.push_back(for_wine_cmd(std::move(argument)));
+    }
+    SpawnRequest request;
+    request.arguments = std::move(arguments);
+    request.working_dir = run.working_dir;
+    const pid_t pid = spawn(std::move(request));
+    if (pid < 0) {
+        result.status = is_permission_error(-pid) ? ProcessRunStatus::PERMISSION_DENIED
+                                                  : ProcessRunStatus::FAILED;
+        result.description = errno_text(-pid);
+        return result;
+    }
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (run.timeout) {
+        deadline = std::chrono::steady_clock::now() + *run.timeout;
+    }
+    const WaitOutcome outcome = wait_for_child(pid, deadline, run.stop_requested);
+    if (!outcome.ended) {
+        kill_and_reap(pid);
+        result.status = run.stop_requested && run.stop_requested() ? ProcessRunStatus::STOPPED
+                                                                   : ProcessRunStatus::TIMED_OUT;
+        return result;
+    }
+    if (!WIFEXITED(outcome.status)) {
+        result.description = "cmd was ended by signal " + std::to_string(WTERMSIG(outcome.status));
+        return result;
+    }
+    result.status = ProcessRunStatus::EXITED;
+    result.exit_code = WEXITSTATUS(outcome.status);
+    return result;
+}
+
+DetachedStartResult start_detached(const std::filesystem::path& executable,
+                                   const std::filesystem::path& working_dir) {
+    DetachedStartResult result;
+    if (std::string reason = wine_unavailable_reason(); !reason.empty()) {
+        result.description = reason;
+        return result;
+    }
+    // Wine itself would start and fail later; test here what CreateProcessW tests at once.
+    const int file = ::open(executable.c_str(), O_RDONLY);
+    if (file < 0) {
+        result.permission_denied = is_permission_error(errno);
+        result.description = errno_text(errno);
+        return result;
+    }
+    char magic[2] = {};
+    const ssize_t count = ::read(file, magic, sizeof magic);
+    ::close(file);
+    if (count != 2 || magic[0] != 'M' || magic[1] != 'Z') {
+        result.description = "The file is not a valid Windows executable";
+        return result;
+    }
+    const int error = start_in_new_session(
+        {find_on_path("wine")->string(), std::filesystem::absolute(executable).string()},
+        working_dir);
+    if (error != 0) {
+        result.permission_denied = is_permission_error(error);
+        result.description = errno_text(error);
+        return result;
+    }
+    result.started = true;
+    return result;
 }
 
 }  // namespace vireth::platform

@@ -6,7 +6,9 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cwctype>
 #include <memory>
 #include <system_error>
 
@@ -163,6 +165,339 @@ DpiAwareness make_process_dpi_aware() {
 
 bool graphical_session_available() {
     return true;
+}
+
+}  // namespace vireth::platform
+
+namespace vireth::platform {
+
+namespace {
+
+// The system's own description of a Win32 error code, without the trailing line break.
+std::string system_message(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        return "Windows error " + std::to_string(code);
+    }
+    return win32::narrow(text);
+}
+
+struct KeyCloser {
+    void operator()(HKEY key) const { RegCloseKey(key); }
+};
+using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+
+bool is_permission_error(DWORD code) {
+    return code == ERROR_ACCESS_DENIED || code == ERROR_ELEVATION_REQUIRED ||
+           code == ERROR_PRIVILEGE_NOT_HELD;
+}
+
+std::wstring system_directory() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    UINT length = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+    if (length >= buffer.size()) {
+        buffer.resize(length);
+        length = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+    }
+    buffer.resize(length);
+    return buffer;
+}
+
+// A handle on the null device that the child may inherit, for all three standard streams.
+UniqueHandle open_null_device() {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE handle =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inheritable, OPEN_EXISTING, 0, nullptr);
+    return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+struct AttributeListDeleter {
+    void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const {
+        DeleteProcThreadAttributeList(list);
+        HeapFree(GetProcessHeap(), 0, list);
+    }
+};
+using UniqueAttributeList =
+    std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, AttributeListDeleter>;
+
+// Restricts what the child inherits to `handle` alone. Without standard handles of its own a
+// child under Wine is handed the parent's standard error all the same, and a child holding a
+// caller's pipe keeps that caller waiting; the null device avoids both.
+UniqueAttributeList inherit_only(HANDLE* handle) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    auto* list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(HeapAlloc(GetProcessHeap(), 0, size));
+    if (!list) {
+        return nullptr;
+    }
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+        HeapFree(GetProcessHeap(), 0, list);
+        return nullptr;
+    }
+    UniqueAttributeList owned(list);
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handle,
+                                   sizeof(HANDLE), nullptr, nullptr)) {
+        return nullptr;
+    }
+    return owned;
+}
+
+struct StartedProcess {
+    UniqueHandle process;
+    DWORD error = 0;  // set when the start failed
+};
+
+StartedProcess create_process(const std::wstring& application, std::wstring command_line,
+                              const std::filesystem::path& working_dir, DWORD creation_flags) {
+    StartedProcess started;
+    UniqueHandle null_device = open_null_device();
+    HANDLE null_handle = null_device.get();
+    UniqueAttributeList attributes = null_handle ? inherit_only(&null_handle) : nullptr;
+    if (!attributes) {
+        started.error = GetLastError() ? GetLastError() : ERROR_INVALID_HANDLE;
+        return started;
+    }
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof(startup);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = null_handle;
+    startup.StartupInfo.hStdOutput = null_handle;
+    startup.StartupInfo.hStdError = null_handle;
+    startup.lpAttributeList = attributes.get();
+    PROCESS_INFORMATION information{};
+    const std::wstring folder = working_dir.wstring();
+    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                        creation_flags | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo,
+                        &information)) {
+        started.error = GetLastError();
+        return started;
+    }
+    CloseHandle(information.hThread);
+    started.process.reset(information.hProcess);
+    return started;
+}
+
+std::string machine_name(USHORT machine) {
+    switch (machine) {
+        case IMAGE_FILE_MACHINE_AMD64:
+            return "AMD64";
+        case IMAGE_FILE_MACHINE_ARM64:
+            return "ARM64";
+        case IMAGE_FILE_MACHINE_I386:
+            return "x86";
+        case IMAGE_FILE_MACHINE_ARMNT:
+            return "ARM";
+        case IMAGE_FILE_MACHINE_IA64:
+            return "IA64";
+        default:
+            return {};
+    }
+}
+
+std::string processor_architecture_name(WORD architecture) {
+    switch (architecture) {
+        case PROCESSOR_ARCHITECTURE_AMD64:
+            return "AMD64";
+        case PROCESSOR_ARCHITECTURE_ARM64:
+            return "ARM64";
+        case PROCESSOR_ARCHITECTURE_INTEL:
+            return "x86";
+        case PROCESSOR_ARCHITECTURE_ARM:
+            return "ARM";
+        case PROCESSOR_ARCHITECTURE_IA64:
+            return "IA64";
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+bool registry_available() {
+    return true;
+}
+
+RegistryReadResult read_local_machine_value(std::string_view key_path, std::string_view value_name,
+                                            RegistryView view) {
+    RegistryReadResult result;
+    const REGSAM access =
+        KEY_READ | (view == RegistryView::BITS_64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
+    HKEY raw_key = nullptr;
+    const LSTATUS opened =
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, win32::widen(key_path).c_str(), 0, access, &raw_key);
+    if (opened != ERROR_SUCCESS) {
+        result.error = system_message(static_cast<DWORD>(opened));
+        return result;
+    }
+    const UniqueKey key(raw_key);
+    const std::wstring name = win32::widen(value_name);
+    DWORD type = 0;
+    DWORD size = 0;
+    LSTATUS queried = RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size);
+    std::vector<std::uint8_t> data;
+    // The value may grow between the two calls; ask again until it fits.
+    while (queried == ERROR_SUCCESS || queried == ERROR_MORE_DATA) {
+        data.resize(size);
+        queried = RegQueryValueExW(key.get(), name.c_str(), nullptr, &type,
+                                   data.empty() ? nullptr : data.data(), &size);
+        if (queried == ERROR_SUCCESS) {
+            data.resize(size);
+            result.value = RegistryValue{type, std::move(data)};
+            return result;
+        }
+    }
+    result.error = system_message(static_cast<DWORD>(queried));
+    return result;
+}
+
+std::string native_architecture_name() {
+    using IsWow64Process2Function = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
+    if (HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll")) {
+        auto is_wow64_process2 = reinterpret_cast<IsWow64Process2Function>(
+            reinterpret_cast<void*>(GetProcAddress(kernel32, "IsWow64Process2")));
+        USHORT process_machine = 0;
+        USHORT native_machine = 0;
+        if (is_wow64_process2 &&
+            is_wow64_process2(GetCurrentProcess(), &process_machine, &native_machine)) {
+            if (std::string name = machine_name(native_machine); !name.empty()) {
+                return name;
+            }
+        }
+    }
+    SYSTEM_INFO information{};
+    GetNativeSystemInfo(&information);
+    return processor_architecture_name(information.wProcessorArchitecture);
+}
+
+int pointer_width_bits() {
+    return static_cast<int>(sizeof(void*) * 8);
+}
+
+std::filesystem::path system_root() {
+    const DWORD needed = GetEnvironmentVariableW(L"SystemRoot", nullptr, 0);
+    if (needed > 1) {
+        std::wstring value(needed, L'\0');
+        const DWORD length = GetEnvironmentVariableW(L"SystemRoot", value.data(), needed);
+        if (length > 0 && length < needed) {
+            value.resize(length);
+            return std::filesystem::path(value);
+        }
+    }
+    return std::filesystem::path(L"C:\\Windows");
+}
+
+std::optional<std::filesystem::path> find_entry_ignoring_case(const std::filesystem::path& folder,
+                                                              std::string_view name) {
+    const std::filesystem::path entry = folder / std::filesystem::path(win32::widen(name));
+    if (GetFileAttributesW(entry.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+AdminQuery query_admin_rights() {
+    AdminQuery query;
+    UniqueLibrary shell32{LoadLibraryW(L"shell32.dll")};
+    if (!shell32) {
+        query.error = "shell32.dll: " + system_message(GetLastError());
+        return query;
+    }
+    using IsUserAnAdminFunction = BOOL(WINAPI*)();
+    auto is_user_an_admin = reinterpret_cast<IsUserAnAdminFunction>(
+        reinterpret_cast<void*>(GetProcAddress(shell32.get(), "IsUserAnAdmin")));
+    if (!is_user_an_admin) {
+        query.error = "IsUserAnAdmin: " + system_message(GetLastError());
+        return query;
+    }
+    query.is_admin = is_user_an_admin() != FALSE;
+    return query;
+}
+
+std::intptr_t shell_execute_elevated(const std::filesystem::path& executable,
+                                     std::string_view parameters) {
+    const std::wstring wide_parameters = win32::widen(parameters);
+    HINSTANCE result = ShellExecuteW(nullptr, L"runas", executable.c_str(),
+                                     wide_parameters.empty() ? nullptr : wide_parameters.c_str(),
+                                     nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<std::intptr_t>(result);
+}
+
+ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
+    ProcessRunResult result;
+    // The full path, so that a cmd.exe lying in the installer's folder is never the one run.
+    const std::wstring interpreter = system_directory() + L"\\cmd.exe";
+    std::wstring command_line =
+        L"cmd.exe " + win32::widen(command_interpreter_arguments(run.command));
+    StartedProcess started =
+        create_process(interpreter, std::move(command_line), run.working_dir, CREATE_NO_WINDOW);
+    if (!started.process) {
+        result.status = is_permission_error(started.error) ? ProcessRunStatus::PERMISSION_DENIED
+                                                           : ProcessRunStatus::FAILED;
+        result.description = system_message(started.error);
+        return result;
+    }
+    const ULONGLONG start = GetTickCount64();
+    constexpr DWORD POLL_MS = 50;
+    for (;;) {
+        DWORD slice = POLL_MS;
+        if (run.timeout) {
+            const ULONGLONG elapsed = GetTickCount64() - start;
+            const auto limit = static_cast<ULONGLONG>(run.timeout->count());
+            slice = elapsed >= limit
+                        ? 0
+                        : static_cast<DWORD>(std::min<ULONGLONG>(POLL_MS, limit - elapsed));
+        }
+        const DWORD waited = WaitForSingleObject(started.process.get(), slice);
+        if (waited == WAIT_OBJECT_0) {
+            DWORD exit_code = 0;
+            if (!GetExitCodeProcess(started.process.get(), &exit_code)) {
+                result.description = system_message(GetLastError());
+                return result;
+            }
+            result.status = ProcessRunStatus::EXITED;
+            result.exit_code = exit_code;
+            return result;
+        }
+        if (waited == WAIT_FAILED) {
+            result.description = system_message(GetLastError());
+            return result;
+        }
+        const bool stop = run.stop_requested && run.stop_requested();
+        const bool expired =
+            run.timeout && GetTickCount64() - start >= static_cast<ULONGLONG>(run.timeout->count());
+        if (stop || expired) {
+            TerminateProcess(started.process.get(), 1);
+            WaitForSingleObject(started.process.get(), INFINITE);
+            result.status = stop ? ProcessRunStatus::STOPPED : ProcessRunStatus::TIMED_OUT;
+            return result;
+        }
+    }
+}
+
+DetachedStartResult start_detached(const std::filesystem::path& executable,
+                                   const std::filesystem::path& working_dir) {
+    DetachedStartResult result;
+    const std::wstring path = executable.wstring();
+    std::wstring command_line = path.find(L' ') == std::wstring::npos ? path : L"\"" + path + L"\"";
+    StartedProcess started =
+        create_process(path, std::move(command_line), working_dir, DETACHED_PROCESS);
+    if (!started.process) {
+        result.permission_denied = is_permission_error(started.error);
+        result.description = system_message(started.error);
+        return result;
+    }
+    result.started = true;  // both handles are closed here; the game runs on its own
+    return result;
 }
 
 }  // namespace vireth::platform

@@ -1,0 +1,389 @@
+#include "engine/system_checks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/logger.h"
+#include "engine/utf8.h"
+#include "platform/platform.h"
+
+namespace vireth {
+
+namespace {
+
+constexpr std::string_view SKIPPED_DETAILS = "Skipped - architecture check failed";
+constexpr std::string_view VC_MISSING_DETAILS = "VC++ 2015-2022 x64 not found";
+constexpr std::string_view GAME_MISSING_DETAILS = "main.exe or Launcher.exe not found";
+constexpr std::size_t MISSING_DLLS_SHOWN = 5;
+
+std::mutex probe_mutex;
+ArchitectureProbe architecture_probe;
+
+ArchitectureFacts architecture_facts() {
+    {
+        std::lock_guard lock(probe_mutex);
+        if (architecture_probe) {
+            return architecture_probe();
+        }
+    }
+    return {platform::native_architecture_name(), platform::pointer_width_bits()};
+}
+
+std::string upper_case(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+bool is_64bit(const ArchitectureFacts& facts, const std::string& machine) {
+    const bool machine_64 = std::find(VALID_64BIT_ARCHS.begin(), VALID_64BIT_ARCHS.end(),
+                                      machine) != VALID_64BIT_ARCHS.end();
+    return machine_64 && facts.pointer_bits == 64;
+}
+
+// A value of exactly the number 1; the digit 1 stored as text does not count.
+bool registry_view_says_installed(platform::RegistryView view, std::string_view view_name) {
+    const platform::RegistryReadResult read =
+        platform::read_local_machine_value(VC_RUNTIME_KEY, VC_RUNTIME_VALUE, view);
+    if (!read.value) {
+        get_logger()->debug("{} registry check failed: {}", view_name, read.error);
+        return false;
+    }
+    return read.value->number() == std::optional<std::uint64_t>(1);
+}
+
+std::filesystem::path system_folder(const std::filesystem::path& root, std::string_view name) {
+    return platform::find_entry_ignoring_case(root, name).value_or(root / name);
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+std::string join_backslashed(const std::vector<std::string>& components) {
+    std::string joined;
+    for (const std::string& component : components) {
+        if (!joined.empty()) {
+            joined += '\\';
+        }
+        joined += component;
+    }
+    return joined;
+}
+
+class WalkFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string describe(const std::error_code& error, const std::filesystem::path& path) {
+    return error.message() + ": '" + path_to_utf8(path) + "'";
+}
+
+// Pre-order walk at most two folders deep for main.exe, remembering the first Launcher.exe on
+// the way: one walk serves levels 3 and 4, since level 4 would visit the folders in the same
+// order and a main.exe anywhere wins over it.
+class BelowBaseWalk {
+public:
+    explicit BelowBaseWalk(std::filesystem::path base) : _base(std::move(base)) {}
+
+    void run() { visit_subfolders(_base, 0); }
+
+    std::optional<GameExecutable> main_match;
+    std::optional<GameExecutable> launcher_match;
+
+private:
+    static constexpr int DEEPEST_FOLDER = 2;
+
+    void visit(const std::filesystem::path& folder, int depth) {
+        if (test(folder, MAIN_EXECUTABLE, 3, main_match)) {
+            return;
+        }
+        if (!launcher_match) {
+            test(folder, LAUNCHER_EXECUTABLE, 4, launcher_match);
+        }
+        if (depth < DEEPEST_FOLDER) {
+            visit_subfolders(folder, depth);
+        }
+    }
+
+    bool test(const std::filesystem::path& folder, std::string_view name, int level,
+              std::optional<GameExecutable>& slot) {
+        const std::filesystem::path candidate = folder / name;
+        if (!entry_exists(candidate)) {
+            return false;
+        }
+        GameExecutable match;
+        match.level = level;
+        match.path = candidate;
+        match.name = std::string(name);
+        match.relative_folder = join_backslashed(_components);
+        match.relative_path = match.relative_folder + '\\' + match.name;
+        slot = std::move(match);
+        return true;
+    }
+
+    void visit_subfolders(const std::filesystem::path& folder, int depth) {
+        std::error_code error;
+        std::filesystem::directory_iterator entries(folder, error);
+        for (const std::filesystem::directory_iterator end; !main_match; entries.increment(error)) {
+            if (error) {
+                if (error == std::errc::permission_denied) {
+                    return;  // a folder we may not list is passed over, as Windows users expect
+                }
+                throw WalkFailure(describe(error, folder));
+            }
+            if (entries == end) {
+                return;
+            }
+            std::error_code type_error;
+            if (entries->is_symlink(type_error) || !entries->is_directory(type_error)) {
+                continue;
+            }
+            _components.push_back(path_to_utf8(entries->path().filename()));
+            visit(entries->path(), depth + 1);
+            _components.pop_back();
+        }
+    }
+
+    std::filesystem::path _base;
+    std::vector<std::string> _components;
+};
+
+GameExecutable direct_match(const std::filesystem::path& base_dir, std::string_view name,
+                            int level) {
+    GameExecutable match;
+    if (entry_exists(base_dir / name)) {
+        match.level = level;
+        match.path = base_dir / name;
+        match.name = std::string(name);
+        match.relative_path = match.name;
+    }
+    return match;
+}
+
+std::vector<std::string> dll_names_of(const ConfigMap& config) {
+    std::vector<std::string> names;
+    const auto found = config.find("directx_dlls");
+    if (found == config.end() || !found->is_array()) {
+        return names;
+    }
+    for (const auto& item : *found) {
+        if (item.is_string()) {
+            names.push_back(item.get<std::string>());
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string_view display_value(CheckStatus status) {
+    switch (status) {
+        case CheckStatus::WAITING:
+            return "Waiting...";
+        case CheckStatus::OK:
+            return "OK";
+        case CheckStatus::MISSING:
+            return "Missing";
+        case CheckStatus::ERROR:
+            return "Error";
+    }
+    return {};
+}
+
+std::string CheckResult::text() const {
+    std::string text(display_value(status));
+    if (!details.empty()) {
+        text += ": " + details;
+    }
+    return text;
+}
+
+const CheckResult* find_check(const CheckResults& results, std::string_view key) {
+    for (const auto& [name, result] : results) {
+        if (name == key) {
+            return &result;
+        }
+    }
+    return nullptr;
+}
+
+bool has_winreg() {
+    return platform::registry_available();
+}
+
+void set_architecture_probe(ArchitectureProbe probe) {
+    std::lock_guard lock(probe_mutex);
+    architecture_probe = std::move(probe);
+}
+
+CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path& base_dir) {
+    get_logger()->info("Starting system checks...");
+    CheckResults results;
+    results.emplace_back("architecture",
+                         check_architecture(config_text(config, "required_arch", "x64")));
+    if (results.front().second.status == CheckStatus::ERROR) {
+        get_logger()->warn("Architecture check failed - skipping remaining checks");
+        for (const char* key : {"vcruntime", "directx", "game_files"}) {
+            results.emplace_back(key,
+                                 CheckResult{CheckStatus::ERROR, std::string(SKIPPED_DETAILS)});
+        }
+        return results;
+    }
+    results.emplace_back("vcruntime", check_vc_runtime());
+    results.emplace_back("directx", check_directx(dll_names_of(config)));
+    results.emplace_back("game_files", check_game_files(base_dir));
+    get_logger()->info("System checks complete");
+    return results;
+}
+
+bool is_64bit_os() {
+    const ArchitectureFacts facts = architecture_facts();
+    return is_64bit(facts, upper_case(facts.machine));
+}
+
+CheckResult check_architecture(std::string_view /*required: informational only*/) {
+    get_logger()->info("Checking system architecture...");
+    const ArchitectureFacts facts = architecture_facts();
+    const std::string machine = upper_case(facts.machine);
+    get_logger()->info("Machine: {}", machine);
+    get_logger()->info("64-bit process: {}", bool_text(facts.pointer_bits == 64));
+    if (!is_64bit(facts, machine)) {
+        std::string details = "64-bit Windows required (detected: " + machine + ")";
+        log_check_result("Architecture", "ERROR", details);
+        return {CheckStatus::ERROR, std::move(details)};
+    }
+    log_check_result("Architecture", "OK", machine);
+    return {CheckStatus::OK, machine};
+}
+
+CheckResult check_vc_runtime() {
+    get_logger()->info("Checking VC++ 2015-2022 Redistributable...");
+    if (!has_winreg()) {
+        constexpr std::string_view DETAILS = "Windows registry not available";
+        log_check_result("VC++ Runtime", "ERROR", DETAILS);
+        return {CheckStatus::ERROR, std::string(DETAILS)};
+    }
+    for (const auto& [view, name] : {std::pair{platform::RegistryView::BITS_64, "64-bit"},
+                                     std::pair{platform::RegistryView::BITS_32, "32-bit"}}) {
+        if (registry_view_says_installed(view, name)) {
+            get_logger()->info("VC++ found via {} registry view", name);
+            log_check_result("VC++ Runtime", "OK");
+            return {CheckStatus::OK, {}};
+        }
+    }
+    log_check_result("VC++ Runtime", "MISSING", VC_MISSING_DETAILS);
+    return {CheckStatus::MISSING, std::string(VC_MISSING_DETAILS)};
+}
+
+CheckResult check_directx(const std::vector<std::string>& dll_names) {
+    get_logger()->info("Checking DirectX DLLs ({} files)...", dll_names.size());
+    const std::filesystem::path root = platform::system_root();
+    const std::filesystem::path system32 = system_folder(root, "System32");
+    const std::filesystem::path syswow64 = system_folder(root, "SysWOW64");
+    get_logger()->debug("System32 path: {}", path_to_utf8(system32));
+    get_logger()->debug("SysWOW64 path: {}", path_to_utf8(syswow64));
+    const bool has_syswow64 = entry_exists(syswow64);
+    std::vector<std::string> missing;
+    for (const std::string& name : dll_names) {
+        const bool present = platform::find_entry_ignoring_case(system32, name).has_value() ||
+                             (has_syswow64 && platform::find_entry_ignoring_case(syswow64, name));
+        if (present) {
+            get_logger()->debug("Found DLL: {}", name);
+        } else {
+            missing.push_back(name);
+            get_logger()->debug("Missing DLL: {}", name);
+        }
+    }
+    if (!missing.empty()) {
+        std::string details = "Missing: ";
+        const std::size_t shown = std::min(missing.size(), MISSING_DLLS_SHOWN);
+        for (std::size_t i = 0; i < shown; ++i) {
+            details += (i ? ", " : "") + missing[i];
+        }
+        if (missing.size() > MISSING_DLLS_SHOWN) {
+            details += " (and " + std::to_string(missing.size() - MISSING_DLLS_SHOWN) + " more)";
+        }
+        log_check_result("DirectX", "MISSING", details);
+        return {CheckStatus::MISSING, std::move(details)};
+    }
+    log_check_result("DirectX", "OK", "All " + std::to_string(dll_names.size()) + " DLLs present");
+    return {CheckStatus::OK, {}};
+}
+
+CheckResult check_game_files(const std::filesystem::path& base_dir) {
+    get_logger()->info("Checking game files in: {}", path_to_utf8(base_dir));
+    const GameExecutable game = find_game_executable(base_dir);
+    if (game.found()) {
+        std::string details = game.name + " found";
+        if (game.level >= 3) {
+            get_logger()->info("Found {} in subdirectory: {}", game.name, game.relative_path);
+            details += " in " + game.relative_folder;
+        }
+        log_check_result("Game Files", "OK", details);
+        return {CheckStatus::OK, std::move(details)};
+    }
+    if (!game.error.empty()) {
+        get_logger()->error("Error searching for game files: {}", game.error);
+    }
+    log_check_result("Game Files", "MISSING", GAME_MISSING_DETAILS);
+    return {CheckStatus::MISSING, std::string(GAME_MISSING_DETAILS)};
+}
+
+bool all_checks_passed(const CheckResults& results) {
+    return std::all_of(results.begin(), results.end(),
+                       [](const auto& entry) { return entry.second.status == CheckStatus::OK; });
+}
+
+namespace {
+std::vector<std::string> keys_with(const CheckResults& results, CheckStatus status) {
+    std::vector<std::string> keys;
+    for (const auto& [key, result] : results) {
+        if (result.status == status) {
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+}  // namespace
+
+std::vector<std::string> get_missing_checks(const CheckResults& results) {
+    return keys_with(results, CheckStatus::MISSING);
+}
+
+std::vector<std::string> get_error_checks(const CheckResults& results) {
+    return keys_with(results, CheckStatus::ERROR);
+}
+
+GameExecutable find_game_executable(const std::filesystem::path& base_dir) {
+    for (const auto& [name, level] :
+         {std::pair{MAIN_EXECUTABLE, 1}, std::pair{LAUNCHER_EXECUTABLE, 2}}) {
+        if (GameExecutable match = direct_match(base_dir, name, level); match.found()) {
+            return match;
+        }
+    }
+    BelowBaseWalk walk(base_dir);
+    try {
+        walk.run();
+    } catch (const std::exception& failure) {
+        GameExecutable failed;
+        failed.error = failure.what();
+        return failed;
+    }
+    if (walk.main_match) {
+        return *walk.main_match;
+    }
+    if (walk.launcher_match) {
+        return *walk.launcher_match;
+    }
+    return {};
+}
+
+}  // namespace vireth

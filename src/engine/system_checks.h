@@ -1,0 +1,93 @@
+#pragma once
+// The four requirements of the game (64-bit Windows and process, the VC++ 2015-2022 x64
+// runtime, the DirectX 9 DLLs, the game files), probed afresh on every run. Nothing here
+// changes the machine.
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/config_loader.h"
+
+namespace vireth {
+
+enum class CheckStatus {
+    WAITING,  // no result yet; never returned by a probe
+    OK,
+    MISSING,  // not met, and the installer can install it
+    ERROR,    // cannot be met on this machine, or cannot be determined
+};
+
+// "Waiting...", "OK", "Missing", "Error".
+std::string_view display_value(CheckStatus status);
+
+struct CheckResult {
+    CheckStatus status = CheckStatus::WAITING;
+    std::string details;
+
+    // "{display value}: {details}", or the display value alone without details.
+    std::string text() const;
+};
+
+// Check key -> result, always in the order architecture, vcruntime, directx, game_files.
+using CheckResults = std::vector<std::pair<std::string, CheckResult>>;
+
+// The entry of `key`, or nullptr.
+const CheckResult* find_check(const CheckResults& results, std::string_view key);
+
+inline constexpr std::array<std::string_view, 3> VALID_64BIT_ARCHS = {"AMD64", "ARM64", "X86_64"};
+inline constexpr std::string_view VC_RUNTIME_KEY =
+    "SOFTWARE\\Microsoft\\VisualStudio\\14.0\\VC\\Runtimes\\x64";
+inline constexpr std::string_view VC_RUNTIME_VALUE = "Installed";
+inline constexpr std::string_view MAIN_EXECUTABLE = "main.exe";
+inline constexpr std::string_view LAUNCHER_EXECUTABLE = "Launcher.exe";
+
+// Whether the Windows registry can be used at all. On Windows always; on Linux only while Wine
+// and its prefix are there, so it is asked each time rather than fixed at start.
+bool has_winreg();
+
+// What the architecture check learns about the machine and this process.
+struct ArchitectureFacts {
+    std::string machine;   // Windows' name for the native architecture, e.g. "AMD64"
+    int pointer_bits = 0;  // 64 in a 64-bit process
+};
+using ArchitectureProbe = std::function<ArchitectureFacts()>;
+
+// Replaces the platform's answer (tests use it to play a 32-bit machine or process); an empty
+// probe restores the platform's.
+void set_architecture_probe(ArchitectureProbe probe);
+
+CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path& base_dir);
+
+bool is_64bit_os();
+CheckResult check_architecture(std::string_view required = "x64");
+CheckResult check_vc_runtime();
+CheckResult check_directx(const std::vector<std::string>& dll_names);
+CheckResult check_game_files(const std::filesystem::path& base_dir);
+
+bool all_checks_passed(const CheckResults& results);
+std::vector<std::string> get_missing_checks(const CheckResults& results);
+std::vector<std::string> get_error_checks(const CheckResults& results);
+
+// Where the game executable search found the game. Levels: 1 main.exe and 2 Launcher.exe
+// directly in the base directory, 3 main.exe and 4 Launcher.exe at most two folders below it.
+struct GameExecutable {
+    int level = 0;                // 0: nothing found
+    std::filesystem::path path;   // the match, absolute when the base directory is
+    std::string name;             // "main.exe" or "Launcher.exe"
+    std::string relative_path;    // below the base directory with backslashes: Client\main.exe
+    std::string relative_folder;  // Client, Games\Client; empty at levels 1 and 2
+    std::string error;            // why the walk below the base directory failed
+
+    bool found() const { return level != 0; }
+};
+
+// The game executable search shared by the game-files check and the game launch. Never
+// throws; a failed walk leaves `error` set and nothing found.
+GameExecutable find_game_executable(const std::filesystem::path& base_dir);
+
+}  // namespace vireth

@@ -1,0 +1,206 @@
+// The platform layer against Windows itself: natively a Wine prefix, in the Windows build the
+// system the tests run on.
+
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "support/wine_prefix.h"
+
+namespace vireth::platform {
+namespace {
+
+using testing::run_reg;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr const char* TEST_KEY = "SOFTWARE\\ViretInstallerTests\\Platform";
+const std::string TEST_KEY_PATH = std::string("HKLM\\") + TEST_KEY;
+
+// ---------------------------------------------------------------------------------------------
+// Registry
+
+struct RegistryCase {
+    const char* name;
+    const char* reg_type;  // as reg add names it
+    const char* reg_data;
+    std::uint32_t expected_type;
+    std::optional<std::uint64_t> expected_number;
+
+    friend std::ostream& operator<<(std::ostream& stream, const RegistryCase& c) {
+        return stream << c.name;
+    }
+};
+
+class RegistryReadTest : public ::testing::TestWithParam<RegistryCase> {
+protected:
+    void SetUp() override {
+        run_reg({"delete", TEST_KEY_PATH, "/f", "/reg:64"});
+        run_reg({"delete", TEST_KEY_PATH, "/f", "/reg:32"});
+        ASSERT_EQ(run_reg({"add", TEST_KEY_PATH, "/v", "Other", "/t", "REG_SZ", "/d", "x", "/f",
+                           "/reg:64"}),
+                  0);
+    }
+    void TearDown() override {
+        run_reg({"delete", TEST_KEY_PATH, "/f", "/reg:64"});
+        run_reg({"delete", TEST_KEY_PATH, "/f", "/reg:32"});
+    }
+};
+
+TEST_P(RegistryReadTest, GivesTypeAndData) {
+    const RegistryCase& c = GetParam();
+    ASSERT_TRUE(registry_available());
+    ASSERT_EQ(run_reg({"add", TEST_KEY_PATH, "/v", "Installed", "/t", c.reg_type, "/d", c.reg_data,
+                       "/f", "/reg:64"}),
+              0);
+    const RegistryReadResult read =
+        read_local_machine_value(TEST_KEY, "Installed", RegistryView::BITS_64);
+    ASSERT_TRUE(read.value) << read.error;
+    EXPECT_EQ(read.value->type, c.expected_type);
+    EXPECT_EQ(read.value->number(), c.expected_number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, RegistryReadTest,
+    ::testing::Values(RegistryCase{"Dword", "REG_DWORD", "1", REG_TYPE_DWORD, 1},
+                      RegistryCase{"DwordZero", "REG_DWORD", "0", REG_TYPE_DWORD, 0},
+                      RegistryCase{"Qword", "REG_QWORD", "1", REG_TYPE_QWORD, 1},
+                      RegistryCase{"LargeQword", "REG_QWORD", "0x100000001", REG_TYPE_QWORD,
+                                   0x100000001ULL},
+                      RegistryCase{"DigitAsText", "REG_SZ", "1", REG_TYPE_SZ, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RegistryReadTest, TheTwoViewsAreApart) {
+    ASSERT_EQ(run_reg({"add", TEST_KEY_PATH, "/v", "Installed", "/t", "REG_DWORD", "/d", "7", "/f",
+                       "/reg:32"}),
+              0);
+    const RegistryReadResult in_64 =
+        read_local_machine_value(TEST_KEY, "Installed", RegistryView::BITS_64);
+    const RegistryReadResult in_32 =
+        read_local_machine_value(TEST_KEY, "Installed", RegistryView::BITS_32);
+    EXPECT_FALSE(in_64.value);
+    EXPECT_FALSE(in_64.error.empty());
+    ASSERT_TRUE(in_32.value) << in_32.error;
+    EXPECT_EQ(in_32.value->number(), 7u);
+}
+
+TEST_F(RegistryReadTest, MissingValueAndMissingKeyGiveTheSystemsText) {
+    const RegistryReadResult no_value =
+        read_local_machine_value(TEST_KEY, "Absent", RegistryView::BITS_64);
+    EXPECT_FALSE(no_value.value);
+    EXPECT_FALSE(no_value.error.empty());
+    const RegistryReadResult no_key = read_local_machine_value(
+        "SOFTWARE\\ViretInstallerTests\\NoSuchKey", "Installed", RegistryView::BITS_64);
+    EXPECT_FALSE(no_key.value);
+    EXPECT_FALSE(no_key.error.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Machine and system folders
+
+TEST(Machine, ArchitectureIsWindowsOwnName) {
+    const std::string name = native_architecture_name();
+    EXPECT_TRUE(name == "AMD64" || name == "ARM64" || name == "x86" || name == "ARM") << name;
+    EXPECT_EQ(pointer_width_bits(), static_cast<int>(sizeof(void*) * 8));
+}
+
+TEST(SystemFolders, SystemRootHoldsSystem32) {
+    const auto system32 = find_entry_ignoring_case(system_root(), "System32");
+    ASSERT_TRUE(system32) << system_root();
+    EXPECT_TRUE(find_entry_ignoring_case(*system32, "KERNEL32.DLL")) << *system32;
+    EXPECT_FALSE(find_entry_ignoring_case(*system32, "vireth_no_such.dll"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Processes
+
+class CommandInterpreterTest : public ::testing::Test {
+protected:
+    // A batch file in a folder whose name cmd would otherwise split or interpret.
+    std::filesystem::path write_batch(const std::string& file_name, const std::string& body) {
+        const std::filesystem::path folder = _base / "runtime folder & (x64)";
+        write_file(folder / file_name, "@echo off\r\n" + body + "\r\n");
+        return folder;
+    }
+
+    ProcessRunResult run(const std::filesystem::path& folder, const std::string& file_name,
+                         std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                         StopRequested stop = {}) {
+        CommandInterpreterRun request;
+        request.command = "\".\\" + file_name + "\"";
+        request.working_dir = folder;
+        request.timeout = timeout;
+        request.stop_requested = std::move(stop);
+        return run_command_interpreter(request);
+    }
+
+    TempDir _base;
+};
+
+TEST(CommandInterpreterArguments, QuoteTheCommandOnceMoreForSlashS) {
+    EXPECT_EQ(command_interpreter_arguments("\".\\install_vcredist.bat\""),
+              "/d /s /c \"\".\\install_vcredist.bat\"\"");
+}
+
+TEST_F(CommandInterpreterTest, ReportsTheExitCodeAndRunsInTheWorkingDirectory) {
+    const auto folder = write_batch("install_vcredist.bat", "echo done> marker.txt\r\nexit /b 7");
+    const ProcessRunResult result = run(folder, "install_vcredist.bat");
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    EXPECT_EQ(result.exit_code, 7);
+    EXPECT_TRUE(std::filesystem::exists(folder / "marker.txt"));
+}
+
+TEST_F(CommandInterpreterTest, AFileNameWithBlanksStaysOneName) {
+    const auto folder = write_batch("install vc redist.bat", "exit /b 3");
+    const ProcessRunResult result = run(folder, "install vc redist.bat");
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    EXPECT_EQ(result.exit_code, 3);
+}
+
+TEST_F(CommandInterpreterTest, ACmdExeInTheWorkingDirectoryIsNotTheOneRun) {
+    const auto folder = write_batch("install_directx.bat", "exit /b 0");
+    write_file(folder / "cmd.exe", "not a program");
+    const ProcessRunResult result = run(folder, "install_directx.bat");
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    EXPECT_EQ(result.exit_code, 0);
+}
+
+TEST_F(CommandInterpreterTest, TimeOutTerminatesTheInterpreter) {
+    const auto folder = write_batch("install_vcredist.bat", ":again\r\ngoto again");
+    const ProcessRunResult result =
+        run(folder, "install_vcredist.bat", std::chrono::milliseconds(1500));
+    EXPECT_EQ(result.status, ProcessRunStatus::TIMED_OUT);
+}
+
+TEST_F(CommandInterpreterTest, AStopEndsTheWait) {
+    const auto folder = write_batch("install_vcredist.bat", ":again\r\ngoto again");
+    std::atomic<int> polls{0};
+    const ProcessRunResult result =
+        run(folder, "install_vcredist.bat", std::nullopt, [&polls] { return ++polls > 3; });
+    EXPECT_EQ(result.status, ProcessRunStatus::STOPPED);
+}
+
+TEST_F(CommandInterpreterTest, AMissingWorkingDirectoryIsAFailureWithDescription) {
+    const ProcessRunResult result = run(_base / "absent", "install_vcredist.bat");
+    EXPECT_EQ(result.status, ProcessRunStatus::FAILED);
+    EXPECT_FALSE(result.description.empty());
+}
+
+TEST(DetachedStart, FilesThatAreNoProgramAreNotStarted) {
+    TempDir base;
+    write_file(base / "main.exe", "plain text, not a program");
+    const DetachedStartResult not_a_program = start_detached(base / "main.exe", base.path());
+    EXPECT_FALSE(not_a_program.started);
+    EXPECT_FALSE(not_a_program.description.empty());
+    const DetachedStartResult absent = start_detached(base / "Launcher.exe", base.path());
+    EXPECT_FALSE(absent.started);
+    EXPECT_FALSE(absent.description.empty());
+}
+
+}  // namespace
+}  // namespace vireth::platform
