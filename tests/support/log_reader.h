@@ -17,7 +17,8 @@ struct LogLine {
 };
 
 inline std::vector<LogLine> read_log(const std::filesystem::path& log_path) {
-    static const std::regex PREFIX(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[([A-Z]+)\] (.*)$)");
+    static const std::regex PREFIX(
+        R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[([A-Z]+)\] (.*)$)");
     std::vector<LogLine> lines;
     std::istringstream stream(read_file(log_path));
     std::string line;

@@ -15,8 +15,8 @@ public:
     TempDir() {
         std::random_device seed;
         std::mt19937_64 generator(seed());
-        _path = std::filesystem::temp_directory_path() /
-                ("vireth-test-" + std::to_string(generator()));
+        _path =
+            std::filesystem::temp_directory_path() / ("vireth-test-" + std::to_string(generator()));
         std::filesystem::create_directories(_path);
     }
     ~TempDir() {
