@@ -3,9 +3,18 @@
 namespace vireth::tool {
 
 // Each subcommand lives in a file of its own and is listed here.
+// The transfer subcommands need libcurl and libzip, which the core-only build leaves out.
+#ifdef VIRETH_TOOL_TRANSFER_COMMANDS
+int run_download(const std::vector<std::string>& arguments);
+int run_extract(const std::vector<std::string>& arguments);
+#endif
 
 const std::vector<Command>& all_commands() {
     static const std::vector<Command> commands = {
+#ifdef VIRETH_TOOL_TRANSFER_COMMANDS
+        {"download", "URL DEST [--sha256 HEX] [--timeout S] [--log-dir DIR]", &run_download},
+        {"extract", "ZIP DIR [--log-dir DIR]", &run_extract},
+#endif
     };
     return commands;
 }

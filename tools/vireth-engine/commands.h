@@ -7,7 +7,7 @@ namespace vireth::tool {
 
 struct Command {
     const char* name;
-    const char* usage;  // the arguments after the name
+    const char* usage;                                      // the arguments after the name
     int (*run)(const std::vector<std::string>& arguments);  // exit code
 };
 
