@@ -1,0 +1,438 @@
+#include "engine/downloader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include "engine/file_writer.h"
+#include "engine/logger.h"
+#include "engine/sha256_hasher.h"
+#include "engine/utf8.h"
+
+namespace vireth {
+
+namespace {
+
+// Redirects are followed, but only this often: a loop must end in a failure, not a hang.
+constexpr long MAX_REDIRECTS = 10;
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+// libcurl's global set-up must run once before the first handle, whichever thread comes first.
+void ensure_curl_initialised() {
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK) {
+        throw std::runtime_error(
+            fmt::format("libcurl could not be initialised: {}", curl_easy_strerror(result)));
+    }
+}
+
+std::string lower_case(std::string_view text) {
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lowered;
+}
+
+std::string_view trim(std::string_view text) {
+    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && is_space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::int64_t parse_announced_length(std::string_view value) {
+    std::int64_t length = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || length < 0) {
+        throw std::invalid_argument(
+            fmt::format("content-length is not a whole number: '{}'", value));
+    }
+    return length;
+}
+
+// Everything one transfer learns while libcurl runs it. libcurl calls back into C code, so the
+// callbacks record what happened and return a refusal; the outcome is decided afterwards.
+class Transfer {
+public:
+    Transfer(CURL* handle, const std::filesystem::path& dest_path,
+             const ProgressCallback& progress_callback, std::size_t chunk_size, bool with_digest,
+             StopToken stop)
+        : _handle(handle),
+          _dest_path(dest_path),
+          _progress_callback(progress_callback),
+          _chunk_size(chunk_size),
+          _with_digest(with_digest),
+          _stop(std::move(stop)) {}
+
+    static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
+        return static_cast<Transfer*>(self)->guarded(
+            [&](Transfer& transfer) {
+                return transfer.header_line({data, size * count});
+            },
+            size * count);
+    }
+
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
+        return static_cast<Transfer*>(self)->guarded(
+            [&](Transfer& transfer) { return transfer.body_data(data, size * count); },
+            size * count);
+    }
+
+    static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        auto& transfer = *static_cast<Transfer*>(self);
+        if (transfer._stop.stop_requested()) {
+            transfer._stopped = true;
+            return 1;
+        }
+        return 0;
+    }
+
+    // Called once libcurl has returned: a response that ended without headers ending (or a
+    // 200 with no body at all) still gets its file.
+    bool finish(CURLcode code) {
+        if (code == CURLE_OK && !_final_headers_seen) {
+            final_headers();
+        }
+        if (_file) {
+            try {
+                _file->close();
+            } catch (const std::filesystem::filesystem_error& error) {
+                if (!_file_error) {
+                    _file_error = describe_file_error(error);
+                }
+            }
+        }
+        return code == CURLE_OK && !_file_error && !_unexpected && !_stopped;
+    }
+
+    bool response_begun() const { return _final_headers_seen; }
+    long error_status() const { return _error_status; }
+    const std::optional<std::string>& file_error() const { return _file_error; }
+    std::exception_ptr unexpected() const { return _unexpected; }
+    bool stopped() const { return _stopped; }
+    std::int64_t announced_length() const { return _announced_length; }
+    std::string hex_digest() { return _hasher ? _hasher->hex_digest() : std::string(); }
+
+private:
+    template <typename Step>
+    std::size_t guarded(Step step, std::size_t length) {
+        try {
+            return step(*this) ? length : 0;
+        } catch (...) {
+            _unexpected = std::current_exception();
+            return 0;
+        }
+    }
+
+    // Each response (redirects and interim answers included) starts with its status line and
+    // ends its headers with an empty line; only the last response's headers count.
+    bool header_line(std::string_view line) {
+        if (line.rfind("HTTP/", 0) == 0) {
+            _final_headers_seen = false;
+            _headers_ended = false;
+            _content_length.reset();
+            _has_location = false;
+            return true;
+        }
+        if (_headers_ended) {
+            return true;  // trailers after a chunked body
+        }
+        const std::string_view content = trim(line);
+        if (content.empty()) {
+            _headers_ended = true;
+            return final_headers();
+        }
+        const auto colon = content.find(':');
+        if (colon == std::string_view::npos) {
+            return true;
+        }
+        const std::string name = lower_case(trim(content.substr(0, colon)));
+        if (name == "content-length") {
+            _content_length = std::string(trim(content.substr(colon + 1)));
+        } else if (name == "location") {
+            _has_location = true;
+        }
+        return true;
+    }
+
+    // The status is known: decide whether this is the response whose body is stored.
+    bool final_headers() {
+        long status = 0;
+        curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status != 0 && status < 200) {
+            return true;
+        }
+        if (status >= 300 && status < 400 && _has_location) {
+            return true;  // libcurl follows it
+        }
+        _final_headers_seen = true;
+        if (status >= 400 && status < 600) {
+            _error_status = status;
+            return false;
+        }
+        _announced_length = _content_length ? parse_announced_length(*_content_length) : 0;
+        get_logger()->info("Download size: {} bytes ({:.2f} MB)",
+                           format_thousands(_announced_length),
+                           static_cast<double>(_announced_length) / 1048576.0);
+        return open_destination();
+    }
+
+    bool open_destination() {
+        try {
+            _file.emplace(_dest_path);
+        } catch (const std::filesystem::filesystem_error& error) {
+            _file_error = describe_file_error(error);
+            return false;
+        }
+        if (_with_digest) {
+            _hasher.emplace();
+        }
+        return true;
+    }
+
+    bool body_data(const char* data, std::size_t length) {
+        if (!_final_headers_seen && !final_headers()) {
+            return false;
+        }
+        if (!_file) {
+            return false;
+        }
+        // libcurl hands over up to 16 KiB at once; the installer reports in smaller pieces.
+        for (std::size_t offset = 0; offset < length; offset += _chunk_size) {
+            if (_stop.stop_requested()) {
+                _stopped = true;
+                return false;
+            }
+            const std::size_t piece = std::min(_chunk_size, length - offset);
+            try {
+                _file->write(data + offset, piece);
+            } catch (const std::filesystem::filesystem_error& error) {
+                _file_error = describe_file_error(error);
+                return false;
+            }
+            if (_hasher) {
+                _hasher->update(data + offset, piece);
+            }
+            _written += static_cast<std::int64_t>(piece);
+            if (_progress_callback) {
+                _progress_callback(_written, _announced_length);
+            }
+        }
+        return true;
+    }
+
+    CURL* _handle;
+    const std::filesystem::path& _dest_path;
+    const ProgressCallback& _progress_callback;
+    std::size_t _chunk_size;
+    bool _with_digest;
+    StopToken _stop;
+
+    bool _headers_ended = false;
+    bool _final_headers_seen = false;
+    bool _has_location = false;
+    std::optional<std::string> _content_length;
+    long _error_status = 0;
+    std::int64_t _announced_length = 0;
+    std::optional<FileWriter> _file;
+    std::optional<Sha256Hasher> _hasher;
+    std::int64_t _written = 0;
+    std::optional<std::string> _file_error;
+    std::exception_ptr _unexpected;
+    bool _stopped = false;
+};
+
+// The one place that turns a libcurl result, and how far the response had come, into the
+// message of the failure's class.
+std::string failure_message(CURLcode code, std::string_view description, bool response_begun,
+                            long error_status, const std::optional<std::string>& file_error,
+                            int timeout) {
+    if (error_status != 0) {
+        return fmt::format("HTTP error: {}", error_status);
+    }
+    if (file_error) {
+        return "File write error: " + *file_error;
+    }
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            // Once the body flows, a silent server is a broken connection, not a slow start.
+            if (!response_begun) {
+                return fmt::format("Connection timeout after {}s", timeout);
+            }
+            return fmt::format("Connection error: {}", description);
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_PROXY:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return fmt::format("Connection error: {}", description);
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            // Dropped before the answer began: the server could not be reached. Dropped later:
+            // the transfer broke off before the end of the body.
+            if (!response_begun) {
+                return fmt::format("Connection error: {}", description);
+            }
+            return fmt::format("File write error: {}", description);
+        default:
+            return fmt::format("File write error: {}", description);
+    }
+}
+
+void set_option(CURL* handle, CURLoption option, auto value) {
+    const CURLcode result = curl_easy_setopt(handle, option, value);
+    if (result != CURLE_OK) {
+        throw std::runtime_error(fmt::format("libcurl option {} refused: {}",
+                                             static_cast<int>(option), curl_easy_strerror(result)));
+    }
+}
+
+void configure(CURL* handle, const std::string& url, int timeout, Transfer& transfer,
+               char* error_buffer) {
+    set_option(handle, CURLOPT_URL, url.c_str());
+    set_option(handle, CURLOPT_USERAGENT, USER_AGENT);
+    set_option(handle, CURLOPT_ERRORBUFFER, error_buffer);
+    set_option(handle, CURLOPT_NOSIGNAL, 1L);  // runs on worker threads
+    // Archives come over HTTPS only, redirects included, so a redirect cannot downgrade them.
+    set_option(handle, CURLOPT_PROTOCOLS_STR, "https");
+    set_option(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    set_option(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    set_option(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    set_option(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    set_option(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // OpenSSL-based tools take their authority bundle from SSL_CERT_FILE; honouring it lets a
+    // company proxy's root (or a test authority) be trusted without switching checks off.
+    const char* cert_file = std::getenv("SSL_CERT_FILE");
+    if (cert_file && *cert_file) {
+        set_option(handle, CURLOPT_CAINFO, cert_file);
+    } else {
+        // On Windows an OpenSSL build otherwise knows no authorities at all; elsewhere ignored.
+        set_option(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+    }
+    // The time-out bounds connecting (TLS handshake included) and every single wait for data:
+    // a transfer slower than 1 byte per second for `timeout` seconds is a stalled one.
+    set_option(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout));
+    set_option(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set_option(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout));
+    set_option(handle, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    set_option(handle, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+    set_option(handle, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+    set_option(handle, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+    set_option(handle, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
+    set_option(handle, CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+    set_option(handle, CURLOPT_NOPROGRESS, 0L);
+}
+
+bool check_digest(const std::string& url, const std::filesystem::path& dest_path,
+                  std::string_view expected_sha256, const std::string& actual) {
+    const std::string expected = lower_case(expected_sha256);
+    if (expected == actual) {
+        return true;
+    }
+    log_download_error(url, fmt::format("SHA-256 mismatch: expected {}, got {}", expected, actual));
+    std::error_code removal_error;
+    std::filesystem::remove(dest_path, removal_error);
+    if (removal_error) {
+        get_logger()->warn("Could not delete {}: {}", path_to_utf8(dest_path),
+                           removal_error.message());
+    }
+    return false;
+}
+
+bool run_download(const std::string& url, const std::filesystem::path& dest_path,
+                  const ProgressCallback& progress_callback, std::int64_t chunk_size, int timeout,
+                  std::string_view expected_sha256, StopToken stop) {
+    if (chunk_size <= 0) {
+        throw std::invalid_argument(fmt::format("chunk_size must be positive, got {}", chunk_size));
+    }
+    if (timeout <= 0) {
+        throw std::invalid_argument(fmt::format("timeout must be positive, got {}", timeout));
+    }
+    ensure_curl_initialised();
+    CurlHandle handle(curl_easy_init());
+    if (!handle) {
+        throw std::runtime_error("libcurl could not create a transfer handle");
+    }
+    Transfer transfer(handle.get(), dest_path, progress_callback,
+                      static_cast<std::size_t>(chunk_size), !expected_sha256.empty(),
+                      std::move(stop));
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    configure(handle.get(), url, timeout, transfer, error_buffer);
+
+    const CURLcode code = curl_easy_perform(handle.get());
+    const bool transferred = transfer.finish(code);
+    if (transfer.unexpected()) {
+        std::rethrow_exception(transfer.unexpected());
+    }
+    if (transfer.stopped()) {
+        get_logger()->warn("Download cancelled: {}", url);
+        return false;
+    }
+    if (!transferred) {
+        const std::string description = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+        log_download_error(
+            url, failure_message(code, description, transfer.response_begun(),
+                                 transfer.error_status(), transfer.file_error(), timeout));
+        return false;
+    }
+
+    std::error_code size_error;
+    const auto stored = std::filesystem::file_size(dest_path, size_error);
+    if (size_error) {
+        log_download_error(url, fmt::format("File write error: {}: {}", size_error.message(),
+                                            path_to_utf8(dest_path)));
+        return false;
+    }
+    const auto stored_size = static_cast<std::int64_t>(stored);
+    log_download_complete(dest_path, stored_size);
+    const std::int64_t announced = transfer.announced_length();
+    if (announced > 0 && announced != stored_size) {
+        get_logger()->warn("Size mismatch: expected {}, got {}", announced, stored_size);
+    }
+    if (!expected_sha256.empty()) {
+        return check_digest(url, dest_path, expected_sha256, transfer.hex_digest());
+    }
+    return true;
+}
+
+}  // namespace
+
+bool download_file(const std::string& url, const std::filesystem::path& dest_path,
+                   const ProgressCallback& progress_callback, std::int64_t chunk_size, int timeout,
+                   std::string_view expected_sha256, StopToken stop) {
+    try {
+        log_download_start(url, dest_path);
+        return run_download(url, dest_path, progress_callback, chunk_size, timeout, expected_sha256,
+                            std::move(stop));
+    } catch (...) {
+        log_exception("Unexpected download error");
+        return false;
+    }
+}
+
+}  // namespace vireth

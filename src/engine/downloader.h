@@ -1,0 +1,47 @@
+#pragma once
+// The installation engine's two transfer operations: fetching an archive over HTTPS and
+// unpacking a ZIP archive below a folder. Both run on the caller's thread, log every step,
+// never let a failure escape and return whether they succeeded.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/stop_token.h"
+
+namespace vireth {
+
+// (current, total). Downloads: bytes written so far and the announced length (0 when none was
+// announced). Extractions: the 1-based number of the entry just extracted and the number of
+// entries, folder entries included.
+using ProgressCallback = std::function<void(std::int64_t, std::int64_t)>;
+
+inline constexpr std::int64_t DEFAULT_CHUNK_SIZE = 8192;
+inline constexpr int DEFAULT_TIMEOUT_SECONDS = 30;
+inline constexpr const char* USER_AGENT = "Vireth-Installer/1.0";
+
+// Stores the body of a GET for `url` at `dest_path`. The time-out bounds connection set-up and
+// each single wait for data, never the whole transfer. `expected_sha256` (any letter case)
+// empty means no digest test; a mismatch deletes the stored file. The server's certificate is
+// always verified; the environment variable SSL_CERT_FILE, when set, names the authority bundle.
+bool download_file(const std::string& url, const std::filesystem::path& dest_path,
+                   const ProgressCallback& progress_callback = {},
+                   std::int64_t chunk_size = DEFAULT_CHUNK_SIZE,
+                   int timeout = DEFAULT_TIMEOUT_SECONDS, std::string_view expected_sha256 = {},
+                   StopToken stop = {});
+
+// Writes every entry of the archive below `target_dir`, never elsewhere, creating the folder
+// when missing. Existing files are replaced.
+bool extract_zip(const std::filesystem::path& zip_path, const std::filesystem::path& target_dir,
+                 const ProgressCallback& progress_callback = {}, StopToken stop = {});
+
+// True when the archive opens and every entry passes its CRC-32 test.
+bool verify_zip(const std::filesystem::path& zip_path);
+
+// The entry names in archive order; empty on any failure.
+std::vector<std::string> get_zip_contents(const std::filesystem::path& zip_path);
+
+}  // namespace vireth

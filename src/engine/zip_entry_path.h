@@ -1,0 +1,23 @@
+#pragma once
+// Where an archive entry may land. Entry names come from whoever built the archive, so every
+// name is reduced to plain components below the target folder before anything is written.
+
+#include <filesystem>
+#include <string_view>
+
+namespace vireth {
+
+struct ZipEntryPath {
+    std::filesystem::path relative;  // empty when nothing is left of the name
+    bool is_folder = false;          // the name ended with a separator
+};
+
+// `name` is the decoded UTF-8 entry name. Both separators split components; a drive or UNC
+// prefix is removed; empty, "." and ".." components are dropped, not resolved; the characters
+// : < > | " ? * become underscores; trailing dots are removed and components left empty dropped.
+ZipEntryPath clean_entry_path(std::string_view name);
+
+// Whether `candidate` lies strictly below `folder`, judged on the written-out paths alone.
+bool lies_below(const std::filesystem::path& folder, const std::filesystem::path& candidate);
+
+}  // namespace vireth

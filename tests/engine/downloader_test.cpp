@@ -1,0 +1,411 @@
+#include "engine/downloader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "engine/logger.h"
+#include "engine/sha256_hasher.h"
+#include "engine/utf8.h"
+#include "support/file_system_faults.h"
+#include "support/generated_bytes.h"
+#include "support/https_test_server.h"
+#include "support/log_reader.h"
+#include "support/temp_dir.h"
+
+namespace vireth {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::HttpsTestServer;
+using ::testing::IsEmpty;
+using testing::log_messages;
+using ::testing::Not;
+using testing::pattern_bytes;
+using testing::read_file;
+using ::testing::StartsWith;
+using testing::TempDir;
+using testing::write_file;
+using Progress = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+const auto* const SERVER_ENVIRONMENT =
+    ::testing::AddGlobalTestEnvironment(new testing::HttpsTestServerEnvironment);
+
+struct Options {
+    std::int64_t chunk_size = DEFAULT_CHUNK_SIZE;
+    int timeout = DEFAULT_TIMEOUT_SECONDS;
+    std::string expected_sha256;
+    StopToken stop;
+
+    Options& with_chunk_size(std::int64_t value) { return chunk_size = value, *this; }
+    Options& with_timeout(int value) { return timeout = value, *this; }
+    Options& with_sha256(std::string value) { return expected_sha256 = std::move(value), *this; }
+    Options& with_stop(StopToken value) { return stop = std::move(value), *this; }
+};
+
+class DownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setup_logging(_base.path());
+        std::filesystem::create_directories(dest().parent_path());
+    }
+    void TearDown() override { get_logger()->sinks().clear(); }
+
+    static std::string url(std::string_view path) { return HttpsTestServer::get().url(path); }
+    std::filesystem::path dest() const { return _base / "downloads" / "archive.zip"; }
+
+    bool download(const std::string& address, Options options = {}) {
+        return download_file(
+            address, dest(),
+            [this](std::int64_t current, std::int64_t total) {
+                _progress.emplace_back(current, total);
+            },
+            options.chunk_size, options.timeout, options.expected_sha256, options.stop);
+    }
+
+    std::vector<std::string> log_body() const {
+        auto messages = log_messages(_base / LOG_FILE_NAME);
+        return {messages.begin() + 5, messages.end()};
+    }
+
+    std::vector<std::string> start_lines(const std::string& address) const {
+        return {"INFO Downloading: " + address, "INFO Destination: " + path_to_utf8(dest())};
+    }
+
+    // The whole log of a download that failed with `error` before the body began.
+    std::vector<std::string> failed_before_body(const std::string& address,
+                                                const std::string& error) const {
+        auto lines = start_lines(address);
+        lines.push_back("ERROR Download failed: " + address);
+        lines.push_back("ERROR Error: " + error);
+        return lines;
+    }
+
+    std::vector<std::string> error_lines() const {
+        std::vector<std::string> errors;
+        for (const auto& line : log_body()) {
+            if (line.starts_with("ERROR ") || line.starts_with("WARNING ")) {
+                errors.push_back(line);
+            }
+        }
+        return errors;
+    }
+
+    void expect_pieces_within(std::int64_t chunk_size, std::int64_t total) const {
+        std::int64_t previous = 0;
+        for (const auto& [current, announced] : _progress) {
+            EXPECT_GT(current - previous, 0);
+            EXPECT_LE(current - previous, chunk_size);
+            EXPECT_EQ(announced, total);
+            previous = current;
+        }
+    }
+
+    TempDir _base;
+    Progress _progress;
+};
+
+TEST_F(DownloadTest, StoresBodyInPiecesAndLogsEachStep) {
+    const std::string address = url("/_test/bytes/50000");
+    ASSERT_TRUE(download(address));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(50000));
+    ASSERT_FALSE(_progress.empty());
+    EXPECT_EQ(_progress.back(), std::make_pair(std::int64_t{50000}, std::int64_t{50000}));
+    expect_pieces_within(8192, 50000);
+    auto expected = start_lines(address);
+    expected.push_back("INFO Download size: 50,000 bytes (0.05 MB)");
+    expected.push_back("INFO Download complete: " + path_to_utf8(dest()) + " (50,000 bytes)");
+    EXPECT_EQ(log_body(), expected);
+}
+
+TEST_F(DownloadTest, SmallChunkSizeGivesOneProgressCallPerPiece) {
+    ASSERT_TRUE(download(url("/_test/bytes/20000"), Options().with_chunk_size(1000)));
+    EXPECT_GE(_progress.size(), 20u);
+    expect_pieces_within(1000, 20000);
+    EXPECT_EQ(_progress.back().first, 20000);
+}
+
+TEST_F(DownloadTest, MebibyteShowsWithSeparatorsAndTwoDecimals) {
+    ASSERT_TRUE(download(url("/_test/bytes/1048576")));
+    EXPECT_THAT(log_body(), Contains("INFO Download size: 1,048,576 bytes (1.00 MB)"));
+}
+
+TEST_F(DownloadTest, WithoutContentLengthTheTotalIsZero) {
+    ASSERT_TRUE(download(url("/_test/chunked/30000")));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(30000));
+    EXPECT_THAT(log_body(), Contains("INFO Download size: 0 bytes (0.00 MB)"));
+    expect_pieces_within(8192, 0);
+    EXPECT_THAT(error_lines(), IsEmpty());
+}
+
+TEST_F(DownloadTest, EmptyBodyStoresAnEmptyFileWithoutProgress) {
+    write_file(dest(), "an older file");
+    ASSERT_TRUE(download(url("/_test/empty")));
+    EXPECT_TRUE(std::filesystem::exists(dest()));
+    EXPECT_EQ(std::filesystem::file_size(dest()), 0u);
+    EXPECT_THAT(_progress, IsEmpty());
+}
+
+TEST_F(DownloadTest, ExistingFileIsReplaced) {
+    write_file(dest(), std::string(100000, 'x'));
+    ASSERT_TRUE(download(url("/_test/bytes/10")));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(10));
+}
+
+TEST_F(DownloadTest, RequestCarriesTheInstallerUserAgent) {
+    ASSERT_TRUE(download(url("/_test/headers")));
+    EXPECT_THAT(read_file(dest()), HasSubstr("User-Agent: Vireth-Installer/1.0"));
+}
+
+TEST_F(DownloadTest, RedirectIsFollowed) {
+    ASSERT_TRUE(download(url("/_test/redirect?to=/_test/bytes/777")));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(777));
+    EXPECT_THAT(log_body(), Contains("INFO Download size: 777 bytes (0.00 MB)"));
+}
+
+class ErrorStatusTest : public DownloadTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ErrorStatusTest, LeavesTheDestinationUntouched) {
+    const std::string address = url("/_test/status/" + std::to_string(GetParam()));
+    EXPECT_FALSE(download(address));
+    EXPECT_FALSE(std::filesystem::exists(dest()));
+    EXPECT_EQ(log_body(), failed_before_body(address, "HTTP error: " + std::to_string(GetParam())));
+
+    write_file(dest(), "keep me");
+    EXPECT_FALSE(download(address));
+    EXPECT_EQ(read_file(dest()), "keep me");
+    EXPECT_THAT(_progress, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientAndServerErrors, ErrorStatusTest, ::testing::Values(404, 500));
+
+TEST_F(DownloadTest, DigestInUpperCaseMatches) {
+    std::string digest = sha256_hex(pattern_bytes(4096));
+    std::transform(digest.begin(), digest.end(), digest.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    ASSERT_TRUE(download(url("/_test/bytes/4096"), Options().with_sha256(digest)));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(4096));
+}
+
+TEST_F(DownloadTest, DigestMismatchDeletesTheFile) {
+    const std::string wrong(64, 'a');
+    const std::string address = url("/_test/bytes/4096");
+    EXPECT_FALSE(download(address, Options().with_sha256(wrong)));
+    EXPECT_FALSE(std::filesystem::exists(dest()));
+    const auto body = log_body();
+    ASSERT_EQ(body.size(), 6u);
+    EXPECT_EQ(body[3], "INFO Download complete: " + path_to_utf8(dest()) + " (4,096 bytes)");
+    EXPECT_EQ(body[4], "ERROR Download failed: " + address);
+    EXPECT_EQ(body[5], "ERROR Error: SHA-256 mismatch: expected " + wrong + ", got " +
+                           sha256_hex(pattern_bytes(4096)));
+}
+
+TEST_F(DownloadTest, LongerBodyThanAnnouncedStopsAtTheAnnouncedLength) {
+    ASSERT_TRUE(download(url("/_test/long/5000")));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(5000));
+}
+
+TEST_F(DownloadTest, WrongAnnouncedLengthIsOnlyAWarning) {
+    ASSERT_TRUE(download(url("/_test/announced-chunked/3000")));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(3000));
+    EXPECT_THAT(error_lines(), ElementsAre("WARNING Size mismatch: expected 6000, got 3000"));
+    EXPECT_EQ(_progress.back(), std::make_pair(std::int64_t{3000}, std::int64_t{6000}));
+}
+
+TEST_F(DownloadTest, ShortBodyFailsAndLeavesThePartialFile) {
+    const std::string address = url("/_test/short/100000");
+    EXPECT_FALSE(download(address));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(50000));
+    EXPECT_THAT(error_lines(),
+                ElementsAre("ERROR Download failed: " + address,
+                            "ERROR Error: File write error: transfer closed with 50000 bytes "
+                            "remaining to read"));
+}
+
+TEST_F(DownloadTest, RedirectLoopEndsAsAFailure) {
+    const std::string address = url("/_test/redirect-loop");
+    EXPECT_FALSE(download(address));
+    EXPECT_FALSE(std::filesystem::exists(dest()));
+    EXPECT_EQ(log_body(),
+              failed_before_body(address, "File write error: Maximum (10) redirects followed"));
+}
+
+TEST_F(DownloadTest, StallBeforeTheResponseIsAConnectionTimeout) {
+    const std::string address = url("/_test/stall-headers");
+    EXPECT_FALSE(download(address, Options().with_timeout(1)));
+    EXPECT_FALSE(std::filesystem::exists(dest()));
+    EXPECT_EQ(log_body(), failed_before_body(address, "Connection timeout after 1s"));
+}
+
+TEST_F(DownloadTest, StallInTheBodyIsAConnectionError) {
+    const std::string address = url("/_test/stall-body/100000");
+    EXPECT_FALSE(download(address, Options().with_timeout(1)));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(50000));
+    EXPECT_THAT(error_lines(),
+                ElementsAre("ERROR Download failed: " + address,
+                            StartsWith("ERROR Error: Connection error: Operation too slow.")));
+}
+
+TEST_F(DownloadTest, SlowDripWithinTheTimeOutSucceeds) {
+    ASSERT_TRUE(download(url("/_test/drip/8?interval=0.3"), Options().with_timeout(2)));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(8));
+    EXPECT_EQ(_progress.back(), std::make_pair(std::int64_t{8}, std::int64_t{8}));
+}
+
+TEST_F(DownloadTest, ResetBeforeTheResponseIsAConnectionError) {
+    const std::string address = url("/_test/reset");
+    EXPECT_FALSE(download(address));
+    EXPECT_FALSE(std::filesystem::exists(dest()));
+    EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: Connection error: "));
+}
+
+TEST_F(DownloadTest, ResetInTheBodyIsABrokenTransfer) {
+    const std::string address = url("/_test/reset-body/200000");
+    EXPECT_FALSE(download(address));
+    EXPECT_TRUE(std::filesystem::exists(dest()));
+    EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: File write error: "));
+}
+
+TEST_F(DownloadTest, RefusedConnectionIsAConnectionError) {
+    // A port that was free a moment ago and has no listener now.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    const std::string target =
+        "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/file.zip";
+    EXPECT_FALSE(download(target));
+    EXPECT_THAT(log_body().back(), AllOf(StartsWith("ERROR Error: Connection error: "),
+                                         HasSubstr("Couldn't connect to server")));
+}
+
+struct CertificateCase {
+    const char* label;
+    std::string (HttpsTestServer::*address)(std::string_view) const;
+    const char* description;
+};
+
+class CertificateTest : public DownloadTest,
+                        public ::testing::WithParamInterface<CertificateCase> {};
+
+TEST_P(CertificateTest, RefusesTheServer) {
+    const CertificateCase& c = GetParam();
+    const std::string address = (HttpsTestServer::get().*c.address)("/_test/bytes/10");
+    EXPECT_FALSE(download(address));
+    EXPECT_FALSE(std::filesystem::exists(dest()));
+    EXPECT_EQ(log_body(),
+              failed_before_body(address, std::string("Connection error: ") + c.description));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UntrustedOrForeign, CertificateTest,
+    ::testing::Values(
+        CertificateCase{"UntrustedAuthority", &HttpsTestServer::untrusted_url,
+                        "SSL certificate problem: unable to get local issuer certificate"},
+        CertificateCase{"OtherHostName", &HttpsTestServer::wrong_host_url,
+                        "SSL: no alternative certificate subject name matches target host "
+                        "name '127.0.0.1'"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DownloadTest, OnlyHttpsIsSpoken) {
+    const std::string address =
+        "http://127.0.0.1:" + std::to_string(HttpsTestServer::get().port()) + "/_test/bytes/10";
+    EXPECT_FALSE(download(address));
+    EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: File write error: Protocol \"http\""));
+}
+
+TEST_F(DownloadTest, DestinationThatCannotBeCreatedIsAFileWriteError) {
+    const std::string address = url("/_test/bytes/10");
+    bool result = true;
+    {
+        testing::WithoutWriteAccess locked(dest().parent_path());
+        result = download(address);
+    }
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(std::filesystem::exists(dest()));
+    EXPECT_THAT(error_lines(), ElementsAre("ERROR Download failed: " + address,
+                                           "ERROR Error: File write error: Permission denied: " +
+                                               path_to_utf8(dest())));
+}
+
+TEST_F(DownloadTest, FullDiskIsAFileWriteError) {
+    testing::SmallTmpfs disk(dest().parent_path(), 64 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error()
+                     << "), so a full disk cannot be staged";
+    }
+    const std::string address = url("/_test/bytes/1048576");
+    EXPECT_FALSE(download(address));
+    EXPECT_THAT(error_lines(),
+                ElementsAre("ERROR Download failed: " + address,
+                            "ERROR Error: File write error: No space left on device: " +
+                                path_to_utf8(dest())));
+}
+
+TEST_F(DownloadTest, ContentLengthThatIsNoNumberIsUnexpected) {
+    EXPECT_FALSE(download(url("/_test/bad-length")));
+    const auto body = log_body();
+    ASSERT_GE(body.size(), 3u);
+    EXPECT_EQ(body[2],
+              "ERROR Unexpected download error: content-length is not a whole number: '12 bytes'");
+    EXPECT_THAT(body, Not(Contains(StartsWith("ERROR Download failed"))));
+}
+
+TEST_F(DownloadTest, FailingProgressCallbackIsUnexpected) {
+    const bool result = download_file(
+        url("/_test/bytes/10"), dest(),
+        [](std::int64_t, std::int64_t) { throw std::runtime_error("display went away"); });
+    EXPECT_FALSE(result);
+    EXPECT_THAT(log_body(), Contains("ERROR Unexpected download error: display went away"));
+}
+
+TEST_F(DownloadTest, InvalidChunkSizeIsUnexpected) {
+    EXPECT_FALSE(download(url("/_test/bytes/10"), Options().with_chunk_size(0)));
+    EXPECT_THAT(log_body(),
+                Contains("ERROR Unexpected download error: chunk_size must be positive, got 0"));
+}
+
+TEST_F(DownloadTest, StopFromTheProgressPathEndsTheTransfer) {
+    StopSource source;
+    const std::string address = url("/_test/bytes/10000000");
+    const bool result = download_file(
+        address, dest(),
+        [&](std::int64_t current, std::int64_t total) {
+            _progress.emplace_back(current, total);
+            source.request_stop();
+        },
+        DEFAULT_CHUNK_SIZE, DEFAULT_TIMEOUT_SECONDS, {}, source.get_token());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(_progress.size(), 1u);
+    EXPECT_EQ(log_body().back(), "WARNING Download cancelled: " + address);
+}
+
+TEST_F(DownloadTest, StopWhileTheServerIsSilentEndsTheWait) {
+    StopSource source;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        source.request_stop();
+    });
+    const std::string address = url("/_test/stall-headers");
+    EXPECT_FALSE(download(address, Options().with_stop(source.get_token())));
+    stopper.join();
+    EXPECT_EQ(log_body().back(), "WARNING Download cancelled: " + address);
+}
+
+}  // namespace
+}  // namespace vireth

@@ -1,0 +1,47 @@
+#include "engine/zip_entry_path.h"
+
+#include <gtest/gtest.h>
+
+namespace vireth {
+namespace {
+
+struct NameCase {
+    const char* name;
+    const char* expected;  // generic form of the cleaned relative path
+    bool is_folder;
+};
+
+class CleanEntryPathTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CleanEntryPathTest, KeepsEveryNameBelowTheTarget) {
+    const NameCase& c = GetParam();
+    const ZipEntryPath cleaned = clean_entry_path(c.name);
+    EXPECT_EQ(cleaned.relative.generic_string(), c.expected) << c.name;
+    EXPECT_EQ(cleaned.is_folder, c.is_folder) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileAndOrdinaryNames, CleanEntryPathTest,
+    ::testing::Values(
+        NameCase{"a.txt", "a.txt", false}, NameCase{"dir/sub/", "dir/sub", true},
+        NameCase{"../x", "x", false}, NameCase{"..\\x", "x", false}, NameCase{"C:\\x", "x", false},
+        NameCase{"C:x", "x", false}, NameCase{"\\\\server\\share\\x", "x", false},
+        NameCase{"//server/share/x", "x", false}, NameCase{"\\\\server", "server", false},
+        NameCase{"/abs", "abs", false}, NameCase{"a/../b", "a/b", false},
+        NameCase{"a\\.\\b", "a/b", false}, NameCase{"con:tent", "con_tent", false},
+        NameCase{"1:x", "1_x", false}, NameCase{"a?*.txt", "a__.txt", false},
+        NameCase{"<>|\"", "____", false}, NameCase{"name...", "name", false},
+        NameCase{"dots/.../x", "dots/x", false}, NameCase{"./a//b/", "a/b", true},
+        NameCase{"...", "", false}, NameCase{"../", "", true}, NameCase{"", "", false},
+        NameCase{"caf\xc3\xa9/\xe6\x97\xa5.txt", "caf\xc3\xa9/\xe6\x97\xa5.txt", false}));
+
+TEST(LiesBelowTest, JudgesWrittenOutPaths) {
+    EXPECT_TRUE(lies_below("/t", "/t/a"));
+    EXPECT_TRUE(lies_below("/t/", "/t/a/b"));
+    EXPECT_FALSE(lies_below("/t", "/t"));
+    EXPECT_FALSE(lies_below("/t", "/tx/a"));
+    EXPECT_FALSE(lies_below("/t", "/t/../x"));
+}
+
+}  // namespace
+}  // namespace vireth

@@ -1,0 +1,373 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "engine/downloader.h"
+#include "engine/logger.h"
+#include "engine/utf8.h"
+#include "support/file_system_faults.h"
+#include "support/generated_bytes.h"
+#include "support/log_reader.h"
+#include "support/temp_dir.h"
+#include "support/zip_fixture.h"
+
+namespace vireth {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::log_messages;
+using testing::make_zip;
+using testing::read_file;
+using ::testing::StartsWith;
+using testing::TempDir;
+using testing::write_file;
+using Json = nlohmann::json;
+using Progress = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+// Each test extracts into <sandbox>/deep/target, so a name that escaped the target by one or
+// two levels would still land inside the sandbox, where the test looks for it.
+class ExtractZipTest : public ::testing::Test {
+protected:
+    void SetUp() override { setup_logging(_base.path()); }
+    void TearDown() override { get_logger()->sinks().clear(); }
+
+    std::filesystem::path archive(const Json& recipe, const char* name = "test.zip") {
+        const auto path = _base / name;
+        make_zip(path, recipe);
+        return path;
+    }
+
+    bool extract(const std::filesystem::path& zip_path, StopToken stop = {}) {
+        return extract_zip(
+            zip_path, target(),
+            [this](std::int64_t current, std::int64_t total) {
+                _progress.emplace_back(current, total);
+            },
+            std::move(stop));
+    }
+
+    std::filesystem::path target() const { return _sandbox / "deep" / "target"; }
+
+    // The log's messages after its five header lines.
+    std::vector<std::string> log_body() const {
+        auto messages = log_messages(_base / LOG_FILE_NAME);
+        return {messages.begin() + 5, messages.end()};
+    }
+
+    // Every file and folder in the sandbox that is not the target or below it.
+    std::vector<std::string> written_outside_target() const {
+        std::vector<std::string> outside;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(_sandbox.path())) {
+            const auto path = item.path();
+            const auto relative = path.lexically_relative(target());
+            if (path != target().parent_path() && (relative.empty() || *relative.begin() == "..")) {
+                outside.push_back(path.string());
+            }
+        }
+        return outside;
+    }
+
+    // Relative generic path -> content of every file below the target.
+    std::map<std::string, std::string> target_files() const {
+        std::map<std::string, std::string> files;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(target())) {
+            if (item.is_regular_file()) {
+                files[item.path().lexically_relative(target()).generic_string()] =
+                    read_file(item.path());
+            }
+        }
+        return files;
+    }
+
+    std::vector<std::string> start_lines(const std::filesystem::path& zip_path) const {
+        return {"INFO Extracting: " + path_to_utf8(zip_path),
+                "INFO Target: " + path_to_utf8(target())};
+    }
+
+    TempDir _base;
+    TempDir _sandbox;
+    Progress _progress;
+};
+
+TEST_F(ExtractZipTest, OneFolderAndTwoFilesReportThreeEntries) {
+    const auto zip_path =
+        archive({{"entries",
+                  {{{"name", "docs/"}, {"folder", true}},
+                   {{"name", "docs/readme.txt"}, {"text", "read me"}},
+                   {{"name", "main.exe"}, {"text", "MZ"}, {"method", "deflated"}}}}});
+    ASSERT_TRUE(extract(zip_path));
+    EXPECT_EQ(_progress, (Progress{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(target_files(), (std::map<std::string, std::string>{{"docs/readme.txt", "read me"},
+                                                                  {"main.exe", "MZ"}}));
+    auto expected = start_lines(zip_path);
+    expected.push_back("INFO Extracting 3 files...");
+    expected.push_back("INFO Extraction complete: " + path_to_utf8(zip_path) + " (3 files)");
+    EXPECT_EQ(log_body(), expected);
+}
+
+TEST_F(ExtractZipTest, ArchiveWithoutEntriesSucceedsWithoutProgress) {
+    const auto zip_path = archive({{"entries", Json::array()}});
+    ASSERT_TRUE(extract(zip_path));
+    EXPECT_THAT(_progress, IsEmpty());
+    EXPECT_TRUE(std::filesystem::is_directory(target()));
+    EXPECT_THAT(log_body(), ::testing::Contains("INFO Extracting 0 files..."));
+}
+
+struct MethodCase {
+    const char* method;
+    bool zip64;
+    int size;
+};
+
+class ExtractMethodTest : public ExtractZipTest,
+                          public ::testing::WithParamInterface<MethodCase> {};
+
+TEST_P(ExtractMethodTest, ContentArrivesIntact) {
+    const MethodCase& c = GetParam();
+    const auto zip_path = archive(
+        {{"entries",
+          {{{"name", "data.bin"}, {"pattern", c.size}, {"method", c.method}, {"zip64", c.zip64}},
+           {{"name", "small.txt"}, {"text", "tail"}, {"method", c.method}}}}});
+    ASSERT_TRUE(extract(zip_path)) << ::testing::PrintToString(log_body());
+    EXPECT_EQ(read_file(target() / "data.bin"), testing::pattern_bytes(c.size));
+    EXPECT_EQ(read_file(target() / "small.txt"), "tail");
+    EXPECT_TRUE(verify_zip(zip_path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMethod, ExtractMethodTest,
+    ::testing::Values(MethodCase{"stored", false, 300000}, MethodCase{"deflated", false, 300000},
+                      MethodCase{"bzip2", false, 300000}, MethodCase{"lzma", false, 300000},
+                      MethodCase{"lzma", false, 0}, MethodCase{"deflated", true, 300000},
+                      MethodCase{"lzma", true, 70000}),
+    [](const auto& info) {
+        return std::string(info.param.method) + (info.param.zip64 ? "Zip64" : "") +
+               std::to_string(info.param.size);
+    });
+
+TEST_F(ExtractZipTest, NamesAreDecodedAsCodePage437UnlessFlaggedUtf8) {
+    const auto zip_path =
+        archive({{"entries",
+                  {{{"cp437_name", "caf\u00e9 \u00c7a.txt"}, {"text", "cp437"}},
+                   {{"name", "\u65e5\u672c/\u00e9t\u00e9.txt"}, {"text", "utf8"}}}}});
+    ASSERT_TRUE(extract(zip_path));
+    EXPECT_EQ(target_files(),
+              (std::map<std::string, std::string>{{"caf\u00e9 \u00c7a.txt", "cp437"},
+                                                  {"\u65e5\u672c/\u00e9t\u00e9.txt", "utf8"}}));
+    EXPECT_THAT(get_zip_contents(zip_path),
+                ElementsAre("caf\u00e9 \u00c7a.txt", "\u65e5\u672c/\u00e9t\u00e9.txt"));
+}
+
+TEST_F(ExtractZipTest, HostileNamesStayInsideTheTarget) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"../x1", "x1"},          {"..\\..\\x2", "x2"},
+        {"C:\\x3", "x3"},         {"\\\\server\\share\\x4", "x4"},
+        {"/abs", "abs"},          {"a/../b", "a/b"},
+        {"con:tent", "con_tent"}, {"a?*.txt", "a__.txt"},
+        {"trail...", "trail"},    {"dots/.../x5", "dots/x5"},
+    };
+    Json entries = Json::array();
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, landing] : names) {
+        entries.push_back({{"name", name}, {"text", "from " + name}});
+        expected[landing] = "from " + name;
+    }
+    entries.push_back({{"name", "../"}, {"folder", true}});
+    entries.push_back({{"name", "/./../"}, {"folder", true}});
+    const auto zip_path = archive({{"entries", entries}});
+    ASSERT_TRUE(extract(zip_path)) << ::testing::PrintToString(log_body());
+    EXPECT_EQ(target_files(), expected);
+    EXPECT_THAT(written_outside_target(), IsEmpty());
+    EXPECT_EQ(_progress.size(), names.size() + 2);
+}
+
+TEST_F(ExtractZipTest, FileNameLeftEmptyFailsBeforeAnythingIsWritten) {
+    const auto zip_path = archive(
+        {{"entries",
+          {{{"name", "first.txt"}, {"text", "1"}}, {{"name", "../.."}, {"text", "nameless"}}}}});
+    EXPECT_FALSE(extract(zip_path));
+    EXPECT_THAT(target_files(), IsEmpty());
+    EXPECT_THAT(_progress, IsEmpty());
+    EXPECT_THAT(written_outside_target(), IsEmpty());
+    const auto body = log_body();
+    ASSERT_GE(body.size(), 4u);
+    EXPECT_EQ(body[2], "INFO Extracting 2 files...");
+    EXPECT_THAT(body[3], StartsWith("ERROR Unexpected extraction error: Entry name '../..'"));
+}
+
+TEST_F(ExtractZipTest, SymbolicLinkEntryBecomesAnOrdinaryFile) {
+    const auto zip_path = archive(
+        {{"entries", {{{"name", "link"}, {"text", "../../../etc/passwd"}, {"symlink", true}}}}});
+    ASSERT_TRUE(extract(zip_path));
+    const auto link = target() / "link";
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
+    EXPECT_EQ(read_file(link), "../../../etc/passwd");
+}
+
+TEST_F(ExtractZipTest, ExistingFilesAreReplacedAndLinksNotFollowed) {
+    write_file(target() / "a.txt", "an older and much longer content");
+    write_file(_sandbox / "outside.txt", "untouched");
+    std::filesystem::create_symlink(_sandbox / "outside.txt", target() / "b.txt");
+    const auto zip_path = archive(
+        {{"entries",
+          {{{"name", "a.txt"}, {"text", "new"}}, {{"name", "b.txt"}, {"text", "also new"}}}}});
+    ASSERT_TRUE(extract(zip_path));
+    EXPECT_EQ(read_file(target() / "a.txt"), "new");
+    EXPECT_FALSE(std::filesystem::is_symlink(target() / "b.txt"));
+    EXPECT_EQ(read_file(target() / "b.txt"), "also new");
+    EXPECT_EQ(read_file(_sandbox / "outside.txt"), "untouched");
+}
+
+TEST_F(ExtractZipTest, MissingArchiveCreatesNothing) {
+    const auto zip_path = _base / "missing.zip";
+    EXPECT_FALSE(extract(zip_path));
+    EXPECT_FALSE(std::filesystem::exists(target()));
+    auto expected = start_lines(zip_path);
+    expected.push_back("ERROR ZIP file not found: " + path_to_utf8(zip_path));
+    EXPECT_EQ(log_body(), expected);
+}
+
+// Archives that are damaged or not archives at all, each with the one line it must log.
+struct DamageCase {
+    const char* label;
+    Json recipe;                // null: a text file instead of an archive
+    const char* expected_line;  // {zip} stands for the archive path
+};
+
+class DamagedArchiveTest : public ExtractZipTest,
+                           public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedArchiveTest, FailsWithItsClassLine) {
+    const DamageCase& c = GetParam();
+    std::filesystem::path zip_path = _base / "damaged.zip";
+    if (c.recipe.is_null()) {
+        write_file(zip_path, "this is a text file, not an archive\n");
+    } else {
+        zip_path = archive(c.recipe, "damaged.zip");
+    }
+    EXPECT_FALSE(extract(zip_path));
+    std::string expected = c.expected_line;
+    if (const auto at = expected.find("{zip}"); at != std::string::npos) {
+        expected.replace(at, 5, path_to_utf8(zip_path));
+    }
+    const auto body = log_body();
+    ASSERT_FALSE(body.empty());
+    const auto last_record = std::find_if(body.rbegin(), body.rend(), [](const std::string& line) {
+        return line.rfind("ERROR ", 0) == 0;
+    });
+    ASSERT_NE(last_record, body.rend()) << ::testing::PrintToString(body);
+    EXPECT_THAT(*last_record, StartsWith(expected));
+    EXPECT_THAT(written_outside_target(), IsEmpty());
+    if (!c.recipe.is_null() && !std::string(c.label).starts_with("Truncated")) {
+        EXPECT_FALSE(verify_zip(zip_path));
+    }
+}
+
+Json one_entry(Json entry) {
+    return {{"entries", {{{"name", "good.txt"}, {"text", "fine"}}, std::move(entry)}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedArchiveTest,
+    ::testing::Values(
+        DamageCase{"NotAnArchive", nullptr, "ERROR Invalid ZIP file: {zip}"},
+        DamageCase{"StoredCrc",
+                   one_entry({{"name", "bad.txt"}, {"pattern", 5000}, {"bad_crc", true}}),
+                   "ERROR Invalid ZIP file: {zip}"},
+        DamageCase{"DeflatedCrc",
+                   one_entry({{"name", "bad.txt"},
+                              {"pattern", 5000},
+                              {"method", "deflated"},
+                              {"bad_crc", true}}),
+                   "ERROR Invalid ZIP file: {zip}"},
+        DamageCase{
+            "LzmaCrc",
+            one_entry(
+                {{"name", "bad.txt"}, {"pattern", 5000}, {"method", "lzma"}, {"bad_crc", true}}),
+            "ERROR Invalid ZIP file: {zip}"},
+        DamageCase{"Truncated",
+                   {{"entries", {{{"name", "big.bin"}, {"pattern", 100000}}}}, {"truncate", 0.5}},
+                   "ERROR Invalid ZIP file: {zip}"},
+        DamageCase{"Encrypted",
+                   one_entry({{"name", "secret.txt"}, {"text", "x"}, {"encrypted", true}}),
+                   "ERROR Unexpected extraction error: "},
+        DamageCase{"UnsupportedMethod",
+                   one_entry({{"name", "ppmd.bin"}, {"text", "x"}, {"method_id", 98}}),
+                   "ERROR Unexpected extraction error: "}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ExtractZipTest, TargetThatCannotBeWrittenIsPermissionDenied) {
+    const auto zip_path = archive({{"entries", {{{"name", "a.txt"}, {"text", "a"}}}}});
+    std::filesystem::create_directories(target().parent_path());
+    bool result = true;
+    {
+        testing::WithoutWriteAccess locked(target().parent_path());
+        result = extract(zip_path);
+    }
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(std::filesystem::exists(target()));
+    const auto body = log_body();
+    ASSERT_EQ(body.size(), 3u) << ::testing::PrintToString(body);
+    EXPECT_THAT(body[2], StartsWith("ERROR Permission denied: Permission denied"));
+    EXPECT_THAT(body[2], HasSubstr(path_to_utf8(target())));
+}
+
+TEST_F(ExtractZipTest, FullDiskIsAnInputOutputError) {
+    testing::SmallTmpfs disk(target(), 64 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error()
+                     << "), so a full disk cannot be staged";
+    }
+    const auto zip_path = archive(
+        {{"entries", {{{"name", "big.bin"}, {"pattern", 1 << 20}, {"method", "deflated"}}}}});
+    EXPECT_FALSE(extract(zip_path));
+    const auto body = log_body();
+    ASSERT_FALSE(body.empty());
+    EXPECT_THAT(body.back(),
+                StartsWith("ERROR IO error during extraction: No space left on device"));
+}
+
+TEST_F(ExtractZipTest, StopFlagIsHonouredBetweenEntries) {
+    const auto zip_path =
+        archive({{"entries",
+                  {{{"name", "one.txt"}, {"text", "1"}}, {{"name", "two.txt"}, {"text", "2"}}}}});
+    StopSource source;
+    const bool result = extract_zip(
+        zip_path, target(),
+        [&](std::int64_t current, std::int64_t total) {
+            _progress.emplace_back(current, total);
+            source.request_stop();
+        },
+        source.get_token());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(_progress, (Progress{{1, 2}}));
+    EXPECT_EQ(target_files(), (std::map<std::string, std::string>{{"one.txt", "1"}}));
+    EXPECT_EQ(log_body().back(), "WARNING Extraction cancelled: " + path_to_utf8(zip_path));
+}
+
+TEST_F(ExtractZipTest, VerifyNamesTheFirstCorruptedEntry) {
+    const auto zip_path =
+        archive({{"entries",
+                  {{{"name", "fine.txt"}, {"text", "ok"}},
+                   {{"name", "broken.bin"}, {"pattern", 1000}, {"bad_crc", true}},
+                   {{"name", "also-broken.bin"}, {"pattern", 1000}, {"bad_crc", true}}}}});
+    EXPECT_FALSE(verify_zip(zip_path));
+    EXPECT_EQ(log_body(), std::vector<std::string>{"ERROR Corrupted file in ZIP: broken.bin"});
+}
+
+TEST_F(ExtractZipTest, ContentsListEveryEntryInArchiveOrder) {
+    const auto zip_path = archive({{"entries",
+                                    {{{"name", "z.txt"}, {"text", "z"}},
+                                     {{"name", "a/"}, {"folder", true}},
+                                     {{"name", "a/b.txt"}, {"text", "b"}}}}});
+    EXPECT_THAT(get_zip_contents(zip_path), ElementsAre("z.txt", "a/", "a/b.txt"));
+    EXPECT_THAT(get_zip_contents(_base / "missing.zip"), IsEmpty());
+}
+
+}  // namespace
+}  // namespace vireth
