@@ -1,12 +1,14 @@
 #pragma once
 // Helpers for tests that build widgets under the QApplication of qt_test_main.cpp.
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
 #include <functional>
+#include <ostream>
 
 namespace vireth::testing {
 
@@ -32,3 +34,8 @@ inline QImage render_widget(QWidget* widget) {
 }
 
 }  // namespace vireth::testing
+
+// Readable colours in failure messages ("#4f46e5" rather than the object's bytes).
+inline void PrintTo(const QColor& color, std::ostream* out) {
+    *out << color.name(QColor::HexArgb).toStdString();
+}
