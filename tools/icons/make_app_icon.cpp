@@ -84,6 +84,9 @@ QByteArray ico_file(const std::vector<QByteArray>& pngs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // draws into images only; no display needed
+    }
     QGuiApplication application(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "Usage: make-app-icon SVG_FILE ICO_FILE\n");
