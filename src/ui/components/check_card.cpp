@@ -1,0 +1,143 @@
+#include "ui/components/check_card.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QSizePolicy>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "ui/icon_loader.h"
+
+using namespace vireth;
+
+namespace {
+
+constexpr int ICON_SIZE = 28;
+
+struct StatusIcon {
+    const char* name;
+    const char* color;
+};
+
+StatusIcon status_icon_for(CheckStatus status) {
+    switch (status) {
+        case CheckStatus::OK:
+            return {Icons::CHECK_CIRCLE, "#22c55e"};
+        case CheckStatus::MISSING:
+            return {Icons::WARNING_AMBER, "#f59e0b"};
+        case CheckStatus::ERROR:
+            return {Icons::ERROR_OUTLINE, "#dc2626"};
+        case CheckStatus::WAITING:
+            break;
+    }
+    return {Icons::ERROR_OUTLINE, "#71717a"};
+}
+
+QString display_text(CheckStatus status) {
+    const std::string_view display = display_value(status);
+    return QString::fromUtf8(display.data(), static_cast<qsizetype>(display.size()));
+}
+
+QString details_or(const QString& details, const QString& fallback) {
+    return details.isEmpty() ? fallback : details;
+}
+
+}  // namespace
+
+CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* parent)
+    : GlassCard(true, parent),
+      _icon_name(icon_name),
+      _title_text(title),
+      _icon_label(new QLabel(this)),
+      _title_label(new QLabel(title, this)),
+      _subtitle_label(new QLabel(QStringLiteral("Checking..."), this)),
+      _status_pill(new StatusPill(this)) {
+    setMinimumHeight(80);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(12);
+
+    _icon_label->setFixedSize(ICON_SIZE, ICON_SIZE);
+    _icon_label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    show_status_icon(CheckStatus::WAITING);
+    row->addWidget(_icon_label, 0, Qt::AlignTop);
+
+    auto* text_column = new QVBoxLayout;
+    text_column->setContentsMargins(0, 0, 0, 0);
+    text_column->setSpacing(2);
+
+    QFont title_font = _title_label->font();
+    title_font.setPointSize(13);
+    title_font.setWeight(QFont::DemiBold);
+    _title_label->setFont(title_font);
+    _title_label->setStyleSheet(
+        QStringLiteral("color: #ffffff; background: transparent; border: none; padding: 2px 0;"));
+    text_column->addWidget(_title_label);
+
+    QFont subtitle_font = _subtitle_label->font();
+    subtitle_font.setPointSize(11);
+    _subtitle_label->setFont(subtitle_font);
+    _subtitle_label->setStyleSheet(QStringLiteral(
+        "color: #71717a; background: transparent; border: none; padding: 2px 0 0 0;"));
+    _subtitle_label->setWordWrap(true);
+    _subtitle_label->setMinimumHeight(32);
+    _subtitle_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    text_column->addWidget(_subtitle_label);
+
+    row->addLayout(text_column, 1);
+    row->addWidget(_status_pill, 0, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void CheckCard::set_status(CheckStatus status, const QString& details) {
+    show_status_icon(status);
+    _status_pill->set_status(status, true);
+    _subtitle_label->setText(subtitle_for(_title_text, status, details));
+}
+
+QString CheckCard::subtitle_for(const QString& title, CheckStatus status, const QString& details) {
+    const QString lowered = title.toLower();
+    const bool ok = status == CheckStatus::OK;
+    if (lowered.contains(QLatin1String("architecture"))) {
+        return ok ? details_or(details, QStringLiteral("AMD64"))
+                  : QStringLiteral("Architecture not supported");
+    }
+    if (lowered.contains(QLatin1String("vc++")) ||
+        lowered.contains(QLatin1String("redistributable"))) {
+        return ok ? QStringLiteral("All required VC++ runtimes are installed")
+                  : QStringLiteral("VC++ runtime not found");
+    }
+    if (lowered.contains(QLatin1String("directx"))) {
+        if (ok) {
+            return QStringLiteral("All required DirectX 9 DLLs are present");
+        }
+        if (status == CheckStatus::MISSING) {
+            // The check's own list of absent DLLs reads "Missing: ..."; anything else (such
+            // as a developer override's note) gets the general wording.
+            return details.contains(QLatin1String("Missing"), Qt::CaseSensitive)
+                       ? details
+                       : QStringLiteral("DirectX legacy components: d3dx9_43, xaudio2_7 ...");
+        }
+        return QStringLiteral("DirectX check failed");
+    }
+    if (lowered.contains(QLatin1String("game")) || lowered.contains(QLatin1String("main.exe"))) {
+        return ok ? QStringLiteral("main.exe found") : QStringLiteral("main.exe not found");
+    }
+    return details_or(details, display_text(status));
+}
+
+void CheckCard::show_status_icon(CheckStatus status) {
+    const StatusIcon icon = status_icon_for(status);
+    const QString color = QString::fromLatin1(icon.color);
+    try {
+        const QIcon loaded = load_icon(QString::fromLatin1(icon.name), ICON_SIZE, color);
+        _icon_label->setPixmap(loaded.pixmap(ICON_SIZE, ICON_SIZE));
+    } catch (const std::exception&) {
+        // A missing icon file must not stop the card from showing its result.
+        _icon_label->setText(QStringLiteral("\u25CF"));
+        _icon_label->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 20px; background: transparent; border: none;")
+                .arg(color));
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+#include "engine/check_status.h"
+#include "ui/components/glass_card.h"
+#include "ui/components/status_pill.h"
+
+// One row of the requirements list: status icon, title with a subtitle under it, status pill.
+// The subtitle's wording depends on the requirement, recognised from words in the title.
+class CheckCard : public GlassCard {
+    Q_OBJECT
+
+public:
+    // `icon_name` is kept but not drawn: the icon shown always follows the status.
+    CheckCard(const QString& icon_name, const QString& title, QWidget* parent = nullptr);
+
+    void set_status(vireth::CheckStatus status, const QString& details = QString());
+
+    // The subtitle a card titled `title` shows for a status and the check's details.
+    static QString subtitle_for(const QString& title, vireth::CheckStatus status,
+                                const QString& details);
+
+    const QString& icon_name() const { return _icon_name; }
+    const QString& title_text() const { return _title_text; }
+    QLabel* icon_label() const { return _icon_label; }
+    QLabel* title_label() const { return _title_label; }
+    QLabel* subtitle_label() const { return _subtitle_label; }
+    StatusPill* status_pill() const { return _status_pill; }
+
+private:
+    void show_status_icon(vireth::CheckStatus status);
+
+    QString _icon_name;
+    QString _title_text;
+    QLabel* _icon_label;
+    QLabel* _title_label;
+    QLabel* _subtitle_label;
+    StatusPill* _status_pill;
+};
+
+// Global for the style sheet's type selectors (see glass_card.h).
+namespace vireth {
+using ::CheckCard;
+}  // namespace vireth

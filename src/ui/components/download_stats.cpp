@@ -1,0 +1,177 @@
+#include "ui/components/download_stats.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+using namespace vireth;
+
+namespace {
+
+constexpr double BYTES_PER_GB = 1073741824.0;
+constexpr double MINIMUM_SAMPLE_INTERVAL = 0.1;  // seconds
+// Far beyond any real transfer, and small enough to convert to a whole number safely.
+constexpr double LONGEST_SHOWN_TIME = 1e12;  // seconds
+const QString SEPARATOR = QStringLiteral(" \u00B7 ");
+
+double monotonic_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// printf rounds halves to even, as the figures were always written.
+QString fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return QString::fromLatin1(text);
+}
+
+QString two_digits(long long value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+long long whole_seconds(double seconds) {
+    if (!(seconds > 0)) {
+        return 0;  // a count past its total (or NaN) leaves nothing to wait for
+    }
+    return static_cast<long long>(std::min(seconds, LONGEST_SHOWN_TIME));
+}
+
+QLabel* make_label(QWidget* parent, Qt::Alignment alignment) {
+    auto* label = new QLabel(parent);
+    QFont label_font = label->font();
+    label_font.setPointSize(10);
+    label->setFont(label_font);
+    label->setStyleSheet(QStringLiteral("color: #a1a1aa;"));
+    label->setAlignment(alignment);
+    return label;
+}
+
+}  // namespace
+
+DownloadStats::DownloadStats(QWidget* parent)
+    : QWidget(parent),
+      _clock(monotonic_seconds),
+      _left_label(make_label(this, Qt::AlignLeft)),
+      _right_label(make_label(this, Qt::AlignRight)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(_left_label);
+    row->addStretch();
+    row->addWidget(_right_label);
+    hide();
+}
+
+void DownloadStats::set_clock(Clock clock) {
+    _clock = std::move(clock);
+}
+
+void DownloadStats::update_stats(qint64 current_bytes, qint64 total_bytes) {
+    _current_bytes = current_bytes;
+    _total_bytes = total_bytes;
+    if (total_bytes <= 0) {
+        _left_label->setText(QStringLiteral("0%") + SEPARATOR + QStringLiteral("0.0 / 0.0 GB"));
+        _right_label->setText(QStringLiteral("Calculating..."));
+        return;
+    }
+    const double percent =
+        std::trunc(static_cast<double>(current_bytes) / static_cast<double>(total_bytes) * 100.0);
+    _left_label->setText(
+        QStringLiteral("%1%").arg(fixed(percent, 0)) + SEPARATOR +
+        fixed(static_cast<double>(current_bytes) / BYTES_PER_GB, 1) + QStringLiteral(" / ") +
+        fixed(static_cast<double>(total_bytes) / BYTES_PER_GB, 1) + QStringLiteral(" GB"));
+
+    const double now = _clock();
+    if (!_start_time) {
+        begin_tracking(now);
+    }
+    const double elapsed = now - *_last_update_time;
+    if (elapsed < MINIMUM_SAMPLE_INTERVAL) {
+        return;
+    }
+    _speed_samples.push_back(static_cast<double>(current_bytes - _last_bytes) / elapsed);
+    if (_speed_samples.size() > _max_speed_samples) {
+        _speed_samples.pop_front();
+    }
+    const double average = std::accumulate(_speed_samples.begin(), _speed_samples.end(), 0.0) /
+                           static_cast<double>(_speed_samples.size());
+    const double remaining =
+        average > 0 ? static_cast<double>(total_bytes - current_bytes) / average : 0.0;
+    _right_label->setText(_format_speed(average) + SEPARATOR + QStringLiteral("ETA ") +
+                          _format_time_eta(remaining));
+    _last_update_time = now;
+    _last_bytes = current_bytes;
+}
+
+void DownloadStats::reset() {
+    _left_label->clear();
+    _right_label->clear();
+    _start_time.reset();
+    _last_update_time.reset();
+    _last_bytes = 0;
+    _current_bytes = 0;
+    _total_bytes = 0;
+    _speed_samples.clear();
+    hide();
+}
+
+void DownloadStats::start_download(qint64 total_bytes) {
+    begin_tracking(_clock());
+    _current_bytes = 0;
+    _total_bytes = total_bytes;
+    show();
+    update_stats(0, total_bytes);
+}
+
+void DownloadStats::finish_download() {
+    _left_label->setText(QStringLiteral("100%"));
+    _right_label->setText(QStringLiteral("Complete"));
+}
+
+void DownloadStats::begin_tracking(double now) {
+    _start_time = now;
+    _last_update_time = now;
+    _last_bytes = 0;
+    _speed_samples.clear();
+}
+
+QString DownloadStats::_format_speed(double bytes_per_second) {
+    // Counts that went down between samples give a negative average; no speed is shown as 0.
+    const double speed = bytes_per_second > 0 ? bytes_per_second : 0.0;
+    if (speed < 1024) {
+        return fixed(speed, 0) + QStringLiteral(" B/s");
+    }
+    if (speed < 1048576) {
+        return fixed(speed / 1024, 1) + QStringLiteral(" KB/s");
+    }
+    return fixed(speed / 1048576, 1) + QStringLiteral(" MB/s");
+}
+
+QString DownloadStats::_format_time_eta(double seconds) {
+    const long long total = whole_seconds(seconds);
+    if (total < 60) {
+        return QStringLiteral("00:") + two_digits(total);
+    }
+    if (total < 3600) {
+        return two_digits(total / 60) + QLatin1Char(':') + two_digits(total % 60);
+    }
+    return two_digits(total / 3600) + QLatin1Char(':') + two_digits(total % 3600 / 60) +
+           QLatin1Char(':') + two_digits(total % 60);
+}
+
+QString DownloadStats::_format_time(double seconds) {
+    const long long total = whole_seconds(seconds);
+    if (total < 60) {
+        return QStringLiteral("%1s left").arg(total);
+    }
+    if (total < 3600) {
+        return QStringLiteral("%1m left").arg(total / 60);
+    }
+    return QStringLiteral("%1h %2m left").arg(total / 3600).arg(total % 3600 / 60);
+}

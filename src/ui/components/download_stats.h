@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// The line under the progress bar: percentage and gigabytes on the left, speed and remaining
+// time on the right. Counts are bytes during a download and entries during an extraction;
+// both are treated alike.
+class DownloadStats : public QWidget {
+    Q_OBJECT
+
+public:
+    // Seconds on a clock that never jumps; a wall clock set back or forward mid-transfer
+    // would otherwise yield absurd speeds.
+    using Clock = std::function<double()>;
+
+    explicit DownloadStats(QWidget* parent = nullptr);
+
+    void update_stats(qint64 current_bytes, qint64 total_bytes);
+    void reset();
+    void start_download(qint64 total_bytes);
+    void finish_download();
+
+    // Replaces the monotonic clock, so that a test can decide how much time passes.
+    void set_clock(Clock clock);
+
+    QLabel* left_label() const { return _left_label; }
+    QLabel* right_label() const { return _right_label; }
+    const std::deque<double>& speed_samples() const { return _speed_samples; }
+
+    static QString _format_speed(double bytes_per_second);
+    static QString _format_time_eta(double seconds);
+    // An older wording of the remaining time ("{s}s left", "{m}m left", "{h}h {m}m left").
+    static QString _format_time(double seconds);
+
+private:
+    void begin_tracking(double now);
+
+    Clock _clock;
+    std::optional<double> _start_time;
+    std::optional<double> _last_update_time;
+    qint64 _last_bytes = 0;
+    qint64 _current_bytes = 0;
+    qint64 _total_bytes = 0;
+    std::deque<double> _speed_samples;
+    static constexpr std::size_t _max_speed_samples = 5;
+    QLabel* _left_label;
+    QLabel* _right_label;
+};
+
+// Global for the style sheet's type selectors (see glass_card.h).
+namespace vireth {
+using ::DownloadStats;
+}  // namespace vireth

@@ -1,0 +1,39 @@
+#include "ui/components/modern_progress.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace vireth;
+
+ModernProgressBar::ModernProgressBar(QWidget* parent) : QProgressBar(parent) {
+    setTextVisible(false);
+    setFixedHeight(4);
+    setRange(0, 100);
+    setValue(0);
+}
+
+void ModernProgressBar::set_value(int value, bool /*animate*/) {
+    setValue(value);
+}
+
+void ModernProgressBar::set_indeterminate() {
+    setRange(0, 0);
+}
+
+void ModernProgressBar::set_determinate() {
+    setRange(0, 100);
+}
+
+void ModernProgressBar::update_download_progress(qint64 current, qint64 total) {
+    if (total <= 0) {
+        setValue(0);
+        return;
+    }
+    const double percent =
+        std::trunc(static_cast<double>(current) / static_cast<double>(total) * 100.0);
+    // A count far beyond its total would not fit an int; it is out of range either way.
+    if (percent < std::numeric_limits<int>::min() || percent > std::numeric_limits<int>::max()) {
+        return;
+    }
+    setValue(static_cast<int>(percent));
+}

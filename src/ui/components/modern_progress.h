@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QProgressBar>
+#include <QtGlobal>
+
+// A thin 0..100 bar without text; its owner switches it between busy mode and 0..100.
+class ModernProgressBar : public QProgressBar {
+    Q_OBJECT
+
+public:
+    explicit ModernProgressBar(QWidget* parent = nullptr);
+
+    // The value changes at once whatever `animate` says.
+    void set_value(int value, bool animate = true);
+    void set_indeterminate();
+    void set_determinate();
+
+    // Sets the truncated percentage of current in total (0 when total is 0 or below); a
+    // percentage outside the bar's range leaves the value as it was. Never changes the range.
+    void update_download_progress(qint64 current, qint64 total);
+};
+
+// Global for the style sheet's type selectors (see glass_card.h).
+namespace vireth {
+using ::ModernProgressBar;
+}  // namespace vireth

@@ -1,0 +1,78 @@
+#include "ui/components/success_panel.h"
+
+#include <QAbstractAnimation>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+#include "ui/animations/effects.h"
+#include "ui/icon_loader.h"
+
+using namespace vireth;
+
+namespace {
+
+QLabel* make_text_label(const QString& text, int point_size, bool bold, const char* color,
+                        QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont label_font = label->font();
+    label_font.setPointSize(point_size);
+    label_font.setBold(bold);
+    label->setFont(label_font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+    return label;
+}
+
+ModernButton* make_action_button(const QString& text, const QString& variant, const char* icon_name,
+                                 QWidget* parent) {
+    auto* button = new ModernButton(text, variant, parent);
+    button->setMinimumWidth(160);
+    button->setMinimumHeight(48);
+    button->setIcon(load_icon(QString::fromLatin1(icon_name), 20, QStringLiteral("#ffffff")));
+    return button;
+}
+
+}  // namespace
+
+SuccessPanel::SuccessPanel(QWidget* parent)
+    : GlassCard(false, parent),
+      _icon_label(new QLabel(this)),
+      _title_label(make_text_label(QStringLiteral("Setup Complete"), 24, true, "#ffffff", this)),
+      _subtitle_label(make_text_label(QStringLiteral("Your Vireth client is ready to play!"), 14,
+                                      false, "#d4d4d8", this)),
+      _launch_button(make_action_button(QStringLiteral("Launch Game"), QStringLiteral("primary"),
+                                        Icons::PLAY_ARROW, this)),
+      _close_button(make_action_button(QStringLiteral("Close Installer"),
+                                       QStringLiteral("secondary"), Icons::CLOSE, this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(48, 48, 48, 48);
+    column->setSpacing(24);
+    column->setAlignment(Qt::AlignCenter);
+
+    _icon_label->setFixedSize(80, 80);
+    _icon_label->setScaledContents(true);
+    _icon_label->setAlignment(Qt::AlignCenter);
+    _icon_label->setPixmap(
+        load_icon(QString::fromLatin1(Icons::TASK_ALT), 80, QStringLiteral("#22c55e"))
+            .pixmap(80, 80));
+    column->addWidget(_icon_label, 0, Qt::AlignCenter);
+    column->addWidget(_title_label);
+    column->addWidget(_subtitle_label);
+    column->addSpacing(16);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    buttons->addWidget(_launch_button);
+    buttons->addWidget(_close_button);
+    column->addLayout(buttons);
+
+    connect(_launch_button, &QPushButton::clicked, this, &SuccessPanel::launch_clicked);
+    connect(_close_button, &QPushButton::clicked, this, &SuccessPanel::close_clicked);
+}
+
+void SuccessPanel::show_animated() {
+    show();
+    fade_in(this, 300)->start(QAbstractAnimation::DeleteWhenStopped);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QLabel>
+
+#include "ui/components/glass_card.h"
+#include "ui/components/modern_button.h"
+
+// The ready screen: a large check mark, "Setup Complete", a message, and the two buttons whose
+// clicks it passes on. Construction throws IconNotFoundError when one of its icons is missing.
+class SuccessPanel : public GlassCard {
+    Q_OBJECT
+
+public:
+    explicit SuccessPanel(QWidget* parent = nullptr);
+
+    // Shows the panel and fades it in from fully transparent over 300 ms, also when it was
+    // already shown.
+    void show_animated();
+
+    QLabel* icon_label() const { return _icon_label; }
+    QLabel* title_label() const { return _title_label; }
+    QLabel* subtitle_label() const { return _subtitle_label; }
+    ModernButton* launch_button() const { return _launch_button; }
+    ModernButton* close_button() const { return _close_button; }
+
+signals:
+    void launch_clicked();
+    void close_clicked();
+
+private:
+    QLabel* _icon_label;
+    QLabel* _title_label;
+    QLabel* _subtitle_label;
+    ModernButton* _launch_button;
+    ModernButton* _close_button;
+};
+
+// Global for the style sheet's type selectors (see glass_card.h).
+namespace vireth {
+using ::SuccessPanel;
+}  // namespace vireth

@@ -1,0 +1,166 @@
+#include "ui/resources/styles.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace vireth {
+namespace {
+
+std::string color(std::string_view token) {
+    return std::string(COLORS.at(token));
+}
+
+std::string pixels(int value) {
+    return std::to_string(value) + "px";
+}
+
+class SheetWriter {
+public:
+    void rule(std::string_view selector, std::initializer_list<std::string> declarations) {
+        _text.append(selector).append(" {\n");
+        for (const std::string& declaration : declarations) {
+            _text.append("    ").append(declaration).append(";\n");
+        }
+        _text.append("}\n\n");
+    }
+
+    QString text() const { return QString::fromStdString(_text); }
+
+private:
+    std::string _text;
+};
+
+void write_button_rules(SheetWriter& sheet) {
+    sheet.rule("ModernButton", {"border: none", "border-radius: " + pixels(RADIUS.at("md")),
+                                "padding: 12px 24px", "font-weight: 500", "font-size: 14px",
+                                "min-height: 44px", "max-height: 48px", "margin: 2px 0"});
+
+    sheet.rule("ModernButton[variant=\"primary\"]",
+               {"background-color: " + color("primary"), "color: " + color("text_primary")});
+    sheet.rule("ModernButton[variant=\"primary\"]:hover",
+               {"background-color: " + color("primary_hover")});
+    sheet.rule("ModernButton[variant=\"primary\"]:pressed",
+               {"background-color: " + color("primary_active")});
+    sheet.rule("ModernButton[variant=\"primary\"]:disabled",
+               {"background-color: #3f3f46", "color: #71717a"});
+
+    sheet.rule("ModernButton[variant=\"warning\"]",
+               {"background-color: " + color("warning"), "color: #000000"});
+    sheet.rule("ModernButton[variant=\"warning\"]:hover", {"background-color: #ea9009"});
+    sheet.rule("ModernButton[variant=\"warning\"]:pressed", {"background-color: #d97706"});
+    sheet.rule("ModernButton[variant=\"warning\"]:disabled",
+               {"background-color: #3f3f46", "color: #71717a"});
+
+    sheet.rule("ModernButton[variant=\"secondary\"]",
+               {"background-color: " + color("secondary"), "color: " + color("text_primary")});
+    sheet.rule("ModernButton[variant=\"secondary\"]:hover",
+               {"background-color: " + color("secondary_hover")});
+    sheet.rule("ModernButton[variant=\"secondary\"]:pressed", {"background-color: #71717a"});
+    sheet.rule("ModernButton[variant=\"secondary\"]:disabled",
+               {"background-color: #27272a", "color: #52525b"});
+
+    sheet.rule("ModernButton[variant=\"destructive\"]",
+               {"background-color: " + color("error"), "color: " + color("text_primary")});
+    sheet.rule("ModernButton[variant=\"destructive\"]:hover", {"background-color: #b91c1c"});
+    sheet.rule("ModernButton[variant=\"destructive\"]:pressed", {"background-color: #991b1b"});
+    sheet.rule("ModernButton[variant=\"destructive\"]:disabled",
+               {"background-color: #3f3f46", "color: #71717a"});
+}
+
+void write_pill_rules(SheetWriter& sheet) {
+    sheet.rule("StatusPill", {"border-radius: " + pixels(RADIUS.at("full")), "padding: 4px 12px",
+                              "font-size: 11px", "font-weight: 700", "text-align: center"});
+    sheet.rule("StatusPill[status=\"OK\"]",
+               {"background-color: " + color("success"), "color: #ffffff"});
+    sheet.rule("StatusPill[status=\"MISSING\"]",
+               {"background-color: " + color("warning"), "color: #000000"});
+    sheet.rule("StatusPill[status=\"ERROR\"]",
+               {"background-color: " + color("error"), "color: #ffffff"});
+    sheet.rule("StatusPill[status=\"WAITING\"]", {"background-color: #71717a", "color: #ffffff"});
+}
+
+void write_card_rules(SheetWriter& sheet) {
+    sheet.rule(
+        "GlassCard",
+        {"background-color: " + color("glass_bg"), "border: 1px solid " + color("glass_border"),
+         "border-radius: " + pixels(RADIUS.at("lg")), "padding: 4px", "margin: 8px 0"});
+    sheet.rule("CheckCard", {"background-color: " + color("card_bg"),
+                             "border: 1px solid rgba(255, 255, 255, 0.1)", "border-radius: 10px",
+                             "margin: 6px 0", "padding: 4px"});
+    sheet.rule("CheckCard[hoverable=\"true\"]:hover",
+               {"background-color: " + color("card_hover"),
+                "border: 1px solid rgba(255, 255, 255, 0.15)"});
+}
+
+void write_progress_rules(SheetWriter& sheet) {
+    sheet.rule("ModernProgressBar",
+               {"border: none", "background-color: rgba(255, 255, 255, 0.1)", "border-radius: 2px",
+                "text-align: center", "height: 4px", "margin: 8px 0"});
+    sheet.rule("ModernProgressBar::chunk",
+               {"background-color: " + color("primary"), "border-radius: 2px"});
+}
+
+void write_label_rules(SheetWriter& sheet) {
+    sheet.rule("QLabel", {"background-color: transparent", "border: none", "padding: 2px 0"});
+    sheet.rule("QLabel[styleClass=\"title\"]",
+               {"font-size: 24px", "font-weight: 700", "color: " + color("text_primary"),
+                "margin: 8px 0"});
+    sheet.rule("QLabel[styleClass=\"heading\"]",
+               {"font-size: 18px", "font-weight: 600", "color: " + color("text_primary"),
+                "margin: 6px 0"});
+    sheet.rule("QLabel[styleClass=\"body\"]",
+               {"font-size: 14px", "font-weight: 400", "color: " + color("text_secondary"),
+                "margin: 4px 0"});
+    sheet.rule("QLabel[styleClass=\"small\"]", {"font-size: 12px", "font-weight: 400",
+                                                "color: " + color("text_muted"), "margin: 2px 0"});
+}
+
+void write_group_and_scroll_rules(SheetWriter& sheet) {
+    sheet.rule("QGroupBox", {"background-color: transparent", "border: none", "font-weight: 600",
+                             "font-size: 16px", "margin-top: 8px", "padding-top: 16px"});
+    sheet.rule("QGroupBox::title", {"color: " + color("text_primary"), "subcontrol-origin: margin",
+                                    "subcontrol-position: top left", "padding: 0 8px"});
+    sheet.rule("QScrollBar:vertical",
+               {"background-color: transparent", "width: 12px", "margin: 0"});
+    sheet.rule("QScrollBar::handle:vertical", {"background-color: rgba(255, 255, 255, 0.2)",
+                                               "border-radius: 6px", "min-height: 20px"});
+    sheet.rule("QScrollBar::handle:vertical:hover", {"background-color: rgba(255, 255, 255, 0.3)"});
+    sheet.rule("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical", {"height: 0px"});
+    sheet.rule("QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical",
+               {"background: none"});
+}
+
+void write_success_panel_rule(SheetWriter& sheet) {
+    sheet.rule("SuccessPanel", {"background-color: " + color("glass_bg"),
+                                "border: 1px solid " + color("glass_border"),
+                                "border-radius: " + pixels(RADIUS.at("lg")),
+                                "padding: " + pixels(SPACING.at("2xl")), "margin: 12px 0"});
+}
+
+}  // namespace
+
+QString get_stylesheet() {
+    SheetWriter sheet;
+    sheet.rule("QMainWindow", {"background-color: " + color("bg_dark")});
+    sheet.rule("QWidget",
+               {"color: " + color("text_primary"),
+                "font-family: 'Inter', 'Segoe UI', system-ui, sans-serif", "font-size: 14px"});
+    write_button_rules(sheet);
+    write_pill_rules(sheet);
+    write_card_rules(sheet);
+    write_progress_rules(sheet);
+    write_label_rules(sheet);
+    write_group_and_scroll_rules(sheet);
+    write_success_panel_rule(sheet);
+    return sheet.text();
+}
+
+QString get_font_stylesheet() {
+    SheetWriter sheet;
+    sheet.rule("QWidget", {"font-family: 'Inter', 'Segoe UI', -apple-system, BlinkMacSystemFont, "
+                           "'Helvetica Neue', Arial, sans-serif"});
+    return sheet.text();
+}
+
+}  // namespace vireth

@@ -1,0 +1,103 @@
+#pragma once
+// Design tokens and the one application style sheet built from them. Widgets paint nothing of
+// their own: the sheet selects them by class name and by the dynamic properties `variant`,
+// `status` and `hoverable`.
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vireth {
+
+// A read-only table of named tokens that keeps the order in which the tokens are defined.
+template <typename Value, std::size_t Size>
+class TokenTable {
+public:
+    using Entry = std::pair<std::string_view, Value>;
+
+    constexpr explicit TokenTable(const std::array<Entry, Size>& entries) : _entries(entries) {}
+
+    constexpr const Value& at(std::string_view name) const {
+        for (const Entry& entry : _entries) {
+            if (entry.first == name) {
+                return entry.second;
+            }
+        }
+        throw std::out_of_range("Unknown design token: " + std::string(name));
+    }
+    constexpr const Value& operator[](std::string_view name) const { return at(name); }
+    constexpr bool contains(std::string_view name) const {
+        for (const Entry& entry : _entries) {
+            if (entry.first == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+    constexpr std::size_t size() const { return Size; }
+    constexpr auto begin() const { return _entries.begin(); }
+    constexpr auto end() const { return _entries.end(); }
+
+private:
+    std::array<Entry, Size> _entries;
+};
+
+inline constexpr TokenTable<std::string_view, 17> COLORS({{
+    {"primary", "#4f46e5"},
+    {"primary_hover", "#4338ca"},
+    {"primary_active", "#3730a3"},
+    {"success", "#22c55e"},
+    {"warning", "#f59e0b"},
+    {"error", "#dc2626"},
+    {"secondary", "#3f3f46"},
+    {"secondary_hover", "#52525b"},
+    {"glass_bg", "rgba(255, 255, 255, 0.06)"},
+    {"glass_border", "rgba(255, 255, 255, 0.15)"},
+    {"card_bg", "rgba(0, 0, 0, 0.25)"},
+    {"card_hover", "rgba(255, 255, 255, 0.08)"},
+    {"text_primary", "#ffffff"},
+    {"text_secondary", "#d4d4d8"},
+    {"text_muted", "#a1a1aa"},
+    {"bg_dark", "#18181b"},
+    {"bg_darker", "#0a0a0b"},
+}});
+
+// Whole pixels.
+inline constexpr TokenTable<int, 6> SPACING({{
+    {"xs", 4},
+    {"sm", 8},
+    {"md", 16},
+    {"lg", 24},
+    {"xl", 32},
+    {"2xl", 48},
+}});
+
+// Whole pixels.
+inline constexpr TokenTable<int, 5> RADIUS({{
+    {"sm", 6},
+    {"md", 8},
+    {"lg", 12},
+    {"xl", 16},
+    {"full", 9999},
+}});
+
+// CSS box-shadow texts; Qt's style sheets know no shadows, so no rule uses them.
+inline constexpr TokenTable<std::string_view, 3> SHADOWS({{
+    {"sm", "0 1px 2px 0 rgba(0, 0, 0, 0.05)"},
+    {"md", "0 4px 6px -1px rgba(0, 0, 0, 0.1)"},
+    {"lg", "0 10px 15px -3px rgba(0, 0, 0, 0.1)"},
+}});
+
+// The application style sheet, built anew from the tokens on every call. The rules' order
+// matters: among equally specific selectors the later rule wins.
+QString get_stylesheet();
+
+// A one-rule sheet naming the font families; kept for callers that style a lone widget.
+QString get_font_stylesheet();
+
+}  // namespace vireth

@@ -1,0 +1,128 @@
+#include "ui/components/check_card.h"
+
+#include <QGraphicsOpacityEffect>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ui/icon_loader.h"
+#include "without_resources.h"
+
+namespace vireth {
+namespace {
+
+struct SubtitleCase {
+    const char* name;
+    const char* title;
+    CheckStatus status;
+    const char* details;
+    const char* subtitle;
+};
+
+void PrintTo(const SubtitleCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class Subtitle : public ::testing::TestWithParam<SubtitleCase> {};
+
+TEST_P(Subtitle, DependsOnTheTitleStatusAndDetails) {
+    CheckCard card(QString::fromLatin1(Icons::MEMORY), QString::fromUtf8(GetParam().title));
+    card.set_status(GetParam().status, QString::fromUtf8(GetParam().details));
+    EXPECT_EQ(card.subtitle_label()->text().toStdString(), GetParam().subtitle);
+}
+
+constexpr const char* ARCH = "System Architecture (x64)";
+constexpr const char* VCRT = "VC++ 2015-2022 Redistributable";
+constexpr const char* DX = "DirectX 9 Runtime";
+constexpr const char* GAME = "Game Files (main.exe)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, Subtitle,
+    ::testing::Values(
+        SubtitleCase{"ArchitectureOkShowsDetails", ARCH, CheckStatus::OK, "ARM64", "ARM64"},
+        SubtitleCase{"ArchitectureOkWithoutDetails", ARCH, CheckStatus::OK, "", "AMD64"},
+        SubtitleCase{"ArchitectureError", ARCH, CheckStatus::ERROR,
+                     "64-bit Windows required (detected: X86)", "Architecture not supported"},
+        SubtitleCase{"VcRuntimeOk", VCRT, CheckStatus::OK, "",
+                     "All required VC++ runtimes are installed"},
+        SubtitleCase{"VcRuntimeMissingIgnoresDetails", VCRT, CheckStatus::MISSING,
+                     "Missing: registry value", "VC++ runtime not found"},
+        SubtitleCase{"DirectXOk", DX, CheckStatus::OK, "",
+                     "All required DirectX 9 DLLs are present"},
+        SubtitleCase{"DirectXMissingShowsTheCheckList", DX, CheckStatus::MISSING,
+                     "Missing: d3dx9_43.dll, xinput1_3.dll",
+                     "Missing: d3dx9_43.dll, xinput1_3.dll"},
+        SubtitleCase{"DirectXOverrideNote", DX, CheckStatus::MISSING,
+                     "Test override: treating as missing",
+                     "DirectX legacy components: d3dx9_43, xaudio2_7 ..."},
+        SubtitleCase{"DirectXMissingWithoutDetails", DX, CheckStatus::MISSING, "",
+                     "DirectX legacy components: d3dx9_43, xaudio2_7 ..."},
+        SubtitleCase{"DirectXError", DX, CheckStatus::ERROR, "Skipped - architecture check failed",
+                     "DirectX check failed"},
+        SubtitleCase{"GameOk", GAME, CheckStatus::OK, "Found: main.exe", "main.exe found"},
+        SubtitleCase{"GameMissing", GAME, CheckStatus::MISSING, "", "main.exe not found"},
+        SubtitleCase{"ArchitectureWinsOverDirectX", "DirectX Architecture", CheckStatus::MISSING,
+                     "Missing: x", "Architecture not supported"},
+        SubtitleCase{"OtherTitleShowsDetails", "Disk Space", CheckStatus::OK, "12 GB free",
+                     "12 GB free"},
+        SubtitleCase{"OtherTitleWithoutDetailsShowsDisplayValue", "Disk Space",
+                     CheckStatus::MISSING, "", "Missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckCard, StartsInTheWaitingLook) {
+    CheckCard card(QString::fromLatin1(Icons::BUILD),
+                   QStringLiteral("VC++ 2015-2022 Redistributable"));
+    EXPECT_EQ(card.icon_name(), "build");
+    EXPECT_EQ(card.title_text(), "VC++ 2015-2022 Redistributable");
+    EXPECT_EQ(card.title_label()->text(), card.title_text());
+    EXPECT_EQ(card.subtitle_label()->text(), "Checking...");
+    EXPECT_EQ(card.status_pill()->text(), "WAITING");
+    EXPECT_EQ(card.property("hoverable").toString(), "true");
+    EXPECT_EQ(card.minimumHeight(), 80);
+    EXPECT_EQ(card.icon_label()->size(), QSize(28, 28));
+    ASSERT_FALSE(card.icon_label()->pixmap().isNull());
+    EXPECT_EQ(card.icon_label()->pixmap().size(), QSize(28, 28));
+}
+
+TEST(CheckCard, SetStatusFadesThePillIn) {
+    CheckCard card(QString::fromLatin1(Icons::MEMORY), QStringLiteral("DirectX 9 Runtime"));
+    card.set_status(CheckStatus::OK);
+    EXPECT_EQ(card.status_pill()->text(), "OK");
+    EXPECT_NE(qobject_cast<QGraphicsOpacityEffect*>(card.status_pill()->graphicsEffect()), nullptr);
+}
+
+TEST(CheckCard, ShowsAColouredDotWhenTheIconFilesAreMissing) {
+    CheckCard card(QString::fromLatin1(Icons::FOLDER_OPEN),
+                   QStringLiteral("Game Files (main.exe)"));
+    auto without_resources = std::make_unique<testing::WithoutCompiledResources>();
+    const struct {
+        CheckStatus status;
+        const char* color;
+        const char* pill;
+        const char* subtitle;
+    } cases[] = {
+        {CheckStatus::OK, "#22c55e", "OK", "main.exe found"},
+        {CheckStatus::MISSING, "#f59e0b", "MISSING", "main.exe not found"},
+        {CheckStatus::ERROR, "#dc2626", "ERROR", "main.exe not found"},
+        {CheckStatus::WAITING, "#71717a", "WAITING...", "main.exe not found"},
+    };
+    for (const auto& expected : cases) {
+        card.set_status(expected.status);
+        EXPECT_EQ(card.icon_label()->text(), QStringLiteral("\u25CF"));
+        EXPECT_EQ(
+            card.icon_label()->styleSheet(),
+            QStringLiteral("color: %1; font-size: 20px; background: transparent; border: none;")
+                .arg(QLatin1String(expected.color)));
+        EXPECT_EQ(card.status_pill()->text(), expected.pill);
+        EXPECT_EQ(card.subtitle_label()->text(), expected.subtitle);
+    }
+    without_resources.reset();
+
+    card.set_status(CheckStatus::OK);
+    EXPECT_TRUE(card.icon_label()->text().isEmpty());
+    EXPECT_EQ(card.icon_label()->pixmap().size(), QSize(28, 28));
+}
+
+}  // namespace
+}  // namespace vireth

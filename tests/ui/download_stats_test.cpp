@@ -1,0 +1,191 @@
+#include "ui/components/download_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace vireth {
+namespace {
+
+constexpr qint64 GB = 1073741824;
+constexpr qint64 MB = 1048576;
+
+// Statistics whose clock the test moves by hand.
+class Stats : public ::testing::Test {
+protected:
+    Stats() {
+        _stats.set_clock([this] { return _now; });
+    }
+
+    void report_at(double seconds, qint64 current, qint64 total) {
+        _now = seconds;
+        _stats.update_stats(current, total);
+    }
+    std::string left() const { return _stats.left_label()->text().toStdString(); }
+    std::string right() const { return _stats.right_label()->text().toStdString(); }
+
+    double _now = 1000.0;
+    DownloadStats _stats;
+};
+
+TEST_F(Stats, StartsHiddenAndEmpty) {
+    EXPECT_TRUE(_stats.isHidden());
+    EXPECT_EQ(left(), "");
+    EXPECT_EQ(right(), "");
+    EXPECT_EQ(_stats.left_label()->styleSheet(), "color: #a1a1aa;");
+    EXPECT_EQ(_stats.left_label()->font().pointSize(), 10);
+}
+
+TEST_F(Stats, FirstReportShowsAmountsButNoSpeed) {
+    report_at(1000.0, 0, 1000);
+    EXPECT_EQ(left(), "0% · 0.0 / 0.0 GB");
+    EXPECT_EQ(right(), "");
+}
+
+struct LeftCase {
+    qint64 current;
+    qint64 total;
+    const char* text;
+};
+
+void PrintTo(const LeftCase& value, std::ostream* out) {
+    *out << value.text;
+}
+
+class LeftText : public Stats, public ::testing::WithParamInterface<LeftCase> {};
+
+TEST_P(LeftText, ShowsTruncatedPercentAndGigabytes) {
+    report_at(1000.0, GetParam().current, GetParam().total);
+    EXPECT_EQ(left(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftText,
+                         ::testing::Values(LeftCase{GB / 2, GB, "50% · 0.5 / 1.0 GB"},
+                                           LeftCase{100 * MB, GB, "9% · 0.1 / 1.0 GB"},
+                                           LeftCase{3 * GB, 3 * GB, "100% · 3.0 / 3.0 GB"}));
+
+TEST_F(Stats, ReportWithoutTotalAsksForPatience) {
+    report_at(1000.0, 0, 1000);
+    report_at(1001.0, 500, 0);
+    EXPECT_EQ(left(), "0% · 0.0 / 0.0 GB");
+    EXPECT_EQ(right(), "Calculating...");
+    EXPECT_TRUE(_stats.speed_samples().empty());
+}
+
+TEST_F(Stats, SpeedAndRemainingTimeFromOneSample) {
+    report_at(1000.0, 0, 1000);
+    const qint64 received = 3 * MB / 2;
+    report_at(1001.0, received, received + 90 * MB);
+    EXPECT_EQ(right(), "1.5 MB/s · ETA 01:00");
+}
+
+TEST_F(Stats, ReportsCloserThanATenthOfASecondKeepTheSpeed) {
+    report_at(1000.0, 0, 10000);
+    report_at(1001.0, 1000, 10000);
+    EXPECT_EQ(right(), "1000 B/s · ETA 00:09");
+    report_at(1001.05, 9000, 10000);
+    EXPECT_EQ(left(), "90% · 0.0 / 0.0 GB");
+    EXPECT_EQ(right(), "1000 B/s · ETA 00:09");
+    EXPECT_EQ(_stats.speed_samples().size(), 1u);
+}
+
+TEST_F(Stats, SpeedIsTheMeanOfTheLastFiveSamples) {
+    report_at(1000.0, 0, 1'000'000);
+    const qint64 per_second[] = {6000, 100, 200, 300, 400, 500};
+    qint64 received = 0;
+    double now = 1000.0;
+    for (const qint64 speed : per_second) {
+        received += speed;
+        now += 1.0;
+        report_at(now, received, 1'000'000);
+    }
+    EXPECT_EQ(_stats.speed_samples(), (std::deque<double>{100, 200, 300, 400, 500}));
+    EXPECT_EQ(right(), "300 B/s · ETA 55:08");  // (1000000 - 7500) / 300 = 3308.3 s
+}
+
+TEST_F(Stats, FallingCountsShowNoRemainingTime) {
+    report_at(1000.0, 0, 100);
+    report_at(1001.0, 90, 100);
+    // A download's bytes followed by an extraction's entries: samples 90 and -178 per second.
+    report_at(1001.5, 1, 100);
+    EXPECT_EQ(right(), "0 B/s · ETA 00:00");
+}
+
+TEST_F(Stats, ResetHidesClearsAndTrackingBeginsAfresh) {
+    _stats.show();
+    report_at(1000.0, 0, 10000);
+    report_at(1001.0, 1000, 10000);
+    _stats.reset();
+    EXPECT_TRUE(_stats.isHidden());
+    EXPECT_EQ(left(), "");
+    EXPECT_EQ(right(), "");
+    EXPECT_TRUE(_stats.speed_samples().empty());
+
+    report_at(1005.0, 5000, 10000);
+    EXPECT_EQ(right(), "");
+    report_at(1005.05, 6000, 10000);
+    EXPECT_EQ(right(), "");
+    report_at(1006.0, 6000, 10000);
+    EXPECT_EQ(right(), "5.9 KB/s · ETA 00:00");  // 6000 per second, counted from zero
+}
+
+TEST_F(Stats, StartAndFinishDownload) {
+    _now = 500.0;
+    _stats.start_download(2 * GB);
+    EXPECT_FALSE(_stats.isHidden());
+    EXPECT_EQ(left(), "0% · 0.0 / 2.0 GB");
+    _stats.finish_download();
+    EXPECT_EQ(left(), "100%");
+    EXPECT_EQ(right(), "Complete");
+    EXPECT_FALSE(_stats.isHidden());
+}
+
+struct FormatCase {
+    double value;
+    const char* text;
+};
+
+void PrintTo(const FormatCase& value, std::ostream* out) {
+    *out << value.text;
+}
+
+class SpeedFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(SpeedFormat, ChoosesTheUnitBeforeRounding) {
+    EXPECT_EQ(DownloadStats::_format_speed(GetParam().value).toStdString(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, SpeedFormat,
+    ::testing::Values(FormatCase{0, "0 B/s"}, FormatCase{1023, "1023 B/s"},
+                      FormatCase{1023.7, "1024 B/s"}, FormatCase{1024, "1.0 KB/s"},
+                      FormatCase{1.5 * 1024, "1.5 KB/s"}, FormatCase{1048575, "1024.0 KB/s"},
+                      FormatCase{1048576, "1.0 MB/s"}, FormatCase{-300, "0 B/s"}));
+
+class EtaFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(EtaFormat, WritesTwoDigitFigures) {
+    EXPECT_EQ(DownloadStats::_format_time_eta(GetParam().value).toStdString(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, EtaFormat,
+                         ::testing::Values(FormatCase{0, "00:00"}, FormatCase{59.9, "00:59"},
+                                           FormatCase{60, "01:00"}, FormatCase{61, "01:01"},
+                                           FormatCase{3599, "59:59"}, FormatCase{3600, "01:00:00"},
+                                           FormatCase{3661, "01:01:01"},
+                                           FormatCase{360000, "100:00:00"},
+                                           FormatCase{-5, "00:00"}));
+
+class OlderTimeFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(OlderTimeFormat, SaysWhatIsLeft) {
+    EXPECT_EQ(DownloadStats::_format_time(GetParam().value).toStdString(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, OlderTimeFormat,
+                         ::testing::Values(FormatCase{59.9, "59s left"}, FormatCase{60, "1m left"},
+                                           FormatCase{3599, "59m left"},
+                                           FormatCase{3720, "1h 2m left"}));
+
+}  // namespace
+}  // namespace vireth
