@@ -184,20 +184,6 @@ std::vector<std::string> dll_names_of(const ConfigMap& config) {
 
 }  // namespace
 
-std::string_view display_value(CheckStatus status) {
-    switch (status) {
-        case CheckStatus::WAITING:
-            return "Waiting...";
-        case CheckStatus::OK:
-            return "OK";
-        case CheckStatus::MISSING:
-            return "Missing";
-        case CheckStatus::ERROR:
-            return "Error";
-    }
-    return {};
-}
-
 std::string CheckResult::text() const {
     std::string text(display_value(status));
     if (!details.empty()) {

@@ -11,19 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/check_status.h"
 #include "engine/config_loader.h"
 
 namespace vireth {
-
-enum class CheckStatus {
-    WAITING,  // no result yet; never returned by a probe
-    OK,
-    MISSING,  // not met, and the installer can install it
-    ERROR,    // cannot be met on this machine, or cannot be determined
-};
-
-// "Waiting...", "OK", "Missing", "Error".
-std::string_view display_value(CheckStatus status);
 
 struct CheckResult {
     CheckStatus status = CheckStatus::WAITING;

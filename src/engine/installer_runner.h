@@ -1,0 +1,55 @@
+#pragma once
+// Runs the runtime installers' batch files silently through cmd, and starts the game.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/config_loader.h"
+#include "engine/outcome.h"
+#include "engine/stop_token.h"
+
+namespace vireth {
+
+// Windows process-creation flags, as the platform layer passes them to CreateProcessW.
+inline constexpr std::uint32_t CREATE_NO_WINDOW = 0x08000000;
+inline constexpr std::uint32_t DETACHED_PROCESS = 0x00000008;
+
+inline constexpr int INSTALLER_TIMEOUT_SECONDS = 600;
+
+// Codes the runner returns instead of an exit code.
+inline constexpr int RUNNER_BATCH_NOT_FOUND = -1;
+inline constexpr int RUNNER_TIMEOUT = -2;
+inline constexpr int RUNNER_PERMISSION_DENIED = -3;
+inline constexpr int RUNNER_OTHER_FAILURE = -4;
+
+struct RunnerResult {
+    bool success = false;
+    std::int64_t code = 0;  // the process's exit code, or one of the RUNNER_ codes
+    std::string text;       // empty when the process ran to its end
+
+    bool operator==(const RunnerResult&) const = default;
+};
+
+// Runs `batch_path` with `cmd /c`, in `working_dir` (default: the batch file's folder), and
+// waits at most `timeout` seconds (none: no limit). A stop request ends the wait, not the
+// batch file, which runs on to its own end.
+RunnerResult run_batch_installer(const std::filesystem::path& batch_path,
+                                 const std::optional<std::filesystem::path>& working_dir = {},
+                                 std::optional<int> timeout = {}, StopToken stop = {});
+
+Outcome install_vcredist(const std::filesystem::path& base_dir, const ConfigMap& config,
+                         StopToken stop = {});
+Outcome install_directx(const std::filesystem::path& base_dir, const ConfigMap& config,
+                        StopToken stop = {});
+
+// Finds main.exe (else Launcher.exe) at most two folders down and starts it detached, in its own
+// folder. True when the process was started.
+bool launch_game(const std::filesystem::path& base_dir);
+
+// Starts one executable detached in `working_dir`; used by launch_game and its tests.
+bool _launch_executable(const std::filesystem::path& exe_path,
+                        const std::filesystem::path& working_dir);
+
+}  // namespace vireth
