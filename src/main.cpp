@@ -9,6 +9,7 @@
 #include "engine/config_loader.h"
 #include "engine/logger.h"
 #include "engine/utf8.h"
+#include "ui/application_start.h"
 #include "ui/startup.h"
 
 namespace {
@@ -44,7 +45,7 @@ int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
             logger->info("{}", line);
         }
         vireth::verify_runtime_components();
-        return 0;
+        return vireth::run_application_start();
     } catch (const vireth::MissingComponentError& missing) {
         return report_start_failure("Import Error",
                                     std::string("Missing required module: ") + missing.what() +

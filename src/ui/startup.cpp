@@ -107,6 +107,20 @@ void remember_arguments(int argc, char** argv) {
     startup.argument_pointers.push_back(nullptr);
 }
 
+int& remembered_argc() {
+    if (state().argument_pointers.empty()) {
+        remember_arguments(0, nullptr);
+    }
+    return state().argument_count;
+}
+
+char** remembered_argv() {
+    if (state().argument_pointers.empty()) {
+        remember_arguments(0, nullptr);
+    }
+    return state().argument_pointers.data();
+}
+
 void set_startup_box_presenter(StartupBoxPresenter presenter) {
     const std::lock_guard lock(state().mutex);
     state().presenter = std::move(presenter);

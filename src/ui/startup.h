@@ -31,6 +31,8 @@ void prepare_process();
 
 // Keeps the process's argument list alive for an application object created late.
 void remember_arguments(int argc, char** argv);
+int& remembered_argc();
+char** remembered_argv();
 
 // Shows a critical message box without parent. Tests replace the presenter; without one, the
 // box is skipped when no graphical session can be opened, since the toolkit would abort.

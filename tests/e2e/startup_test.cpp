@@ -31,6 +31,10 @@ protected:
     testing::ProcessResult run(const std::vector<std::string>& environment = {}) {
         return run_program(_base / "vireth-installer", {}, environment);
     }
+    // For a configuration that lets start-up reach the window.
+    testing::ProcessResult run_to_window() {
+        return testing::run_window_until_displayed(_base / "vireth-installer", log_path());
+    }
     std::filesystem::path log_path() const { return _base / LOG_FILE_NAME; }
 
     TempDir _base;
@@ -60,11 +64,10 @@ TEST_F(InstalledCopy, InvalidUtf8IsFatalToo) {
 
 TEST_F(InstalledCopy, WritesBannerAndSummaryWithCrLf) {
     write_file(_base / "config.json", R"({"require_admin": false, "directx_dlls": ["a", "b"]})");
-    const auto result = run();
-    EXPECT_EQ(result.exit_code, 0);
+    const auto result = run_to_window();
     EXPECT_EQ(result.output, "");
     const auto messages = log_messages(log_path());
-    ASSERT_EQ(messages.size(), 15u);
+    ASSERT_GE(messages.size(), 15u);
     EXPECT_EQ(messages[5], std::string("INFO ") + RULE_LINE);
     EXPECT_EQ(messages[6], "INFO Vireth Installer Application Starting");
     EXPECT_EQ(messages[7],
@@ -82,8 +85,7 @@ TEST_F(InstalledCopy, WritesBannerAndSummaryWithCrLf) {
 
 TEST_F(InstalledCopy, MalformedConfigWarnsAndRunsOnDefaults) {
     write_file(_base / "config.json", "{\"require_admin\": false,}");
-    const auto result = run();
-    EXPECT_EQ(result.exit_code, 0);
+    const auto result = run_to_window();
     EXPECT_THAT(result.output, StartsWith("Warning: Failed to load config.json: "));
     EXPECT_THAT(result.output, HasSubstr("\nUsing default configuration\n"));
     EXPECT_THAT(log_messages(log_path()), Contains("INFO Require admin: True"));
@@ -92,9 +94,10 @@ TEST_F(InstalledCopy, MalformedConfigWarnsAndRunsOnDefaults) {
 TEST_F(InstalledCopy, UnwritableLogStillStarts) {
     std::filesystem::create_directories(_base / LOG_FILE_NAME);
     write_file(_base / "config.json", R"({"require_admin": false})");
-    const auto result = run();
-    EXPECT_EQ(result.exit_code, 0);
+    const auto result =
+        testing::run_window_until_displayed(_base / "vireth-installer", _base / "none.log", 3);
     EXPECT_THAT(result.output, StartsWith("Warning: Could not create log file: "));
+    EXPECT_NE(result.exit_code, 1) << "start-up went on past the log set-up";
 }
 
 }  // namespace

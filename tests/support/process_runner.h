@@ -52,4 +52,31 @@ inline ProcessResult run_program(const std::filesystem::path& program,
     return result;
 }
 
+// Starts the installer's window on the offscreen platform, waits until `log_path` says the event
+// loop is running (or `seconds` pass), then ends the process. The window has no other way out in
+// a test that cannot click; what it logged and printed up to then is the result.
+inline ProcessResult run_window_until_displayed(const std::filesystem::path& program,
+                                                const std::filesystem::path& log_path,
+                                                int seconds = 20) {
+    const std::string script =
+        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " +
+        shell_quote(program.string()) + " </dev/null 2>/dev/null & pid=$!; " + "for i in $(seq " +
+        std::to_string(seconds * 10) + "); do " + "grep -q 'entering event loop' " +
+        shell_quote(log_path.string()) +
+        " 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
+        "kill $pid 2>/dev/null; wait $pid";
+    ProcessResult result;
+    FILE* pipe = ::popen(("sh -c " + shell_quote(script)).c_str(), "r");
+    if (!pipe) {
+        return result;
+    }
+    std::array<char, 4096> buffer{};
+    while (std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+        result.output.append(buffer.data(), count);
+    }
+    const int status = ::pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
 }  // namespace vireth::testing

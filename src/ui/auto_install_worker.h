@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+
+#include <QString>
+#include <QThread>
+
+#include "engine/config_loader.h"
+#include "engine/outcome.h"
+#include "engine/stop_token.h"
+#include "ui/worker_types.h"
+
+namespace vireth {
+
+// Installs the missing components in the fixed order VC++ runtime, DirectX, game client on its
+// own thread, reporting through queued signals only; it touches no widget.
+class AutoInstallWorker : public QThread {
+    Q_OBJECT
+
+public:
+    AutoInstallWorker(std::filesystem::path base_dir, ConfigMap config, CheckResults check_results,
+                      QObject* parent = nullptr);
+
+    // Asks the run to end early: the download ends, the extraction stops between entries and a
+    // batch installer is no longer waited for (it runs on). Callable from any thread.
+    void request_stop();
+
+    const std::filesystem::path base_dir;
+    const ConfigMap config;
+    const CheckResults check_results;
+
+signals:
+    void progress(qint64 current, qint64 total);
+    void status(const QString& message);
+    void step_complete(const QString& step, bool success, const QString& error);
+    void all_complete(bool success);
+
+protected:
+    void run() override;
+
+private:
+    void _run_sequence();
+    Outcome _install_vcredist();
+    Outcome _install_directx();
+    Outcome _install_client();
+    void _emit_progress(std::int64_t current, std::int64_t total);
+    void _emit_status(const char* message);
+    std::string _expected_digest(const char* key) const;
+
+    StopSource _stop;
+};
+
+}  // namespace vireth

@@ -1,0 +1,24 @@
+#include "ui/check_worker.h"
+
+#include "ui/startup.h"
+
+namespace vireth {
+
+CheckWorker::CheckWorker(ConfigMap config_map, std::filesystem::path base_directory,
+                         QObject* parent)
+    : QThread(parent), config(std::move(config_map)), base_dir(std::move(base_directory)) {
+    register_worker_types();
+}
+
+void CheckWorker::run() {
+    try {
+        const CheckResults results = run_all_checks(config, base_dir);
+        emit finished(results);
+    } catch (...) {
+        // Only a malformed configuration gets here. No results are delivered, so the window
+        // keeps its checking display.
+        handle_uncaught_exception(std::current_exception());
+    }
+}
+
+}  // namespace vireth

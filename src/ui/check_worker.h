@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+
+#include <QThread>
+
+#include "engine/config_loader.h"
+#include "ui/worker_types.h"
+
+namespace vireth {
+
+// Runs every requirement check on its own thread and hands back the results map.
+//
+// Its `finished(CheckResults)` is the worker's own signal and hides QThread's argument-less
+// `finished()`, which still fires when the thread has wound down. Connections name the one they
+// mean: `&CheckWorker::finished` for the results, `&QThread::finished` for the end of the thread.
+class CheckWorker : public QThread {
+    Q_OBJECT
+
+public:
+    CheckWorker(ConfigMap config, std::filesystem::path base_dir, QObject* parent = nullptr);
+
+    const ConfigMap config;
+    const std::filesystem::path base_dir;
+
+signals:
+    void finished(const vireth::CheckResults& results);
+
+protected:
+    void run() override;
+};
+
+}  // namespace vireth

@@ -1,0 +1,10 @@
+#include "ui/worker_types.h"
+
+namespace vireth {
+
+void register_worker_types() {
+    qRegisterMetaType<vireth::CheckResults>("vireth::CheckResults");
+    qRegisterMetaType<qint64>("qint64");
+}
+
+}  // namespace vireth
