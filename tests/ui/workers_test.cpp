@@ -1,0 +1,237 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include "support/https_test_server.h"
+#include "support/install_fixture.h"
+#include "support/widget_testing.h"
+#include "support/wine_prefix.h"
+#include "ui/auto_install_worker.h"
+#include "ui/check_worker.h"
+
+namespace vireth {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using testing::HttpsTestServer;
+using testing::InstallFixture;
+using ::testing::Not;
+
+const auto* const SERVER_ENVIRONMENT =
+    ::testing::AddGlobalTestEnvironment(new testing::HttpsTestServerEnvironment);
+
+// Every signal of one run, in the order the interface thread received them.
+struct RunRecord {
+    std::vector<std::string> events;
+    std::vector<std::pair<qint64, qint64>> progress;
+    bool finished = false;
+    bool success = false;
+};
+
+RunRecord run_to_end(AutoInstallWorker& worker, int timeout_ms = 60000) {
+    RunRecord record;
+    QObject receiver;
+    QObject::connect(&worker, &AutoInstallWorker::progress, &receiver,
+                     [&](qint64 current, qint64 total) {
+                         if (record.events.empty() || record.events.back() != "progress") {
+                             record.events.push_back("progress");
+                         }
+                         record.progress.emplace_back(current, total);
+                     });
+    QObject::connect(&worker, &AutoInstallWorker::status, &receiver, [&](const QString& text) {
+        record.events.push_back("status " + text.toStdString());
+    });
+    QObject::connect(&worker, &AutoInstallWorker::step_complete, &receiver,
+                     [&](const QString& step, bool success, const QString& error) {
+                         record.events.push_back("step " + step.toStdString() + " " +
+                                                 (success ? "true" : "false") + " " +
+                                                 error.toStdString());
+                     });
+    QObject::connect(&worker, &AutoInstallWorker::all_complete, &receiver, [&](bool success) {
+        record.events.push_back(std::string("all ") + (success ? "true" : "false"));
+        record.finished = true;
+        record.success = success;
+    });
+    worker.start();
+    testing::process_events_until([&] { return record.finished && worker.isFinished(); },
+                                  timeout_ms);
+    worker.wait();
+    QCoreApplication::processEvents();
+    return record;
+}
+
+CheckResults results_with(std::initializer_list<std::pair<const char*, CheckStatus>> entries) {
+    CheckResults results;
+    for (const auto& [key, status] : entries) {
+        results.emplace_back(key, CheckResult{status, {}});
+    }
+    return results;
+}
+
+class AutoInstallTest : public ::testing::Test, public InstallFixture {};
+
+TEST_F(AutoInstallTest, EmptyMapInstallsNothingAndSucceeds) {
+    AutoInstallWorker worker(base_dir(), config, {});
+    const RunRecord record = run_to_end(worker);
+    EXPECT_THAT(record.events, ElementsAre("all true"));
+    EXPECT_THAT(logged(), ElementsAre("INFO Auto-install sequence starting...",
+                                      "INFO Auto-install sequence complete"));
+}
+
+TEST_F(AutoInstallTest, OnlyMissingEntriesRunAndOthersAreSkipped) {
+    // Nothing is published: a component that ran would fail its download.
+    AutoInstallWorker worker(base_dir(), config,
+                             results_with({{"architecture", CheckStatus::MISSING},
+                                           {"vcruntime", CheckStatus::OK},
+                                           {"directx", CheckStatus::ERROR},
+                                           {"game_files", CheckStatus::WAITING}}));
+    const RunRecord record = run_to_end(worker);
+    EXPECT_THAT(record.events, ElementsAre("all true"));
+}
+
+TEST_F(AutoInstallTest, FailedVcDownloadStopsTheSequence) {
+    publish_runtime("directx.zip", "install_directx.bat", 0);
+    publish_client_with_main_exe();
+    AutoInstallWorker worker(base_dir(), config,
+                             results_with({{"vcruntime", CheckStatus::MISSING},
+                                           {"directx", CheckStatus::MISSING},
+                                           {"game_files", CheckStatus::MISSING}}));
+    const RunRecord record = run_to_end(worker);
+    EXPECT_THAT(
+        record.events,
+        ElementsAre("status Installing VC++ Runtime...", "status Downloading VC++ Runtime...",
+                    "step vcruntime false Failed to download VC++ installer", "all false"));
+    const auto lines = logged();
+    EXPECT_THAT(lines, Contains("INFO Step: Installing VC++ Runtime"));
+    EXPECT_THAT(lines, Contains("ERROR VC++ step failed: Failed to download VC++ installer"));
+    EXPECT_THAT(lines, Contains("ERROR Error: HTTP error: 404"));
+    EXPECT_THAT(lines, Not(Contains("INFO Step: Installing DirectX Runtime")));
+    EXPECT_FALSE(fs::exists(base_dir() / "main.exe"));
+}
+
+TEST_F(AutoInstallTest, ClientStepForwardsDownloadAndExtractionProgressInOrder) {
+    publish_client_with_main_exe();
+    AutoInstallWorker worker(base_dir(), config,
+                             results_with({{"game_files", CheckStatus::MISSING}}));
+    const RunRecord record = run_to_end(worker);
+    EXPECT_THAT(record.events, ElementsAre("status Downloading game client...",
+                                           "status Downloading game client...", "progress",
+                                           "step game_files true ", "all true"));
+    const qint64 archive_size = static_cast<qint64>(fs::file_size(published("virethclient.zip")));
+    ASSERT_GE(record.progress.size(), 4u);
+    const auto last_download = record.progress.end() - 4;
+    EXPECT_EQ(*last_download, std::make_pair(archive_size, archive_size));
+    EXPECT_THAT(std::vector(record.progress.end() - 3, record.progress.end()),
+                ElementsAre(std::make_pair(1, 3), std::make_pair(2, 3), std::make_pair(3, 3)));
+    EXPECT_TRUE(fs::exists(base_dir() / "data" / "level1.pak"));
+    EXPECT_FALSE(fs::exists(base_dir() / "virethclient.zip"));
+}
+
+TEST_F(AutoInstallTest, DigestMismatchFailsTheDownloadStep) {
+    publish_client_with_main_exe();
+    config["client_zip_sha256"] = std::string(64, 'a');
+    AutoInstallWorker worker(base_dir(), config,
+                             results_with({{"game_files", CheckStatus::MISSING}}));
+    const RunRecord record = run_to_end(worker);
+    EXPECT_THAT(record.events, Contains("step game_files false Download failed: Failed to download "
+                                        "game client"));
+    EXPECT_FALSE(record.success);
+    EXPECT_FALSE(fs::exists(base_dir() / "virethclient.zip"));
+    EXPECT_THAT(logged(), Contains("ERROR Client step failed: Download failed: Failed to download "
+                                   "game client"));
+}
+
+TEST_F(AutoInstallTest, ServerWithoutLengthGivesTotalZeroOnEveryDownloadReport) {
+    config["vcredist_zip_url"] = HttpsTestServer::get().url("/_test/chunked/50000");
+    AutoInstallWorker worker(base_dir(), config,
+                             results_with({{"vcruntime", CheckStatus::MISSING}}));
+    const RunRecord record = run_to_end(worker);
+    // The body is no archive, so the run stops at the extraction, after the whole download.
+    EXPECT_THAT(record.events, Contains("step vcruntime false Failed to extract VC++ installer"));
+    ASSERT_FALSE(record.progress.empty());
+    for (const auto& [current, total] : record.progress) {
+        EXPECT_EQ(total, 0);
+    }
+    EXPECT_EQ(record.progress.back().first, 50000);
+    EXPECT_TRUE(fs::exists(base_dir() / "vcredist.zip")) << "a failed step leaves its files";
+}
+
+TEST_F(AutoInstallTest, StopDuringSlowDownloadEndsTheRunWithinASecond) {
+    config["vcredist_zip_url"] = HttpsTestServer::get().url("/_test/drip/100000?interval=0.05");
+    AutoInstallWorker worker(base_dir(), config,
+                             results_with({{"vcruntime", CheckStatus::MISSING}}));
+    QSignalSpy progress(&worker, &AutoInstallWorker::progress);
+    worker.start();
+    ASSERT_TRUE(progress.wait(10000));
+    QElapsedTimer timer;
+    timer.start();
+    worker.request_stop();
+    ASSERT_TRUE(worker.wait(5000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    // The partial archive is closed: it can be removed at once.
+    std::error_code error;
+    EXPECT_TRUE(fs::remove(base_dir() / "vcredist.zip", error)) << error.message();
+}
+
+// The batch files run in Windows' cmd: natively, Wine's.
+TEST_F(AutoInstallTest, OnlyDirectXMissingRunsOnlyDirectX) {
+    publish_runtime("directx.zip", "install_directx.bat", 0);
+    AutoInstallWorker worker(base_dir(), config, results_with({{"directx", CheckStatus::MISSING}}));
+    const RunRecord record = run_to_end(worker);
+    EXPECT_THAT(record.events,
+                ElementsAre("status Installing DirectX...", "status Downloading DirectX Runtime...",
+                            "progress", "status Extracting DirectX installer...", "progress",
+                            "status Running DirectX installer (this may take a few minutes)...",
+                            "step directx true ", "all true"));
+    const auto lines = logged();
+    const std::vector<std::string> stages = {
+        "INFO Step: Installing DirectX Runtime", "INFO Starting DirectX installation sequence",
+        "INFO Downloading DirectX ZIP",          "INFO DirectX download complete",
+        "INFO Extracting DirectX ZIP",           "INFO DirectX extraction complete",
+        "INFO Running DirectX installer",        "INFO DirectX installation completed successfully",
+        "INFO DirectX installation complete",    "INFO Cleaning up DirectX files",
+        "INFO DirectX cleanup complete",         "INFO Auto-install sequence complete"};
+    auto position = lines.begin();
+    for (const std::string& stage : stages) {
+        position = std::find(position, lines.end(), stage);
+        ASSERT_NE(position, lines.end()) << "missing or out of order: " << stage;
+    }
+    EXPECT_FALSE(fs::exists(base_dir() / "directx.zip"));
+    EXPECT_FALSE(fs::exists(base_dir() / "directx"));
+}
+
+TEST_F(AutoInstallTest, FailingDirectXInstallerLeavesItsArchiveAndFolder) {
+    publish_runtime("directx.zip", "install_directx.bat", 3);
+    AutoInstallWorker worker(base_dir(), config, results_with({{"directx", CheckStatus::MISSING}}));
+    const RunRecord record = run_to_end(worker);
+    EXPECT_THAT(record.events,
+                Contains("step directx false DirectX installation failed (exit code: 3)"));
+    EXPECT_THAT(logged(), Contains("ERROR DirectX install failed: DirectX installation failed "
+                                   "(exit code: 3)"));
+    EXPECT_TRUE(fs::exists(base_dir() / "directx.zip"));
+    EXPECT_TRUE(fs::exists(base_dir() / "directx" / "install_directx.bat"));
+}
+
+TEST(CheckWorker, DeliversTheFourResultsThroughItsOwnSignal) {
+    testing::TempDir base;
+    ConfigMap config = DEFAULT_CONFIG;
+    config["directx_dlls"] = ConfigMap::array();
+    CheckWorker worker(config, base.path());
+    QSignalSpy results(&worker, &CheckWorker::finished);
+    QSignalSpy thread_end(&worker, &QThread::finished);
+    worker.start();
+    ASSERT_TRUE(results.wait(60000));
+    ASSERT_TRUE(thread_end.count() == 1 || thread_end.wait(5000));
+    const auto delivered = results.at(0).at(0).value<CheckResults>();
+    ASSERT_EQ(delivered.size(), 4u);
+    EXPECT_EQ(delivered[0].first, "architecture");
+    EXPECT_EQ(delivered[3].first, "game_files");
+    EXPECT_EQ(delivered[3].second.status, CheckStatus::MISSING);
+}
+
+}  // namespace
+}  // namespace vireth
