@@ -75,6 +75,14 @@ void InstallerWindow::setup_ui() {
     setStyleSheet(get_stylesheet());
 
     auto* central = new QWidget(this);
+    // The window paints opaquely, so nothing clears behind hidden widgets; the central widget
+    // fills the window's background colour itself, or stale pixels would show in the ready phase.
+    central->setAutoFillBackground(true);
+    QPalette background = central->palette();
+    background.setColor(QPalette::Window,
+                        QColor(QString::fromUtf8(COLORS["bg_dark"].data(),
+                                                 static_cast<int>(COLORS["bg_dark"].size()))));
+    central->setPalette(background);
     auto* central_layout = new QVBoxLayout(central);
     central_layout->setContentsMargins(0, 0, 0, 0);
     central_layout->setSpacing(0);

@@ -8,7 +8,9 @@ usage: make_demo_archives.py OUTPUT_DIR GAME_EXE [DLL_NAME ...]
   directx.zip       install_directx.bat copies the DirectX DLLs it carries into System32
   virethclient.zip  main.exe (GAME_EXE) and a little game data
 
-Without DLL names the installer's default list of 19 is used.
+Without DLL names the installer's default list of 19 is used, plus DEMO_DLL: Wine already ships
+the 19 as built-ins, so a demo prefix would never miss DirectX without a name of its own. The
+demo configuration asks for it too.
 """
 
 import pathlib
@@ -22,6 +24,8 @@ DEFAULT_DLLS = [
     "d3dcompiler_43.dll", "xinput1_3.dll", "x3daudio1_7.dll", "xaudio2_7.dll",
 ]
 
+DEMO_DLL = "vireth_demo_d3d9.dll"
+
 VCREDIST_BATCH = (
     "@echo off\r\n"
     "rem Stands in for vc_redist.x64.exe /install /quiet /norestart\r\n"
@@ -34,7 +38,12 @@ VCREDIST_BATCH = (
 def directx_batch(dlls):
     lines = ["@echo off", "rem Stands in for DXSETUP.exe /silent"]
     for name in dlls:
-        lines.append('copy /y "%s" "%%SystemRoot%%\\System32\\%s" >NUL || exit /b 1' % (name, name))
+        # Never over a DLL that is already there: Wine's built-ins stay untouched.
+        target = "%%SystemRoot%%\\System32\\%s" % name
+        lines.append('if not exist "%s" (' % target)
+        lines.append('    copy /y "%s" "%s" >NUL' % (name, target))
+        lines.append("    if errorlevel 1 exit /b 1")
+        lines.append(")")
     lines.append("exit /b 0")
     return "\r\n".join(lines) + "\r\n"
 
@@ -51,7 +60,7 @@ def main(argv):
         return 2
     output = pathlib.Path(argv[1])
     game_exe = pathlib.Path(argv[2]).read_bytes()
-    dlls = argv[3:] or DEFAULT_DLLS
+    dlls = argv[3:] or DEFAULT_DLLS + [DEMO_DLL]
     output.mkdir(parents=True, exist_ok=True)
     write_archive(output / "vcredist.zip", [("install_vcredist.bat", VCREDIST_BATCH)])
     write_archive(output / "directx.zip",

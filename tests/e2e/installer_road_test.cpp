@@ -1,0 +1,148 @@
+// The whole road in-process against the local HTTPS server and a Wine prefix of this program's
+// own: checks, "Auto Install All", the ready phase, "Launch Game", and the close sequence.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "support/install_fixture.h"
+#include "support/widget_testing.h"
+#include "support/wine_prefix.h"
+#include "ui/components/modern_button.h"
+#include "ui/components/success_panel.h"
+#include "ui/installer_window.h"
+
+namespace vireth {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using testing::InstallFixture;
+using testing::process_events_until;
+
+const auto* const SERVER_ENVIRONMENT =
+    ::testing::AddGlobalTestEnvironment(new testing::HttpsTestServerEnvironment);
+
+void save_screenshot(QWidget& window, const std::string& name) {
+    const fs::path folder = fs::current_path() / "screenshots";
+    fs::create_directories(folder);
+    window.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
+}
+
+bool logged_line(const InstallFixture& fixture, const std::string& line) {
+    const auto lines = fixture.logged();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class InstallerRoad : public ::testing::Test, public InstallFixture {
+protected:
+    void SetUp() override {
+        if (std::string(VIRETH_DEMO_ARCHIVES_DIR).empty()) {
+            GTEST_SKIP() << "the demo archives need the mingw-w64 compiler, which is absent";
+        }
+    }
+    void publish_demo_archives() {
+        // Wine ships the 19 DirectX DLLs as built-ins; the demo's own name makes DirectX missing.
+        config["directx_dlls"].push_back("vireth_demo_d3d9.dll");
+        for (const char* archive : {"vcredist.zip", "directx.zip", "virethclient.zip"}) {
+            fs::copy_file(fs::path(VIRETH_DEMO_ARCHIVES_DIR) / archive, published(archive),
+                          fs::copy_options::overwrite_existing);
+        }
+    }
+    std::string last_lines(std::size_t count) const {
+        const auto lines = logged();
+        std::string text;
+        for (auto line = lines.end() - static_cast<long>(std::min(count, lines.size()));
+             line != lines.end(); ++line) {
+            text += "\n  " + *line;
+        }
+        return text;
+    }
+    std::unique_ptr<InstallerWindow> open_window() {
+        testing::write_file(base_dir() / "config.json", config.dump());
+        auto window = std::make_unique<InstallerWindow>(base_dir());
+        window->show();
+        return window;
+    }
+};
+
+TEST_F(InstallerRoad, AutoInstallThenLaunchTheGame) {
+    fs::create_directories(published("x").parent_path());
+    publish_demo_archives();
+    auto window = open_window();
+    ASSERT_TRUE(process_events_until(
+        [&] { return window->current_phase == UIPhase::INSTALL_PHASE; }, 120000));
+    EXPECT_TRUE(window->install_vc_btn->isVisible());
+    EXPECT_TRUE(window->install_dx_btn->isVisible());
+    EXPECT_TRUE(window->download_client_btn->isVisible());
+    save_screenshot(*window, "2_install_phase");
+
+    QTest::mouseClick(window->auto_install_btn, Qt::LeftButton);
+    bool captured_installing = false;
+    ASSERT_TRUE(process_events_until(
+        [&] {
+            if (!captured_installing && window->current_phase == UIPhase::INSTALLING &&
+                window->status_label->text().startsWith("Downloading game client")) {
+                save_screenshot(*window, "3_installing");
+                captured_installing = true;
+            }
+            return window->current_phase == UIPhase::READY_PHASE;
+        },
+        90000))
+        << "the log's last lines: " << last_lines(200);
+    process_events_until([] { return false; }, 400);  // let the panel's fade end
+    save_screenshot(*window, "4_ready");
+    for (const char* step : {"vcruntime", "directx", "game_files"}) {
+        EXPECT_TRUE(logged_line(*this, std::string("INFO Step complete: ") + step)) << step;
+    }
+    EXPECT_FALSE(fs::exists(base_dir() / "vcredist"));
+    EXPECT_FALSE(fs::exists(base_dir() / "directx.zip"));
+    EXPECT_TRUE(fs::exists(base_dir() / "main.exe"));
+
+    std::vector<std::string> box_titles;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box_titles.push_back(box->windowTitle().toStdString());
+            box->accept();
+        }
+    });
+    answerer.start(20);
+    QTest::mouseClick(window->success_panel->launch_button(), Qt::LeftButton);
+    EXPECT_EQ(box_titles, std::vector<std::string>{"Success"});
+    EXPECT_FALSE(window->isVisible()) << "a successful launch closes the window";
+    EXPECT_TRUE(logged_line(*this, "INFO Game launched successfully"));
+    EXPECT_TRUE(logged_line(*this, "INFO Vireth Installer shutting down"));
+    const fs::path marker = base_dir() / "vireth_game_started.txt";
+    ASSERT_TRUE(process_events_until([&] { return fs::exists(marker); }, 30000))
+        << "the game never started";
+}
+
+TEST_F(InstallerRoad, ClosingDuringASlowDownloadStopsCleansUpAndLogsTheShutdown) {
+    config["vcredist_zip_url"] =
+        testing::HttpsTestServer::get().url("/_test/drip/1000000?interval=0.05");
+    auto window = open_window();
+    ASSERT_TRUE(process_events_until([&] { return !window->check_results.empty(); }, 120000));
+    window->on_install_vcredist();
+    ASSERT_TRUE(
+        process_events_until([&] { return fs::exists(base_dir() / "vcredist.zip"); }, 30000));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(window->close());
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(fs::exists(base_dir() / "vcredist.zip")) << "the partial archive is removed";
+    const auto lines = logged();
+    EXPECT_THAT(lines, Contains("INFO Window closing - performing cleanup"));
+    EXPECT_THAT(lines, Contains("INFO Removed: " + (base_dir() / "vcredist.zip").string()));
+    EXPECT_EQ(lines.back(), std::string("INFO ") + RULE_LINE);
+    EXPECT_THAT(lines[lines.size() - 2], HasSubstr("Vireth Installer shutting down"));
+    EXPECT_TRUE(window->running_workers().empty());
+}
+
+}  // namespace
+}  // namespace vireth
