@@ -1,9 +1,61 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the installer.
+# Installs what is missing, builds, and runs the installer on this machine as a player would
+# meet it: a demo download server on 127.0.0.1 offers the three archives, a Wine prefix of the
+# demo's own plays Windows, and the installer starts from a demo game folder. Without a display
+# it runs under Xvfb. Extra arguments go to the installer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 scripts/setup.sh
 cmake --preset default
-cmake --build --preset default --target vireth-installer
-exec build/default/vireth-installer "$@"
+cmake --build --preset default --target vireth-installer demo-content
+
+demo=$root/build/demo
+base=$demo/Vireth
+served=$demo/served
+mkdir -p "$base" "$served/installers" "$demo/certificates"
+cp build/default/src/vireth-installer "$base/"
+cp build/default/tools/demo/installers/*.zip "$served/installers/"
+
+export WINEPREFIX=$demo/wine-prefix WINEDEBUG=-all
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    echo "Preparing the demo's Wine prefix (once)..."
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 </dev/null || true
+    wineserver -w >/dev/null 2>&1 || true
+fi
+wineserver -p >/dev/null 2>&1 </dev/null || true
+
+# The demo server lives as long as this script: its standard input is a pipe we hold open.
+coproc SERVER { exec python3 tests/support/https_test_server.py --workdir "$demo/certificates" \
+    --serve-dir "$served" --watch-stdin 2>/dev/null; }
+trap 'kill "$SERVER_PID" 2>/dev/null || true' EXIT
+read -r ready <&"${SERVER[0]}"
+port=$(sed -n 's/.*\bport=\([0-9]*\).*/\1/p' <<<"$ready")
+export SSL_CERT_FILE=$(sed -n 's/.*ca_file=\([^ ]*\).*/\1/p' <<<"$ready")
+
+# Administrator here means root; the gate stays on only where it can be passed.
+require_admin=false
+[[ $(id -u) -eq 0 ]] && require_admin=true
+python3 - "$base/config.json" "$port" "$require_admin" <<'PYTHON'
+import json, sys
+path, port, require_admin = sys.argv[1], sys.argv[2], sys.argv[3] == "true"
+server = "https://127.0.0.1:%s/installers/" % port
+dlls = ["d3dx9_%d.dll" % n for n in range(29, 44)] + [
+    "d3dcompiler_43.dll", "xinput1_3.dll", "x3daudio1_7.dll", "xaudio2_7.dll",
+    # Wine ships the 19 as built-ins; the demo's own DLL is what its DirectX archive installs.
+    "vireth_demo_d3d9.dll"]
+json.dump({"require_admin": require_admin,
+           "client_download_url": server + "virethclient.zip",
+           "directx_zip_url": server + "directx.zip",
+           "vcredist_zip_url": server + "vcredist.zip",
+           "directx_dlls": dlls}, open(path, "w"), indent=2)
+PYTHON
+
+echo "Demo game folder: $base (log: $base/Vireth_Installer.log)"
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+    xvfb-run -a -s "-screen 0 1280x800x24" "$base/vireth-installer" "$@"
+else
+    "$base/vireth-installer" "$@"
+fi
