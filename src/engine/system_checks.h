@@ -13,6 +13,11 @@
 
 #include "engine/config_loader.h"
 
+// wingdi.h defines ERROR as a macro; a file that saw windows.h first would not compile.
+#ifdef ERROR
+#undef ERROR
+#endif
+
 namespace vireth {
 
 enum class CheckStatus {

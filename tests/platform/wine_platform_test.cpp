@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/temp_dir.h"
 #include "support/wine_prefix.h"
@@ -200,6 +201,29 @@ TEST(DetachedStart, FilesThatAreNoProgramAreNotStarted) {
     const DetachedStartResult absent = start_detached(base / "Launcher.exe", base.path());
     EXPECT_FALSE(absent.started);
     EXPECT_FALSE(absent.description.empty());
+}
+
+TEST(DetachedStart, StartsAProgramAndLeavesItRunningOnItsOwn) {
+    TempDir base;
+    const std::filesystem::path folder = base / "Game Folder";
+    std::filesystem::create_directories(folder);
+#ifdef VIRETH_DETACHED_CHILD
+    std::filesystem::copy_file(VIRETH_DETACHED_CHILD, folder / "main.exe");
+#else
+    // Natively any program of the prefix will do; Wine's cmd ends at once on an empty input.
+    const auto system32 = find_entry_ignoring_case(system_root(), "system32");
+    ASSERT_TRUE(system32);
+    std::filesystem::copy_file(*system32 / "cmd.exe", folder / "main.exe");
+#endif
+    const DetachedStartResult result = start_detached(folder / "main.exe", folder);
+    EXPECT_TRUE(result.started) << result.description;
+#ifdef VIRETH_DETACHED_CHILD
+    // The child runs on its own; give it time to leave its mark.
+    for (int i = 0; i < 200 && !std::filesystem::exists(folder / "started.txt"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "started.txt"));
+#endif
 }
 
 }  // namespace
