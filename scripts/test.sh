@@ -24,6 +24,9 @@ ctest --preset default -j "$(nproc)"
     wineboot -i >/dev/null 2>&1 </dev/null
     wineserver -w >/dev/null 2>&1 </dev/null
     wineserver -p >/dev/null 2>&1 </dev/null
+    # The first program started in a prefix starts Wine's own services, which inherit its
+    # output; start them here, on /dev/null, rather than under a test whose pipe they would hold.
+    wine cmd /c exit >/dev/null 2>&1 </dev/null
     cmake --preset mingw
     cmake --build --preset mingw
     ctest --preset mingw -j "$(nproc)"
