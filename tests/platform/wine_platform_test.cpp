@@ -156,12 +156,20 @@ TEST_F(CommandInterpreterTest, ReportsTheExitCodeAndRunsInTheWorkingDirectory) {
     EXPECT_TRUE(std::filesystem::exists(folder / "marker.txt"));
 }
 
-TEST_F(CommandInterpreterTest, AFileNameWithBlanksStaysOneName) {
-    const auto folder = write_batch("install vc redist.bat", "exit /b 3");
-    const ProcessRunResult result = run(folder, "install vc redist.bat");
+class BatchFileNameTest : public CommandInterpreterTest,
+                          public ::testing::WithParamInterface<const char*> {};
+
+// Each name reaches cmd as one name, with its blanks and cmd's operators taken literally.
+TEST_P(BatchFileNameTest, StaysOneName) {
+    const auto folder = write_batch(GetParam(), "exit /b 3");
+    const ProcessRunResult result = run(folder, GetParam());
     EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
     EXPECT_EQ(result.exit_code, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, BatchFileNameTest,
+                         ::testing::Values("install_vcredist.bat", "install vc redist.bat",
+                                           "setup&run.bat"));
 
 TEST_F(CommandInterpreterTest, ACmdExeInTheWorkingDirectoryIsNotTheOneRun) {
     const auto folder = write_batch("install_directx.bat", "exit /b 0");
