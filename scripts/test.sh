@@ -7,3 +7,27 @@ scripts/setup.sh
 cmake --preset default
 cmake --build --preset default
 ctest --preset default -j "$(nproc)"
+
+# The Windows cross-build of the platform layer and the engine core, its tests run under Wine in
+# a prefix made for this run alone. Every Wine output goes to /dev/null: a wineserver holding
+# this script's pipe would keep a piped run from ending.
+(
+    scratch=$(mktemp -d)
+    export WINEPREFIX="$scratch/wine-prefix" WINEDEBUG=-all
+    cleanup() {
+        wineserver -k >/dev/null 2>&1 </dev/null || true
+        wineserver -w >/dev/null 2>&1 </dev/null || true
+        rm -rf "$scratch"
+    }
+    trap cleanup EXIT
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 </dev/null
+    wineserver -w >/dev/null 2>&1 </dev/null
+    wineserver -p >/dev/null 2>&1 </dev/null
+    # The first program started in a prefix starts Wine's own services, which inherit its
+    # output; start them here, on /dev/null, rather than under a test whose pipe they would hold.
+    wine cmd /c exit >/dev/null 2>&1 </dev/null
+    cmake --preset mingw
+    cmake --build --preset mingw
+    ctest --preset mingw -j "$(nproc)"
+)

@@ -14,6 +14,11 @@
 #include "engine/check_status.h"
 #include "engine/config_loader.h"
 
+// wingdi.h defines ERROR as a macro; a file that saw windows.h first would not compile.
+#ifdef ERROR
+#undef ERROR
+#endif
+
 namespace vireth {
 
 struct CheckResult {

@@ -187,10 +187,12 @@ pid_t spawn(SpawnRequest request) {
     return error == 0 ? pid : -error;
 }
 
-// Waits for a child to end; nullopt when it was still running at the deadline or on a stop.
+// How waiting for a child ended: with the child, at the deadline, on a stop, or in failure.
 struct WaitOutcome {
     bool ended = false;
-    int status = 0;
+    bool stopped = false;  // not ended: a stop rather than the deadline
+    int status = 0;        // when ended: waitpid's status
+    int wait_error = 0;    // when ended: waitpid's errno if the wait itself failed
 };
 
 WaitOutcome wait_for_child(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline,
@@ -199,12 +201,17 @@ WaitOutcome wait_for_child(pid_t pid, std::optional<std::chrono::steady_clock::t
     for (;;) {
         int status = 0;
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) {
-            return {true, status};
+        if (done == pid) {
+            return {true, false, status, 0};
         }
-        if ((deadline && std::chrono::steady_clock::now() >= *deadline) ||
-            (stop_requested && stop_requested())) {
-            return {false, 0};
+        if (done < 0 && errno != EINTR) {
+            return {true, false, 0, errno};
+        }
+        if (stop_requested && stop_requested()) {
+            return {false, true, 0, 0};
+        }
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+            return {false, false, 0, 0};
         }
         std::this_thread::sleep_for(20ms);
     }
@@ -425,6 +432,10 @@ RegistryReadResult read_local_machine_value(std::string_view key_path, std::stri
             return result;
         }
         const WaitOutcome outcome = wait_for_child(pid, std::nullopt, {});
+        if (outcome.wait_error != 0) {
+            result.error = errno_text(outcome.wait_error);
+            return result;
+        }
         const int exit_code = WIFEXITED(outcome.status) ? WEXITSTATUS(outcome.status) : -1;
         if (exit_code != 0) {
             result.error = tool_message(read_whole(request.stderr_path));
@@ -544,8 +555,11 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
     const WaitOutcome outcome = wait_for_child(pid, deadline, run.stop_requested);
     if (!outcome.ended) {
         kill_and_reap(pid);
-        result.status = run.stop_requested && run.stop_requested() ? ProcessRunStatus::STOPPED
-                                                                   : ProcessRunStatus::TIMED_OUT;
+        result.status = outcome.stopped ? ProcessRunStatus::STOPPED : ProcessRunStatus::TIMED_OUT;
+        return result;
+    }
+    if (outcome.wait_error != 0) {
+        result.description = errno_text(outcome.wait_error);
         return result;
     }
     if (!WIFEXITED(outcome.status)) {

@@ -3,8 +3,9 @@
 
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -196,7 +197,8 @@ struct KeyCloser {
 using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 
 bool is_permission_error(DWORD code) {
-    return code == ERROR_ACCESS_DENIED || code == ERROR_ELEVATION_REQUIRED ||
+    constexpr DWORD ELEVATION_REQUIRED = 740;  // ERROR_ELEVATION_REQUIRED, absent from mingw's headers
+    return code == ERROR_ACCESS_DENIED || code == ELEVATION_REQUIRED ||
            code == ERROR_PRIVILEGE_NOT_HELD;
 }
 

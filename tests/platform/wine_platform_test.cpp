@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/temp_dir.h"
 #include "support/wine_prefix.h"
@@ -155,12 +156,20 @@ TEST_F(CommandInterpreterTest, ReportsTheExitCodeAndRunsInTheWorkingDirectory) {
     EXPECT_TRUE(std::filesystem::exists(folder / "marker.txt"));
 }
 
-TEST_F(CommandInterpreterTest, AFileNameWithBlanksStaysOneName) {
-    const auto folder = write_batch("install vc redist.bat", "exit /b 3");
-    const ProcessRunResult result = run(folder, "install vc redist.bat");
+class BatchFileNameTest : public CommandInterpreterTest,
+                          public ::testing::WithParamInterface<const char*> {};
+
+// Each name reaches cmd as one name, with its blanks and cmd's operators taken literally.
+TEST_P(BatchFileNameTest, StaysOneName) {
+    const auto folder = write_batch(GetParam(), "exit /b 3");
+    const ProcessRunResult result = run(folder, GetParam());
     EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
     EXPECT_EQ(result.exit_code, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, BatchFileNameTest,
+                         ::testing::Values("install_vcredist.bat", "install vc redist.bat",
+                                           "setup&run.bat"));
 
 TEST_F(CommandInterpreterTest, ACmdExeInTheWorkingDirectoryIsNotTheOneRun) {
     const auto folder = write_batch("install_directx.bat", "exit /b 0");
@@ -200,6 +209,29 @@ TEST(DetachedStart, FilesThatAreNoProgramAreNotStarted) {
     const DetachedStartResult absent = start_detached(base / "Launcher.exe", base.path());
     EXPECT_FALSE(absent.started);
     EXPECT_FALSE(absent.description.empty());
+}
+
+TEST(DetachedStart, StartsAProgramAndLeavesItRunningOnItsOwn) {
+    TempDir base;
+    const std::filesystem::path folder = base / "Game Folder";
+    std::filesystem::create_directories(folder);
+#ifdef VIRETH_DETACHED_CHILD
+    std::filesystem::copy_file(VIRETH_DETACHED_CHILD, folder / "main.exe");
+#else
+    // Natively any program of the prefix will do; Wine's cmd ends at once on an empty input.
+    const auto system32 = find_entry_ignoring_case(system_root(), "system32");
+    ASSERT_TRUE(system32);
+    std::filesystem::copy_file(*system32 / "cmd.exe", folder / "main.exe");
+#endif
+    const DetachedStartResult result = start_detached(folder / "main.exe", folder);
+    EXPECT_TRUE(result.started) << result.description;
+#ifdef VIRETH_DETACHED_CHILD
+    // The child runs on its own; give it time to leave its mark.
+    for (int i = 0; i < 200 && !std::filesystem::exists(folder / "started.txt"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "started.txt"));
+#endif
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ public:
         // waiting. It saves the new registry when it ends, hence the wait before it restarts.
         std::system("wineboot -i >/dev/null 2>&1 </dev/null; wineserver -w >/dev/null 2>&1");
         std::system("wineserver -p >/dev/null 2>&1 </dev/null");
+        // Wine's own services start with the first program and inherit its output.
+        std::system("wine cmd /c exit >/dev/null 2>&1 </dev/null");
     }
     void TearDown() override {
         if (_own) {

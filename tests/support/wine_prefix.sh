@@ -14,6 +14,9 @@ case "$action" in
             wineserver -w >/dev/null 2>&1 </dev/null
         fi
         wineserver -p >/dev/null 2>&1 </dev/null
+        # Wine's own services start with the first program and inherit its output: start
+        # them here, on /dev/null.
+        wine cmd /c exit >/dev/null 2>&1 </dev/null
         ;;
     stop)
         wineserver -k >/dev/null 2>&1 </dev/null || true

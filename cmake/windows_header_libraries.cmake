@@ -1,0 +1,36 @@
+# For the Windows cross-build: the header-only libraries come from the Debian packages of the
+# build machine, and GoogleTest is compiled from the sources that Debian's googletest package
+# installs. Only the three library folders are exposed, never /usr/include as a whole, whose
+# glibc headers would shadow mingw's.
+
+set(VIRETH_HEADER_STAGE ${CMAKE_BINARY_DIR}/header-libraries)
+foreach(library nlohmann spdlog fmt)
+    if(NOT EXISTS /usr/include/${library})
+        message(FATAL_ERROR "/usr/include/${library} is missing; run scripts/setup.sh")
+    endif()
+    file(MAKE_DIRECTORY ${VIRETH_HEADER_STAGE})
+    file(CREATE_LINK /usr/include/${library} ${VIRETH_HEADER_STAGE}/${library} SYMBOLIC)
+endforeach()
+
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${VIRETH_HEADER_STAGE})
+
+# Debian's spdlog is configured for an external fmt (tweakme.h); both are used header-only.
+# Header-only spdlog brings in windows.h everywhere; without GDI it does not define ERROR,
+# which would otherwise swallow CheckStatus::ERROR.
+add_library(spdlog::spdlog INTERFACE IMPORTED)
+target_include_directories(spdlog::spdlog SYSTEM INTERFACE ${VIRETH_HEADER_STAGE})
+target_compile_definitions(spdlog::spdlog INTERFACE FMT_HEADER_ONLY=1 SPDLOG_HEADER_ONLY=1
+                                                    NOGDI NOMINMAX WIN32_LEAN_AND_MEAN)
+
+if(VIRETH_BUILD_TESTS)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(target gtest gtest_main gmock gmock_main)
+        if(NOT TARGET GTest::${target})
+            add_library(GTest::${target} ALIAS ${target})
+        endif()
+    endforeach()
+    set(GTest_FOUND TRUE)
+endif()
