@@ -12,9 +12,9 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "engine/background_hasher.h"
 #include "engine/file_writer.h"
 #include "engine/logger.h"
-#include "engine/sha256_hasher.h"
 #include "engine/utf8.h"
 
 namespace vireth {
@@ -251,7 +251,7 @@ private:
     long _error_status = 0;
     std::int64_t _announced_length = 0;
     std::optional<FileWriter> _file;
-    std::optional<Sha256Hasher> _hasher;
+    std::optional<BackgroundHasher> _hasher;
     std::int64_t _written = 0;
     std::optional<std::string> _file_error;
     std::exception_ptr _unexpected;
