@@ -57,6 +57,7 @@ for _ in $(seq 50); do
     curl -s --cacert "$WORK/ca.pem" -o /dev/null "https://127.0.0.1:$PORT/" && break
     sleep 0.1
 done
+kill -0 "$NGINX_PID" 2>/dev/null || { echo "nginx did not start (port $PORT taken?)" >&2; exit 1; }
 
 URL="https://127.0.0.1:$PORT/archive.bin"
 export SSL_CERT_FILE="$WORK/ca.pem"

@@ -11,6 +11,8 @@ PACKAGES=(
     libssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libgl-dev
     # tests
     googletest libgtest-dev libgmock-dev python3 openssl xvfb xauth
+    # benchmarks (bench/): a local HTTPS server, GNU time for peak memory, unzip to compare
+    nginx time unzip
     # fonts the style sheet asks for, and the emoji on two buttons
     fonts-inter fonts-noto-color-emoji
 )

@@ -118,7 +118,8 @@ public:
                 }
             }
         }
-        return code == CURLE_OK && !_file_error && !_unexpected && !_stopped;
+        return code == CURLE_OK && _error_status == 0 && !_file_error && !_unexpected &&
+               !_stopped;
     }
 
     bool response_begun() const { return _final_headers_seen; }
@@ -175,8 +176,8 @@ private:
     bool final_headers() {
         long status = 0;
         curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &status);
-        if (status != 0 && status < 200) {
-            return true;
+        if (status < 200) {
+            return true;  // an interim answer; the real one follows
         }
         if (status >= 300 && status < 400 && _has_location) {
             return true;  // libcurl follows it
@@ -321,6 +322,8 @@ void configure(CURL* handle, const std::string& url, int timeout, Transfer& tran
     // Archives come over HTTPS only, redirects included, so a redirect cannot downgrade them.
     set_option(handle, CURLOPT_PROTOCOLS_STR, "https");
     set_option(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    // A proxy's answer to CONNECT is not the server's response; keep it out of the headers.
+    set_option(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set_option(handle, CURLOPT_FOLLOWLOCATION, 1L);
     set_option(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
     set_option(handle, CURLOPT_SSL_VERIFYPEER, 1L);
