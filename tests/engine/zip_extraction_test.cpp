@@ -369,6 +369,16 @@ TEST_F(ExtractZipTest, TargetThatCannotBeWrittenIsPermissionDenied) {
     EXPECT_THAT(body[2], HasSubstr(path_to_utf8(target())));
 }
 
+TEST_F(ExtractZipTest, PathThatCannotBeCreatedIsAnInputOutputError) {
+    const auto zip_path = archive({{"entries",
+                                    {{{"name", "a.txt"}, {"text", "a file"}},
+                                     {{"name", "a.txt/b.txt"}, {"text", "below a file"}}}}});
+    EXPECT_FALSE(extract(zip_path));
+    EXPECT_EQ(_progress, (Progress{{1, 2}}));
+    EXPECT_THAT(log_body().back(), StartsWith("ERROR IO error during extraction: "));
+    EXPECT_THAT(log_body().back(), HasSubstr(path_to_utf8(target() / "a.txt")));
+}
+
 TEST_F(ExtractZipTest, FullDiskIsAnInputOutputError) {
     testing::SmallTmpfs disk(target(), 64 * 1024);
     if (!disk.mounted()) {
