@@ -103,8 +103,8 @@ public:
         return 0;
     }
 
-    // Called once libcurl has returned: a response that ended without headers ending (or a
-    // 200 with no body at all) still gets its file.
+    // Called once libcurl has returned. Should it report success without the empty line that
+    // ends the headers having arrived, the response is settled here, so it still gets its file.
     bool finish(CURLcode code) {
         if (code == CURLE_OK && !_final_headers_seen) {
             final_headers();
