@@ -12,9 +12,9 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "engine/background_hasher.h"
 #include "engine/file_writer.h"
 #include "engine/logger.h"
-#include "engine/sha256_hasher.h"
 #include "engine/utf8.h"
 
 namespace vireth {
@@ -103,8 +103,8 @@ public:
         return 0;
     }
 
-    // Called once libcurl has returned: a response that ended without headers ending (or a
-    // 200 with no body at all) still gets its file.
+    // Called once libcurl has returned. Should it report success without the empty line that
+    // ends the headers having arrived, the response is settled here, so it still gets its file.
     bool finish(CURLcode code) {
         if (code == CURLE_OK && !_final_headers_seen) {
             final_headers();
@@ -118,7 +118,8 @@ public:
                 }
             }
         }
-        return code == CURLE_OK && !_file_error && !_unexpected && !_stopped;
+        return code == CURLE_OK && _error_status == 0 && !_file_error && !_unexpected &&
+               !_stopped;
     }
 
     bool response_begun() const { return _final_headers_seen; }
@@ -175,8 +176,8 @@ private:
     bool final_headers() {
         long status = 0;
         curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &status);
-        if (status != 0 && status < 200) {
-            return true;
+        if (status < 200) {
+            return true;  // an interim answer; the real one follows
         }
         if (status >= 300 && status < 400 && _has_location) {
             return true;  // libcurl follows it
@@ -251,7 +252,7 @@ private:
     long _error_status = 0;
     std::int64_t _announced_length = 0;
     std::optional<FileWriter> _file;
-    std::optional<Sha256Hasher> _hasher;
+    std::optional<BackgroundHasher> _hasher;
     std::int64_t _written = 0;
     std::optional<std::string> _file_error;
     std::exception_ptr _unexpected;
@@ -321,6 +322,8 @@ void configure(CURL* handle, const std::string& url, int timeout, Transfer& tran
     // Archives come over HTTPS only, redirects included, so a redirect cannot downgrade them.
     set_option(handle, CURLOPT_PROTOCOLS_STR, "https");
     set_option(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    // A proxy's answer to CONNECT is not the server's response; keep it out of the headers.
+    set_option(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set_option(handle, CURLOPT_FOLLOWLOCATION, 1L);
     set_option(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
     set_option(handle, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -19,7 +19,13 @@ std::error_code last_system_error() {
 
 }  // namespace
 
-FileWriter::FileWriter(const std::filesystem::path& path) : _path(path) {
+// Pieces of a few KiB reach the system in writes of this size, which saves most of the system
+// calls on a large archive while keeping memory use small.
+constexpr std::size_t WRITE_BUFFER_SIZE = 256 * 1024;
+
+FileWriter::FileWriter(const std::filesystem::path& path)
+    : _path(path), _buffer(std::make_unique<char[]>(WRITE_BUFFER_SIZE)) {
+    _stream.rdbuf()->pubsetbuf(_buffer.get(), WRITE_BUFFER_SIZE);
     errno = 0;
     _stream.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
     if (!_stream.is_open()) {

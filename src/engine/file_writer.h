@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace vireth {
 
@@ -27,6 +28,7 @@ private:
     [[noreturn]] void fail(const char* action) const;
 
     std::filesystem::path _path;
+    std::unique_ptr<char[]> _buffer;
     std::ofstream _stream;
 };
 

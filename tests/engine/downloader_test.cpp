@@ -329,6 +329,14 @@ TEST_F(DownloadTest, OnlyHttpsIsSpoken) {
     EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: File write error: Protocol \"http\""));
 }
 
+TEST_F(DownloadTest, RedirectToPlainHttpIsRefused) {
+    const std::string plain =
+        "http://127.0.0.1:" + std::to_string(HttpsTestServer::get().port()) + "/_test/bytes/10";
+    EXPECT_FALSE(download(url("/_test/redirect?to=" + plain)));
+    EXPECT_FALSE(std::filesystem::exists(dest()));
+    EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: File write error: Protocol \"http\""));
+}
+
 TEST_F(DownloadTest, DestinationThatCannotBeCreatedIsAFileWriteError) {
     const std::string address = url("/_test/bytes/10");
     bool result = true;

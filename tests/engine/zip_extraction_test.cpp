@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <lzma.h>
+
 #include "engine/downloader.h"
 #include "engine/logger.h"
 #include "engine/utf8.h"
@@ -149,6 +151,56 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.method) + (info.param.zip64 ? "Zip64" : "") +
                std::to_string(info.param.size);
     });
+
+// An LZMA entry as 7-Zip writes them: the size known from the headers, no end marker (which
+// Python's encoder always writes). Returned as hexadecimal for the archive recipe.
+std::string lzma_entry_without_end_marker(const std::string& content) {
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 6);
+    options.ext_flags = 0;
+    const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    std::uint8_t properties[5];
+    if (lzma_properties_encode(filters, properties) != LZMA_OK) {
+        throw std::runtime_error("LZMA properties could not be encoded");
+    }
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_raw_encoder(&stream, filters) != LZMA_OK) {
+        throw std::runtime_error("LZMA encoder could not start");
+    }
+    std::string compressed(content.size() + 65536, '\0');
+    stream.next_in = reinterpret_cast<const std::uint8_t*>(content.data());
+    stream.avail_in = content.size();
+    stream.next_out = reinterpret_cast<std::uint8_t*>(compressed.data());
+    stream.avail_out = compressed.size();
+    const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
+    compressed.resize(compressed.size() - stream.avail_out);
+    lzma_end(&stream);
+    if (result != LZMA_STREAM_END) {
+        throw std::runtime_error("LZMA encoding failed");
+    }
+    std::string entry = {'\x10', '\x02', '\x05', '\x00'};  // encoder version, properties size
+    entry.append(reinterpret_cast<const char*>(properties), sizeof properties);
+    entry += compressed;
+    static constexpr char HEX_DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : entry) {
+        hex += HEX_DIGITS[c >> 4];
+        hex += HEX_DIGITS[c & 0x0F];
+    }
+    return hex;
+}
+
+TEST_F(ExtractZipTest, LzmaEntryWithoutEndMarker) {
+    const std::string content = testing::pattern_bytes(100000);
+    const auto zip_path =
+        archive({{"entries",
+                  {{{"name", "no-marker.bin"},
+                    {"pattern", 100000},
+                    {"method_id", 14},
+                    {"precompressed_hex", lzma_entry_without_end_marker(content)}}}}});
+    ASSERT_TRUE(extract(zip_path)) << ::testing::PrintToString(log_body());
+    EXPECT_EQ(read_file(target() / "no-marker.bin"), content);
+}
 
 TEST_F(ExtractZipTest, NamesAreDecodedAsCodePage437UnlessFlaggedUtf8) {
     const auto zip_path =
@@ -315,6 +367,16 @@ TEST_F(ExtractZipTest, TargetThatCannotBeWrittenIsPermissionDenied) {
     ASSERT_EQ(body.size(), 3u) << ::testing::PrintToString(body);
     EXPECT_THAT(body[2], StartsWith("ERROR Permission denied: Permission denied"));
     EXPECT_THAT(body[2], HasSubstr(path_to_utf8(target())));
+}
+
+TEST_F(ExtractZipTest, PathThatCannotBeCreatedIsAnInputOutputError) {
+    const auto zip_path = archive({{"entries",
+                                    {{{"name", "a.txt"}, {"text", "a file"}},
+                                     {{"name", "a.txt/b.txt"}, {"text", "below a file"}}}}});
+    EXPECT_FALSE(extract(zip_path));
+    EXPECT_EQ(_progress, (Progress{{1, 2}}));
+    EXPECT_THAT(log_body().back(), StartsWith("ERROR IO error during extraction: "));
+    EXPECT_THAT(log_body().back(), HasSubstr(path_to_utf8(target() / "a.txt")));
 }
 
 TEST_F(ExtractZipTest, FullDiskIsAnInputOutputError) {

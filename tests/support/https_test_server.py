@@ -180,6 +180,9 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
     def route_reset_body(self, n):
         self.send_head(200, n)
         self.send_pattern(0, n // 2)
+        # A reset discards whatever the client has not read yet; give it time to read the
+        # headers, so the reset falls in the body.
+        stopping.wait(0.5)
         self.reset_connection()
 
     def route_drip(self, n):

@@ -20,6 +20,10 @@ and each ENTRY an object with:
   bad_crc      true to store a wrong CRC-32 in the headers
   encrypted    true to set the encryption flag (traditional PKWARE) in the headers
   method_id    a compression method number to write into the headers instead
+  precompressed_hex
+               the entry's compressed data, already made by the test (in hexadecimal); the
+               content (text or pattern) then only gives the size and CRC-32 for the headers,
+               and method_id names the method
 
 "truncate" cuts the finished archive to that fraction of its length.
 """
@@ -28,6 +32,7 @@ import json
 import struct
 import sys
 import zipfile
+import zlib
 
 METHODS = {
     "stored": zipfile.ZIP_STORED,
@@ -81,6 +86,12 @@ def patch(data, entries):
         if "method_id" in entry:
             for at in (central + 10, local + 8):
                 struct.pack_into("<H", data, at, entry["method_id"])
+        if "precompressed_hex" in entry:
+            content = content_of(entry)
+            for at in (central + 16, local + 14):
+                struct.pack_into("<I", data, at, zlib.crc32(content))
+            for at in (central + 24, local + 22):
+                struct.pack_into("<I", data, at, len(content))
     return bytes(data)
 
 
@@ -107,7 +118,10 @@ def build(recipe, output):
             else:
                 info.external_attr = 0o644 << 16
             with archive.open(info, "w", force_zip64=bool(entry.get("zip64"))) as stream:
-                stream.write(content_of(entry))
+                if "precompressed_hex" in entry:
+                    stream.write(bytes.fromhex(entry["precompressed_hex"]))
+                else:
+                    stream.write(content_of(entry))
     with open(output, "rb") as handle:
         data = handle.read()
     for name, raw in raw_names.items():

@@ -1,0 +1,55 @@
+# Shared by the benchmark scripts: the release build of vireth-engine, and reading figures.
+
+REPO_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ENGINE="$REPO_DIR/build/release/tools/vireth-engine/vireth-engine"
+
+build_engine() {
+    (cd "$REPO_DIR" && cmake --preset release >/dev/null && cmake --build --preset release -j2 \
+        --target vireth-engine >/dev/null)
+}
+
+# Runs one command and appends "LABEL SECONDS PEAK_KIB" to file $2; label $1, command after.
+# GNU time gives the wall time and the peak resident memory of the one run.
+measure() {
+    local label=$1 results=$2
+    shift 2
+    local figures
+    figures=$(/usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1)
+    echo "$label $figures" >>"$results"
+}
+
+# The two commands take turns, so that a change in the machine's load (the build machines are
+# shared) falls on both alike rather than on whichever ran second.
+# usage: alternate RUNS RESULTS LABEL_A "COMMAND A" LABEL_B "COMMAND B" [PREPARE]
+alternate() {
+    local runs=$1 results=$2 label_a=$3 command_a=$4 label_b=$5 command_b=$6 prepare=${7:-true}
+    : >"$results"
+    for ((i = 0; i <= runs; i++)); do
+        for pair in "$label_a|$command_a" "$label_b|$command_b"; do
+            eval "$prepare"
+            if ((i == 0)); then
+                eval "${pair#*|}" >/dev/null 2>&1  # warm-up round, not counted
+            else
+                measure "${pair%%|*}" "$results" bash -c "${pair#*|}"
+            fi
+        done
+    done
+}
+
+# Prints median wall time, median peak memory and the run count per label, and the ratio of
+# the first label's median to the second's.
+summarise() {
+    python3 - "$1" "$2" "$3" <<'PY'
+import statistics, sys
+results, first, second = sys.argv[1:4]
+rows = [line.split() for line in open(results) if line.strip()]
+median = {}
+for label in (first, second):
+    times = [float(r[1]) for r in rows if r[0] == label]
+    peaks = [int(r[2]) / 1024 for r in rows if r[0] == label]
+    median[label] = statistics.median(times)
+    print("  %-8s median %.2f s (runs: %s), peak memory %.1f MiB" % (
+        label, median[label], " ".join("%.2f" % t for t in times), max(peaks)))
+print("  ratio %s/%s: %.2f" % (first, second, median[first] / median[second]))
+PY
+}
