@@ -15,6 +15,18 @@ using ::testing::ElementsAre;
 using testing::TempDir;
 using testing::write_file;
 
+// Links need a system that makes them: libstdc++ on Windows (and under Wine) answers "not
+// implemented", and those cases then skip.
+bool make_link(const fs::path& target, const fs::path& link, bool folder) {
+    std::error_code error;
+    if (folder) {
+        fs::create_directory_symlink(target, link, error);
+    } else {
+        fs::create_symlink(target, link, error);
+    }
+    return !error;
+}
+
 class CleanupTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,8 +136,10 @@ TEST_F(CleanupTest, FolderNamedLikeAnArchiveIsLeftAloneSilently) {
 TEST_F(CleanupTest, LinksInsideTheFolderAreRemovedAsLinksNeverFollowed) {
     write_file(_base / "outside" / "precious.txt", "keep me");
     write_file(base() / "vcredist" / "install_vcredist.bat", "");
-    fs::create_directory_symlink(_base / "outside", base() / "vcredist" / "folder_link");
-    fs::create_symlink(_base / "outside" / "precious.txt", base() / "vcredist" / "file_link");
+    if (!make_link(_base / "outside", base() / "vcredist" / "folder_link", true) ||
+        !make_link(_base / "outside" / "precious.txt", base() / "vcredist" / "file_link", false)) {
+        GTEST_SKIP() << "this system cannot create symbolic links";
+    }
     cleanup_vcredist(base(), _config);
     EXPECT_FALSE(fs::exists(fs::symlink_status(base() / "vcredist")));
     EXPECT_EQ(testing::read_file(_base / "outside" / "precious.txt"), "keep me");
@@ -133,7 +147,9 @@ TEST_F(CleanupTest, LinksInsideTheFolderAreRemovedAsLinksNeverFollowed) {
 
 TEST_F(CleanupTest, FolderThatIsItselfALinkIsNeitherFollowedNorRemoved) {
     write_file(_base / "outside" / "precious.txt", "keep me");
-    fs::create_directory_symlink(_base / "outside", base() / "directx");
+    if (!make_link(_base / "outside", base() / "directx", true)) {
+        GTEST_SKIP() << "this system cannot create symbolic links";
+    }
     cleanup_directx(base(), _config);
     EXPECT_TRUE(fs::is_symlink(base() / "directx"));
     EXPECT_TRUE(fs::exists(_base / "outside" / "precious.txt"));
@@ -142,7 +158,9 @@ TEST_F(CleanupTest, FolderThatIsItselfALinkIsNeitherFollowedNorRemoved) {
 
 TEST_F(CleanupTest, ArchiveThatIsALinkIsNotDeleted) {
     write_file(_base / "outside.zip", "zip");
-    fs::create_symlink(_base / "outside.zip", base() / "virethclient.zip");
+    if (!make_link(_base / "outside.zip", base() / "virethclient.zip", false)) {
+        GTEST_SKIP() << "this system cannot create symbolic links";
+    }
     cleanup_client_zip(base());
     EXPECT_TRUE(fs::exists(_base / "outside.zip"));
     EXPECT_TRUE(logged().empty());
