@@ -11,6 +11,8 @@ PACKAGES=(
     libssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libgl-dev
     # tests
     googletest libgtest-dev libgmock-dev python3 openssl xvfb xauth
+    # Windows under the native tests: Wine's registry and cmd, and the stand-in game's compiler
+    wine wine64 gcc-mingw-w64-x86-64-posix
     # fonts the style sheet asks for, and the emoji on two buttons
     fonts-inter fonts-noto-color-emoji
 )
