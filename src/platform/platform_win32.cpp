@@ -3,8 +3,9 @@
 
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
-#include <shellapi.h>
 #include <windows.h>
+// The shell's header needs windows.h before it, hence this line between the two.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -194,6 +195,11 @@ struct KeyCloser {
     void operator()(HKEY key) const { RegCloseKey(key); }
 };
 using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+
+// Not every SDK's headers name it (mingw-w64's do not).
+#ifndef ERROR_ELEVATION_REQUIRED
+#define ERROR_ELEVATION_REQUIRED 740L
+#endif
 
 bool is_permission_error(DWORD code) {
     return code == ERROR_ACCESS_DENIED || code == ERROR_ELEVATION_REQUIRED ||
