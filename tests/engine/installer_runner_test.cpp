@@ -113,15 +113,17 @@ TEST_F(RunnerTest, MissingBatchFileIsMinusOneAndNothingRuns) {
 }
 
 TEST_F(RunnerTest, TimeOutIsMinusTwoAndTheBatchFilesChildRunsOn) {
+    // The time-out leaves the interpreter ample time to start the inner cmd, which outlives it.
     const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
-    write_batch(batch, "cmd /d /c \"ping -n 4 127.0.0.1 >nul & echo done> child_finished.txt\"");
+    write_batch(batch, "cmd /d /c \"ping -n 7 127.0.0.1 >nul & echo done> child_finished.txt\"");
 
-    const RunnerResult result = run_batch_installer(batch, std::nullopt, 1);
+    const RunnerResult result = run_batch_installer(batch, std::nullopt, 3);
 
-    EXPECT_EQ(result, (RunnerResult{false, RUNNER_TIMEOUT, "Timeout after 1s"}));
+    EXPECT_EQ(result, (RunnerResult{false, RUNNER_TIMEOUT, "Timeout after 3s"}));
     EXPECT_THAT(logged(),
                 ElementsAre(StartsWith("INFO Running installer: "),
-                            StartsWith("INFO Working directory: "), "ERROR Timeout after 1s"));
+                            StartsWith("INFO Working directory: "), "ERROR Timeout after 3s"));
+    EXPECT_FALSE(fs::exists(batch.parent_path() / "child_finished.txt"));
     EXPECT_TRUE(wait_for_file(batch.parent_path() / "child_finished.txt"));
 }
 

@@ -175,10 +175,11 @@ TEST_F(CommandInterpreterTest, TimeOutTerminatesTheInterpreterAloneNotWhatItStar
     // The inner cmd outlives the time-out and must still write its marker afterwards.
     const auto folder =
         write_batch("install_vcredist.bat",
-                    "cmd /d /c \"ping -n 4 127.0.0.1 >nul & echo done> child_finished.txt\"");
+                    "cmd /d /c \"ping -n 7 127.0.0.1 >nul & echo done> child_finished.txt\"");
     const ProcessRunResult result =
-        run(folder, "install_vcredist.bat", std::chrono::milliseconds(1500));
+        run(folder, "install_vcredist.bat", std::chrono::milliseconds(3000));
     EXPECT_EQ(result.status, ProcessRunStatus::TIMED_OUT);
+    EXPECT_FALSE(std::filesystem::exists(folder / "child_finished.txt"));
     EXPECT_TRUE(wait_for_file(folder / "child_finished.txt"));
 }
 
