@@ -12,7 +12,7 @@ PACKAGES=(
     # tests
     googletest libgtest-dev libgmock-dev python3 openssl xvfb xauth
     # Windows cross-build, and Wine for the registry, cmd and the cross-built tests
-    g++-mingw-w64-x86-64-posix wine wine64
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
     # benchmarks (bench/): a local HTTPS server, GNU time for peak memory, unzip to compare
     nginx time unzip
     # fonts the style sheet asks for, and the emoji on two buttons

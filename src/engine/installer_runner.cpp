@@ -42,6 +42,19 @@ constexpr Component DIRECTX{"Installing DirectX Runtime...",
 
 constexpr std::size_t OUTPUT_LINE_LIMIT = 500;
 
+// The first `limit` characters of UTF-8 `text`, never cutting a character in two: the text may
+// be the system's own description, which is in the user's language.
+std::string first_characters(const std::string& text, std::size_t limit) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool starts_character = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (starts_character && characters++ == limit) {
+            return text.substr(0, i);
+        }
+    }
+    return text;
+}
+
 bool same_folder(const fs::path& a, const fs::path& b) {
     std::error_code error;
     return fs::equivalent(a, b, error) || a.lexically_normal() == b.lexically_normal();
@@ -83,7 +96,7 @@ Outcome install_component(const fs::path& base_dir, const ConfigMap& config,
         std::string(component.failure_prefix) + " (exit code: " + std::to_string(result.code) + ")";
     get_logger()->error("{}", message);
     if (!result.text.empty()) {
-        get_logger()->error("Output: {}", result.text.substr(0, OUTPUT_LINE_LIMIT));
+        get_logger()->error("Output: {}", first_characters(result.text, OUTPUT_LINE_LIMIT));
     }
     return Outcome::failed(message);
 }

@@ -118,7 +118,7 @@ using StopRequested = std::function<bool()>;
 enum class ProcessRunStatus {
     EXITED,             // the process ran to its end; exit_code holds its code
     TIMED_OUT,          // the time-out expired and the process was terminated
-    STOPPED,            // stop_requested answered true and the process was terminated
+    STOPPED,            // stop_requested answered true; the process was left running
     PERMISSION_DENIED,  // starting the process was refused for lack of rights
     FAILED,             // any other failure to start or wait for it
 };
@@ -144,8 +144,9 @@ struct CommandInterpreterRun {
 std::string command_interpreter_arguments(std::string_view command);
 
 // Runs the system's cmd.exe (by its full path, never searched for) without a window, its
-// standard streams on the null device, and waits for it. On a time-out or a stop only that
-// process is terminated; programs it started go on running. Never throws.
+// standard streams on the null device, and waits for it. On a time-out only that process is
+// terminated; programs it started go on running. A stop ends the wait alone: the interpreter
+// runs on to its own end. Never throws.
 ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run);
 
 struct DetachedStartResult {

@@ -162,8 +162,9 @@ std::vector<char*> argv_of(std::vector<std::string>& arguments) {
 }
 
 struct SpawnRequest {
-    std::vector<std::string> arguments;  // program path first
-    std::filesystem::path working_dir;   // empty: this process's
+    std::vector<std::string> arguments;          // program path first
+    std::filesystem::path working_dir;           // empty: this process's
+    std::vector<std::string> extra_environment;  // NAME=VALUE, added to this process's
     std::filesystem::path stdout_path = "/dev/null";
     std::filesystem::path stderr_path = "/dev/null";
 };
@@ -181,8 +182,29 @@ pid_t spawn(SpawnRequest request) {
         posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
     }
     std::vector<char*> argv = argv_of(request.arguments);
+    // An added setting replaces one of the same name rather than standing beside it.
+    const auto is_replaced = [&request](std::string_view inherited) {
+        for (const std::string& setting : request.extra_environment) {
+            const std::string_view name =
+                std::string_view(setting).substr(0, setting.find('=') + 1);
+            if (inherited.substr(0, name.size()) == name) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable; ++variable) {
+        if (!is_replaced(*variable)) {
+            envp.push_back(*variable);
+        }
+    }
+    for (std::string& setting : request.extra_environment) {
+        envp.push_back(setting.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -error;
 }
@@ -306,24 +328,6 @@ std::vector<std::string> split_windows_arguments(std::string_view text) {
         arguments.push_back(current);
     }
     return arguments;
-}
-
-// Wine rebuilds the Windows command line from its own arguments and escapes every quotation
-// mark it finds, so cmd cannot be given quotation marks of our choosing. Wine's quoting of an
-// argument with blanks in it is what cmd keeps; outside quotation marks cmd's operators are
-// escaped with a caret so that a name holding them stays one name.
-std::string for_wine_cmd(std::string argument) {
-    if (argument.find_first_of(" \t") != std::string::npos) {
-        return argument;
-    }
-    std::string escaped;
-    for (char c : argument) {
-        if (std::strchr("&<>()@^|", c)) {
-            escaped += '^';
-        }
-        escaped += c;
-    }
-    return escaped;
 }
 
 // Runs a child after fork in a new session, not waited for beyond the intermediate process, so
@@ -526,6 +530,13 @@ std::intptr_t shell_execute_elevated(const std::filesystem::path& executable,
                                       : (error == ENOENT ? FILE_NOT_FOUND : OUT_OF_RESOURCES);
 }
 
+// Wine rebuilds the Windows command line from its own arguments and escapes every quotation
+// mark in them, so cmd cannot be handed the command's own quotation marks directly. It gets them
+// through a variable of its environment instead: cmd expands %VIRETH_INTERPRETER_COMMAND% on
+// its command line before it parses it, so the text is parsed exactly as written, quotation
+// marks protecting blanks, &, ^, ( and ) as they do on Windows.
+constexpr const char* INTERPRETER_COMMAND_VARIABLE = "VIRETH_INTERPRETER_COMMAND";
+
 ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
     ProcessRunResult result;
     if (std::string reason = wine_unavailable_reason(); !reason.empty()) {
@@ -533,13 +544,10 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
         return result;
     }
     // The full path, so that a cmd.exe lying in the working directory is never the one run.
-    std::vector<std::string> arguments = {find_on_path("wine")->string(),
-                                          "C:\\windows\\system32\\cmd.exe", "/d", "/c"};
-    for (std::string& argument : split_windows_arguments(run.command)) {
-        arguments.push_back(for_wine_cmd(std::move(argument)));
-    }
     SpawnRequest request;
-    request.arguments = std::move(arguments);
+    request.arguments = {find_on_path("wine")->string(), "C:\\windows\\system32\\cmd.exe", "/d",
+                         "/c", std::string("%") + INTERPRETER_COMMAND_VARIABLE + "%"};
+    request.extra_environment = {std::string(INTERPRETER_COMMAND_VARIABLE) + "=" + run.command};
     request.working_dir = run.working_dir;
     const pid_t pid = spawn(std::move(request));
     if (pid < 0) {
@@ -554,8 +562,19 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
     }
     const WaitOutcome outcome = wait_for_child(pid, deadline, run.stop_requested);
     if (!outcome.ended) {
-        kill_and_reap(pid);
-        result.status = outcome.stopped ? ProcessRunStatus::STOPPED : ProcessRunStatus::TIMED_OUT;
+        if (outcome.stopped) {
+            // The installer runs on to its own end; someone must still collect its exit status
+            // so that it does not linger as a zombie of ours.
+            std::thread([pid] {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+            result.status = ProcessRunStatus::STOPPED;
+            return result;
+        }
+        kill_and_reap(pid);  // cmd alone: what the batch file started keeps running
+        result.status = ProcessRunStatus::TIMED_OUT;
         return result;
     }
     if (outcome.wait_error != 0) {

@@ -477,10 +477,17 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
         const bool stop = run.stop_requested && run.stop_requested();
         const bool expired =
             run.timeout && GetTickCount64() - start >= static_cast<ULONGLONG>(run.timeout->count());
-        if (stop || expired) {
+        if (stop) {
+            // Only the wait ends: the installer runs on to its own end. Closing our handle
+            // does not touch the process.
+            result.status = ProcessRunStatus::STOPPED;
+            return result;
+        }
+        if (expired) {
+            // cmd alone; what the batch file started keeps running.
             TerminateProcess(started.process.get(), 1);
             WaitForSingleObject(started.process.get(), INFINITE);
-            result.status = stop ? ProcessRunStatus::STOPPED : ProcessRunStatus::TIMED_OUT;
+            result.status = ProcessRunStatus::TIMED_OUT;
             return result;
         }
     }

@@ -75,6 +75,29 @@ TEST_F(TransferCommands, ExtractOfMissingArchiveExitsWithOne) {
     EXPECT_EQ(result.output, "result: False\nprogress calls: 0\nlast progress: none\n");
 }
 
+TEST_F(TransferCommands, InstallClientReportsSuccessOrTheFailedStep) {
+    testing::make_zip(HttpsTestServer::get().serve_dir() / "tool-client.zip",
+                      {{"entries", {{{"name", "main.exe"}, {"text", "MZ"}}}}});
+    const std::string url = HttpsTestServer::get().url("/tool-client.zip");
+    const std::filesystem::path game_dir = _base / "Vireth Game";
+    std::filesystem::create_directories(game_dir);
+
+    const auto installed =
+        run({"install-client", url, game_dir.string(), "--log-dir", _base.path().string()});
+    EXPECT_EQ(installed.output, "result: True\n");
+    EXPECT_EQ(installed.exit_code, 0);
+    EXPECT_EQ(read_file(game_dir / "main.exe"), "MZ");
+    EXPECT_FALSE(std::filesystem::exists(game_dir / "virethclient.zip"));
+    EXPECT_THAT(log_messages(_base / LOG_FILE_NAME),
+                Contains("INFO Client installation complete!"));
+
+    const auto mismatch =
+        run({"install-client", url, game_dir.string(), "--sha256", std::string(64, '0')});
+    EXPECT_EQ(mismatch.output,
+              "result: False\nerror: Download failed: Failed to download game client\n");
+    EXPECT_EQ(mismatch.exit_code, 1);
+}
+
 TEST_F(TransferCommands, MalformedTimeOutIsAUsageError) {
     const auto result =
         run({"download", "https://127.0.0.1/x", (_base / "f").string(), "--timeout", "soon"});

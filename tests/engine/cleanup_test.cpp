@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/logger.h"
+#include "support/file_system_faults.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
 
@@ -164,6 +165,27 @@ TEST_F(CleanupTest, ArchiveThatIsALinkIsNotDeleted) {
     cleanup_client_zip(base());
     EXPECT_TRUE(fs::exists(_base / "outside.zip"));
     EXPECT_TRUE(logged().empty());
+}
+
+// Natively an archive cannot be held open against deletion; a folder without write access
+// refuses the deletion just as well.
+TEST_F(CleanupTest, ArchiveThatCannotBeRemovedIsReportedAndTheOthersAreStillHandled) {
+    write_file(base() / "vcredist.zip", "zip");
+    write_file(base() / "directx.zip", "zip");
+    {
+        testing::WithoutWriteAccess locked(base());
+        full_cleanup(base(), _config);
+    }
+    const auto lines = logged();
+    ASSERT_EQ(lines.size(), 6u) << ::testing::PrintToString(lines);
+    for (const auto& [index, archive] :
+         {std::pair{1, "vcredist.zip"}, std::pair{3, "directx.zip"}}) {
+        EXPECT_THAT(lines[index],
+                    ::testing::StartsWith("WARNING Failed to remove " + at(archive) + ": "));
+        EXPECT_EQ(lines[index + 1], "WARNING Failed to remove: " + at(archive));
+    }
+    EXPECT_TRUE(fs::exists(base() / "vcredist.zip"));
+    EXPECT_TRUE(fs::exists(base() / "directx.zip"));
 }
 
 TEST(PlainComponent, Rule) {

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/wine_prefix.h"
 
 namespace vireth::platform {
@@ -18,6 +18,7 @@ namespace {
 
 using testing::run_reg;
 using testing::TempDir;
+using testing::wait_for_file;
 using testing::write_file;
 
 constexpr const char* TEST_KEY = "SOFTWARE\\ViretInstallerTests\\Platform";
@@ -179,19 +180,26 @@ TEST_F(CommandInterpreterTest, ACmdExeInTheWorkingDirectoryIsNotTheOneRun) {
     EXPECT_EQ(result.exit_code, 0);
 }
 
-TEST_F(CommandInterpreterTest, TimeOutTerminatesTheInterpreter) {
-    const auto folder = write_batch("install_vcredist.bat", ":again\r\ngoto again");
+TEST_F(CommandInterpreterTest, TimeOutTerminatesTheInterpreterAloneNotWhatItStarted) {
+    // The inner cmd outlives the time-out and must still write its marker afterwards.
+    const auto folder =
+        write_batch("install_vcredist.bat",
+                    "cmd /d /c \"ping -n 7 127.0.0.1 >nul & echo done> child_finished.txt\"");
     const ProcessRunResult result =
-        run(folder, "install_vcredist.bat", std::chrono::milliseconds(1500));
+        run(folder, "install_vcredist.bat", std::chrono::milliseconds(3000));
     EXPECT_EQ(result.status, ProcessRunStatus::TIMED_OUT);
+    EXPECT_FALSE(std::filesystem::exists(folder / "child_finished.txt"));
+    EXPECT_TRUE(wait_for_file(folder / "child_finished.txt"));
 }
 
-TEST_F(CommandInterpreterTest, AStopEndsTheWait) {
-    const auto folder = write_batch("install_vcredist.bat", ":again\r\ngoto again");
-    std::atomic<int> polls{0};
+TEST_F(CommandInterpreterTest, AStopEndsTheWaitWhileTheBatchFileRunsOn) {
+    const auto folder =
+        write_batch("install_vcredist.bat", "ping -n 3 127.0.0.1 >nul\r\necho done> finished.txt");
     const ProcessRunResult result =
-        run(folder, "install_vcredist.bat", std::nullopt, [&polls] { return ++polls > 3; });
+        run(folder, "install_vcredist.bat", std::nullopt, [] { return true; });
     EXPECT_EQ(result.status, ProcessRunStatus::STOPPED);
+    EXPECT_FALSE(std::filesystem::exists(folder / "finished.txt"));
+    EXPECT_TRUE(wait_for_file(folder / "finished.txt"));
 }
 
 TEST_F(CommandInterpreterTest, AMissingWorkingDirectoryIsAFailureWithDescription) {

@@ -13,7 +13,8 @@ case "$action" in
             wineboot -i >/dev/null 2>&1 </dev/null
             wineserver -w >/dev/null 2>&1 </dev/null
         fi
-        wineserver -p >/dev/null 2>&1 </dev/null
+        # A server left from an interrupted run is as good as a new one.
+        wineserver -p >/dev/null 2>&1 </dev/null || true
         # Wine's own services start with the first program and inherit its output: start
         # them here, on /dev/null.
         wine cmd /c exit >/dev/null 2>&1 </dev/null

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/log_reader.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/wine_prefix.h"
 
 namespace vireth {
@@ -19,6 +22,7 @@ using testing::TempDir;
 using testing::write_file;
 
 const std::filesystem::path TOOL = VIRETH_ENGINE_TOOL;
+const std::filesystem::path DEMO_GAME = VIRETH_DEMO_GAME;
 
 TEST(ChecksCommand, PrintsOneLinePerRequirementAndLogsInLogDir) {
     TempDir base;
@@ -52,9 +56,140 @@ TEST(FindGameCommand, PrintsThePathOrNothing) {
     EXPECT_EQ(none.output, "");
 }
 
+// ---------------------------------------------------------------------------------------------
+// run-batch
+
+struct RunBatchCase {
+    const char* label;
+    const char* body;  // the batch file's commands; nullptr: no batch file at all
+    std::vector<std::string> options;
+    int exit_code;
+    std::string output;  // {path} stands for the batch path
+
+    friend std::ostream& operator<<(std::ostream& stream, const RunBatchCase& c) {
+        return stream << c.label;
+    }
+};
+
+class RunBatchCommand : public ::testing::TestWithParam<RunBatchCase> {};
+
+TEST_P(RunBatchCommand, PrintsTheRunnersResult) {
+    const RunBatchCase& c = GetParam();
+    TempDir base;
+    const std::filesystem::path batch = base / "Runtime & Tools (x64)" / "install_vcredist.bat";
+    if (c.body) {
+        write_file(batch, std::string("@echo off\r\n") + c.body + "\r\n");
+    }
+    std::vector<std::string> arguments = {"run-batch", batch.string(), "--log-dir",
+                                          base.path().string()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+
+    const auto result = run_program(TOOL, arguments);
+
+    std::string expected = c.output;
+    if (const auto at = expected.find("{path}"); at != std::string::npos) {
+        expected.replace(at, 6, batch.string());
+    }
+    EXPECT_EQ(result.output, expected);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_THAT(testing::log_messages(base / "Vireth_Installer.log"),
+                Contains(::testing::HasSubstr(c.body ? "Running installer: " : "not found")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, RunBatchCommand,
+    ::testing::Values(RunBatchCase{"Success", "exit /b 0", {}, 0, "result: True\ncode: 0\n"},
+                      RunBatchCase{"ExitCode", "exit /b 3", {}, 1, "result: False\ncode: 3\n"},
+                      RunBatchCase{"TimeOut",
+                                   "ping -n 4 127.0.0.1 >nul",
+                                   {"--timeout", "1"},
+                                   1,
+                                   "result: False\ncode: -2\ntext: Timeout after 1s\n"},
+                      RunBatchCase{
+                          "Missing",
+                          nullptr,
+                          {},
+                          1,
+                          "result: False\ncode: -1\ntext: Batch file not found: {path}\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// cleanup
+
+TEST(CleanupCommand, ReportsWhatWasRemovedAndLeavesTheGameAlone) {
+    TempDir base;
+    TempDir logs;
+    write_file(base / "vcredist.zip", "zip");
+    write_file(base / "directx" / "install_directx.bat", "");
+    write_file(base / "main.exe", "MZ");
+
+    const auto result =
+        run_program(TOOL, {"cleanup", base.path().string(), "--log-dir", logs.path().string()});
+
+    EXPECT_EQ(result.output, "removed: " + (base / "vcredist.zip").string() +
+                                 "\nremoved: " + (base / "directx").string() + "\nresult: True\n");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(std::filesystem::exists(base / "main.exe"));
+    EXPECT_THAT(testing::log_messages(logs / "Vireth_Installer.log"),
+                Contains("INFO Cleanup complete"));
+
+    const auto again = run_program(TOOL, {"cleanup", base.path().string()});
+    EXPECT_EQ(again.output, "result: True\n");
+    EXPECT_EQ(again.exit_code, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// launch
+
+// Whether a process runs main.exe from `folder`, a folder that one test created for itself.
+bool is_running_in(const std::filesystem::path& folder) {
+    const std::string unique = folder.filename().string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stream(entry.path() / "cmdline", std::ios::binary);
+        const std::string command_line{std::istreambuf_iterator<char>(stream), {}};
+        if (command_line.find(unique) != std::string::npos &&
+            command_line.find("main.exe") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(LaunchCommand, TheGameKeepsRunningAfterTheCommandHasEnded) {
+    if (DEMO_GAME.empty() || !std::filesystem::exists(DEMO_GAME)) {
+        GTEST_SKIP() << "the stand-in game needs the mingw-w64 cross compiler";
+    }
+    TempDir base;
+    std::filesystem::create_directories(base / "Client");
+    std::filesystem::copy_file(DEMO_GAME, base / "Client" / "main.exe");
+
+    const auto result = run_program(TOOL, {"launch", base.path().string()});
+
+    EXPECT_EQ(result.output, "result: True\n");
+    EXPECT_EQ(result.exit_code, 0);
+    // The command has ended; the game it started is running afterwards (and, without a
+    // display, ends by itself a few seconds later).
+    EXPECT_TRUE(testing::wait_until([&] { return is_running_in(base.path()); }));
+    EXPECT_TRUE(testing::wait_for_file(base / "Client" / "vireth_game_started.txt"));
+}
+
+TEST(LaunchCommand, NoGameExitsWithOne) {
+    TempDir base;
+    const auto result = run_program(TOOL, {"launch", base.path().string()});
+    EXPECT_EQ(result.output, "result: False\n");
+    EXPECT_EQ(result.exit_code, 1);
+}
+
 TEST(VirethEngine, WrongArgumentsShowTheUsage) {
     EXPECT_EQ(run_program(TOOL, {"find-game"}).exit_code, 2);
     EXPECT_EQ(run_program(TOOL, {"checks", "a", "--verbose", "x"}).exit_code, 2);
+    EXPECT_EQ(run_program(TOOL, {"run-batch", "a.bat", "--timeout", "soon"}).exit_code, 2);
+    EXPECT_EQ(run_program(TOOL, {"launch"}).exit_code, 2);
 }
 
 }  // namespace

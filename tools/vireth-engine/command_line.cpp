@@ -38,6 +38,23 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
     return parsed;
 }
 
+std::optional<int> seconds_option(const ParsedArguments& parsed, const std::string& name) {
+    const auto text = parsed.option(name);
+    if (!text) {
+        return std::nullopt;
+    }
+    try {
+        std::size_t used = 0;
+        const int seconds = std::stoi(*text, &used);
+        if (used == text->size() && seconds > 0) {
+            return seconds;
+        }
+    } catch (const std::exception&) {
+        // reported below like any other malformed value
+    }
+    throw UsageError(name + " needs a positive whole number of seconds");
+}
+
 void open_log(const ParsedArguments& parsed) {
     if (const auto log_dir = parsed.option("--log-dir")) {
         setup_logging(utf8_to_path(*log_dir));

@@ -29,6 +29,10 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
                                 const std::set<std::string>& known_options,
                                 std::size_t positional_count);
 
+// The option `name` as a positive whole number of seconds; nullopt when it is not given.
+// Throws UsageError for anything else.
+std::optional<int> seconds_option(const ParsedArguments& parsed, const std::string& name);
+
 // Opens the installer log in --log-dir DIR when given; otherwise the log stays silent.
 void open_log(const ParsedArguments& parsed);
 

@@ -14,18 +14,7 @@ namespace vireth::tool {
 int run_download(const std::vector<std::string>& arguments) {
     const ParsedArguments parsed =
         parse_arguments(arguments, {"--sha256", "--timeout", "--log-dir"}, 2);
-    int timeout = DEFAULT_TIMEOUT_SECONDS;
-    if (const auto text = parsed.option("--timeout")) {
-        try {
-            std::size_t used = 0;
-            timeout = std::stoi(*text, &used);
-            if (used != text->size() || timeout <= 0) {
-                throw std::invalid_argument(*text);
-            }
-        } catch (const std::exception&) {
-            throw UsageError("--timeout needs a positive whole number of seconds");
-        }
-    }
+    const int timeout = seconds_option(parsed, "--timeout").value_or(DEFAULT_TIMEOUT_SECONDS);
     open_log(parsed);
     const std::filesystem::path dest =
         std::filesystem::absolute(utf8_to_path(parsed.positional[1]));

@@ -1,0 +1,193 @@
+// Installing the game client: real archives, built at test time and served by the local HTTPS
+// server, extracted into a real base directory.
+
+#include "engine/client_setup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/logger.h"
+#include "engine/sha256_hasher.h"
+#include "support/https_test_server.h"
+#include "support/log_reader.h"
+#include "support/temp_dir.h"
+#include "support/zip_fixture.h"
+
+namespace vireth::client_setup {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using testing::HttpsTestServer;
+using ::testing::Not;
+using testing::read_file;
+using ::testing::StartsWith;
+using testing::TempDir;
+using testing::write_file;
+
+const auto* const SERVER_ENVIRONMENT =
+    ::testing::AddGlobalTestEnvironment(new testing::HttpsTestServerEnvironment);
+
+nlohmann::json entry(const std::string& name, const std::string& text) {
+    return {{"name", name}, {"text", text}, {"method", "deflated"}};
+}
+
+const nlohmann::json GOOD_CLIENT = {
+    {"entries",
+     {entry("main.exe", "MZ new game"), entry("data/level1.pak", "pak"),
+      entry("Launcher.exe", "MZ launcher")}}};
+
+class ClientSetupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(_base_dir);
+        setup_logging(_logs.path());
+    }
+    void TearDown() override { get_logger()->sinks().clear(); }
+
+    // Serves an archive built from `recipe` under a name of its own; gives its address.
+    std::string serve(const nlohmann::json& recipe) {
+        static int served = 0;
+        const std::string name = "client-" + std::to_string(++served) + ".zip";
+        testing::make_zip(HttpsTestServer::get().serve_dir() / name, recipe);
+        return HttpsTestServer::get().url("/" + name);
+    }
+    static fs::path served_file(const std::string& url) {
+        return HttpsTestServer::get().serve_dir() / url.substr(url.rfind('/') + 1);
+    }
+    static std::string digest_of_served(const std::string& url) {
+        return sha256_hex(read_file(served_file(url)));
+    }
+
+    std::vector<std::string> logged() const {
+        auto messages = testing::log_messages(_logs / LOG_FILE_NAME);
+        return {messages.begin() + 5, messages.end()};
+    }
+    fs::path zip_path() const { return _base_dir / CLIENT_ARCHIVE_NAME; }
+    std::string at(const fs::path& relative) const { return (_base_dir / relative).string(); }
+
+    TempDir _base;
+    TempDir _logs;
+    const fs::path _base_dir = _base / "Vireth Game";
+};
+
+TEST_F(ClientSetupTest, SuccessLogsEveryStepInOrderAndRemovesTheArchive) {
+    const std::string url = serve(GOOD_CLIENT);
+    write_file(_base_dir / "main.exe", "MZ old game");  // an earlier installation's
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    const ProgressCallback record = [&](std::int64_t current, std::int64_t total) {
+        progress.emplace_back(current, total);
+    };
+
+    EXPECT_EQ(install_client(url, _base_dir, record, record, digest_of_served(url)), Outcome::ok());
+
+    const auto size = fs::file_size(served_file(url));
+    EXPECT_THAT(
+        logged(),
+        ElementsAre("INFO Starting client installation...", "INFO Step 1/4: Downloading client...",
+                    "INFO Downloading game client from: " + url, "INFO Downloading: " + url,
+                    "INFO Destination: " + zip_path().string(), StartsWith("INFO Download size: "),
+                    "INFO Download complete: " + zip_path().string() + " (" +
+                        format_thousands(static_cast<std::int64_t>(size)) + " bytes)",
+                    "INFO Client download complete: " + zip_path().string(),
+                    "INFO Step 2/4: Extracting client...",
+                    "INFO Extracting client to: " + _base_dir.string(),
+                    "INFO Extracting: " + zip_path().string(), "INFO Target: " + _base_dir.string(),
+                    "INFO Extracting 3 files...",
+                    "INFO Extraction complete: " + zip_path().string() + " (3 files)",
+                    "INFO Client extraction complete", "INFO Step 3/4: Verifying installation...",
+                    "INFO Verified: " + at("main.exe"), "INFO Step 4/4: Cleaning up...",
+                    "INFO Removed: " + zip_path().string(), "INFO Client installation complete!"));
+    EXPECT_FALSE(fs::exists(zip_path()));
+    EXPECT_EQ(read_file(_base_dir / "main.exe"), "MZ new game");
+    EXPECT_EQ(read_file(_base_dir / "data" / "level1.pak"), "pak");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(std::int64_t{3}, std::int64_t{3}));
+}
+
+// Failing steps: what is returned, whether the archive is deleted afterwards, what stays.
+struct FailureCase {
+    const char* label;
+    nlohmann::json recipe;
+    bool wrong_digest;
+    const char* message;
+    bool removed_line;                       // the archive's deletion is logged
+    std::vector<const char*> files_staying;  // extracted entries left in place
+
+    friend std::ostream& operator<<(std::ostream& stream, const FailureCase& c) {
+        return stream << c.label;
+    }
+};
+
+class ClientFailure : public ClientSetupTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ClientFailure, ReturnsTheStepsMessageAndLeavesNoArchive) {
+    const FailureCase& c = GetParam();
+    const std::string url = serve(c.recipe);
+    const std::string digest = c.wrong_digest ? std::string(64, 'a') : digest_of_served(url);
+
+    EXPECT_EQ(install_client(url, _base_dir, {}, {}, digest), Outcome::failed(c.message));
+
+    EXPECT_FALSE(fs::exists(zip_path()));
+    const auto lines = logged();
+    if (c.removed_line) {
+        EXPECT_THAT(lines, Contains("INFO Removed: " + zip_path().string()));
+    } else {
+        EXPECT_THAT(lines, Not(Contains(StartsWith("INFO Removed: "))));
+    }
+    EXPECT_THAT(lines, Not(Contains("INFO Client installation complete!")));
+    for (const char* file : c.files_staying) {
+        EXPECT_TRUE(fs::exists(_base_dir / file)) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ClientFailure,
+    ::testing::Values(FailureCase{"DigestMismatch",
+                                  GOOD_CLIENT,
+                                  true,
+                                  "Download failed: Failed to download game client",
+                                  false,
+                                  {}},
+                      FailureCase{"MainOnlyInASubfolder",
+                                  {{"entries",
+                                    {entry("Client/main.exe", "MZ"), entry("readme.txt", "hi")}}},
+                                  false,
+                                  "Verification failed: main.exe not found",
+                                  true,
+                                  {"Client/main.exe", "readme.txt"}},
+                      FailureCase{"CorruptEntryAfterAGoodOne",
+                                  {{"entries",
+                                    {entry("first.txt", "kept"),
+                                     {{"name", "main.exe"}, {"text", "MZ"}, {"bad_crc", true}}}}},
+                                  false,
+                                  "Extraction failed: Failed to extract game client",
+                                  true,
+                                  {"first.txt"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ClientSetupTest, VerificationLooksOnlyForMainAtTheTop) {
+    write_file(_base_dir / "Launcher.exe", "MZ");
+    write_file(_base_dir / "Client" / "main.exe", "MZ");
+    EXPECT_FALSE(verify_client(_base_dir));
+    EXPECT_THAT(logged(),
+                ElementsAre("ERROR main.exe not found after extraction: " + at("main.exe")));
+}
+
+TEST_F(ClientSetupTest, ExtractingWithoutAnArchiveNamesTheMissingFile) {
+    const std::string message = "Client ZIP not found: " + zip_path().string();
+    EXPECT_EQ(extract_client(_base_dir), Outcome::failed(message));
+    EXPECT_THAT(logged(), ElementsAre("ERROR " + message));
+}
+
+TEST_F(ClientSetupTest, ArchiveDeletionIsTrueWhenNothingIsThereAndLogsNothing) {
+    EXPECT_TRUE(cleanup_client_zip(_base_dir));
+    EXPECT_THAT(logged(), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace vireth::client_setup

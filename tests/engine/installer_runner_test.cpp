@@ -1,0 +1,437 @@
+// The runtime installers' batch files under Windows' own cmd, and the game launch of a real
+// Windows program (natively: both inside the Wine prefix of the test fixture).
+
+#include "engine/installer_runner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/logger.h"
+#include "support/log_reader.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+#include "support/wine_prefix.h"
+
+namespace vireth {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::StartsWith;
+using testing::TempDir;
+using testing::wait_for_file;
+using testing::write_file;
+
+const fs::path DEMO_GAME = VIRETH_DEMO_GAME;
+
+void write_batch(const fs::path& path, const std::string& body) {
+    write_file(path, "@echo off\r\n" + body + "\r\n");
+}
+
+// A folder as the Windows program sees it: natively the prefix maps the root to Z:.
+std::string windows_form(const fs::path& path) {
+#ifdef _WIN32
+    return path.string();
+#else
+    std::string text = "Z:" + path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+#endif
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override { setup_logging(_logs.path()); }
+    void TearDown() override { get_logger()->sinks().clear(); }
+
+    // The log without the header that setup_logging writes.
+    std::vector<std::string> logged() const {
+        auto messages = testing::log_messages(_logs / LOG_FILE_NAME);
+        return {messages.begin() + 5, messages.end()};
+    }
+    static std::string text(const fs::path& path) { return path.string(); }
+
+    TempDir _base;
+    TempDir _logs;
+};
+
+// ---------------------------------------------------------------------------------------------
+// run_batch_installer
+
+struct ExitCase {
+    int exit_code;
+    std::vector<std::string> completion_lines;  // {path} stands for the batch path
+
+    friend std::ostream& operator<<(std::ostream& stream, const ExitCase& c) {
+        return stream << "exit code " << c.exit_code;
+    }
+};
+
+class BatchExitCode : public RunnerTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(BatchExitCode, IsReturnedWithAnEmptyTextAndLogged) {
+    const ExitCase& c = GetParam();
+    const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
+    write_batch(batch, "exit /b " + std::to_string(c.exit_code));
+
+    const RunnerResult result = run_batch_installer(batch);
+
+    EXPECT_EQ(result, (RunnerResult{c.exit_code == 0, c.exit_code, ""}));
+    std::vector<std::string> expected = {"INFO Running installer: " + text(batch),
+                                         "INFO Working directory: " + text(batch.parent_path())};
+    for (std::string line : c.completion_lines) {
+        if (const auto at = line.find("{path}"); at != std::string::npos) {
+            line.replace(at, 6, text(batch));
+        }
+        expected.push_back(line);
+    }
+    EXPECT_THAT(logged(), ElementsAreArray(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, BatchExitCode,
+    ::testing::Values(ExitCase{0, {"INFO Installation complete: {path} (exit code: 0)"}},
+                      ExitCase{3,
+                               {"ERROR Installation failed: {path} (exit code: 3)",
+                                "ERROR Output: Output discarded to prevent memory issues"}},
+                      ExitCase{255,
+                               {"ERROR Installation failed: {path} (exit code: 255)",
+                                "ERROR Output: Output discarded to prevent memory issues"}}),
+    [](const auto& info) { return "Exit" + std::to_string(info.param.exit_code); });
+
+TEST_F(RunnerTest, MissingBatchFileIsMinusOneAndNothingRuns) {
+    const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
+    const std::string message = "Batch file not found: " + text(batch);
+    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, RUNNER_BATCH_NOT_FOUND, message}));
+    EXPECT_THAT(logged(), ElementsAre("ERROR " + message));
+}
+
+TEST_F(RunnerTest, TimeOutIsMinusTwoAndTheBatchFilesChildRunsOn) {
+    // The time-out leaves the interpreter ample time to start the inner cmd, which outlives it.
+    const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
+    write_batch(batch, "cmd /d /c \"ping -n 7 127.0.0.1 >nul & echo done> child_finished.txt\"");
+
+    const RunnerResult result = run_batch_installer(batch, std::nullopt, 3);
+
+    EXPECT_EQ(result, (RunnerResult{false, RUNNER_TIMEOUT, "Timeout after 3s"}));
+    EXPECT_THAT(logged(),
+                ElementsAre(StartsWith("INFO Running installer: "),
+                            StartsWith("INFO Working directory: "), "ERROR Timeout after 3s"));
+    EXPECT_FALSE(fs::exists(batch.parent_path() / "child_finished.txt"));
+    EXPECT_TRUE(wait_for_file(batch.parent_path() / "child_finished.txt"));
+}
+
+TEST_F(RunnerTest, StopEndsTheWaitAndTheBatchFileRunsToItsEnd) {
+    const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
+    write_batch(batch, "ping -n 3 127.0.0.1 >nul\r\necho done> finished.txt");
+    StopSource stop;
+    stop.request_stop();
+
+    const RunnerResult result = run_batch_installer(batch, std::nullopt, 600, stop.get_token());
+
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.code, RUNNER_OTHER_FAILURE);
+    EXPECT_FALSE(result.text.empty());
+    EXPECT_FALSE(fs::exists(batch.parent_path() / "finished.txt"));
+    EXPECT_TRUE(wait_for_file(batch.parent_path() / "finished.txt"));
+}
+
+TEST_F(RunnerTest, MissingWorkingDirectoryIsMinusFourWithTheSystemsDescription) {
+    const fs::path batch = _base / "install_vcredist.bat";
+    write_batch(batch, "exit /b 0");
+
+    const RunnerResult result = run_batch_installer(batch, _base / "absent");
+
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.code, RUNNER_OTHER_FAILURE);
+    EXPECT_FALSE(result.text.empty());
+    EXPECT_THAT(logged(), ::testing::Contains("ERROR Batch execution error: " + result.text));
+}
+
+// Folder names that cmd would split, expand or interpret if the path reached it unprotected.
+struct FolderNameCase {
+    const char* label;
+    const char* folder;
+    bool full_path_runs;  // cmd expands %NAME% of a defined variable even inside quotation marks
+
+    friend std::ostream& operator<<(std::ostream& stream, const FolderNameCase& c) {
+        return stream << c.folder;
+    }
+};
+
+const FolderNameCase FOLDER_NAMES[] = {
+    {"Space", "Vireth Game", true},  {"Ampersand", "Games & Tools", true},
+    {"Caret", "a^b", true},          {"Parentheses", "Program Files (x86)", true},
+    {"Percent", "50%", true},        {"DefinedVariable", "%OS%", false},
+    {"Exclamation", "Hello!", true}, {"Everything", "x & (y) ^z 50% !", true},
+};
+
+class FolderName : public RunnerTest, public ::testing::WithParamInterface<FolderNameCase> {
+protected:
+    fs::path folder() const { return _base / GetParam().folder; }
+};
+
+// The working directory is the batch file's folder, so cmd is given ".\NAME.bat".
+TEST_P(FolderName, RelativeFormRunsTheBatchFile) {
+    const fs::path batch = folder() / "install_vcredist.bat";
+    write_batch(batch, "echo ran> ran.txt\r\nexit /b 5");
+    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, 5, ""}));
+    EXPECT_TRUE(fs::exists(folder() / "ran.txt"));
+}
+
+// Another working directory: cmd is given the full path.
+TEST_P(FolderName, FullPathFormRunsTheBatchFileInTheGivenDirectory) {
+    if (!GetParam().full_path_runs) {
+        GTEST_SKIP() << "cmd expands a defined variable's name inside a quoted full path";
+    }
+    const fs::path batch = folder() / "install_vcredist.bat";
+    write_batch(batch, "echo ran> ran.txt\r\nexit /b 6");
+    const fs::path elsewhere = _base / "elsewhere";
+    fs::create_directories(elsewhere);
+    EXPECT_EQ(run_batch_installer(batch, elsewhere), (RunnerResult{false, 6, ""}));
+    EXPECT_TRUE(fs::exists(elsewhere / "ran.txt"));
+    EXPECT_THAT(logged(), ::testing::Contains("INFO Working directory: " + text(elsewhere)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FolderName, ::testing::ValuesIn(FOLDER_NAMES),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(RunnerTest, AFileNameWithOperatorsStaysOneName) {
+    const fs::path batch = _base / "runtime" / "run me & go (now).bat";
+    write_batch(batch, "exit /b 4");
+    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, 4, ""}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// install_vcredist and install_directx
+
+struct ComponentCase {
+    const char* label;
+    Outcome (*install)(const fs::path&, const ConfigMap&, StopToken);
+    const char* folder_key;
+    const char* default_folder;
+    const char* batch_name;
+    const char* start_line;
+    const char* success_line;
+    const char* failure_prefix;
+    const char* missing_prefix;
+
+    friend std::ostream& operator<<(std::ostream& stream, const ComponentCase& c) {
+        return stream << c.label;
+    }
+};
+
+const ComponentCase COMPONENTS[] = {
+    {"VcRedist", install_vcredist, "vcredist_folder_name", "vcredist", "install_vcredist.bat",
+     "INFO Installing VC++ Redistributable...", "INFO VC++ installation completed successfully",
+     "VC++ installation failed", "VC++ installer batch not found: "},
+    {"DirectX", install_directx, "directx_folder_name", "directx", "install_directx.bat",
+     "INFO Installing DirectX Runtime...", "INFO DirectX installation completed successfully",
+     "DirectX installation failed", "DirectX installer batch not found: "},
+};
+
+class ComponentInstall : public RunnerTest, public ::testing::WithParamInterface<ComponentCase> {
+protected:
+    void SetUp() override {
+        RunnerTest::SetUp();
+        // A base directory named the way users name folders, with a blank and an ampersand.
+        _base_dir = _base / "Vireth & Friends Game";
+        fs::create_directories(_base_dir);
+    }
+    fs::path batch_in(const std::string& folder) const {
+        return _base_dir / folder / GetParam().batch_name;
+    }
+    Outcome install(StopToken stop = {}) const {
+        return GetParam().install(_base_dir, _config, std::move(stop));
+    }
+    std::string failure(int code) const {
+        return std::string(GetParam().failure_prefix) + " (exit code: " + std::to_string(code) +
+               ")";
+    }
+
+    fs::path _base_dir;
+    ConfigMap _config = DEFAULT_CONFIG;
+};
+
+TEST_P(ComponentInstall, SuccessLogsTheRunnersLinesBetweenStartAndSuccess) {
+    const fs::path batch = batch_in(GetParam().default_folder);
+    write_batch(batch, "echo ran> ran.txt\r\nexit /b 0");
+    // Neither cmd.exe here is a program; were either of them run, the install would fail.
+    write_file(_base_dir / "cmd.exe", "not a program");
+    write_file(batch.parent_path() / "cmd.exe", "not a program");
+
+    EXPECT_EQ(install(), Outcome::ok());
+    EXPECT_THAT(logged(),
+                ElementsAre(GetParam().start_line, "INFO Running installer: " + text(batch),
+                            "INFO Working directory: " + text(batch.parent_path()),
+                            "INFO Installation complete: " + text(batch) + " (exit code: 0)",
+                            GetParam().success_line));
+    EXPECT_TRUE(fs::exists(batch.parent_path() / "ran.txt"));
+}
+
+TEST_P(ComponentInstall, NonZeroExitCodeFailsWithoutAnOutputLineOfItsOwn) {
+    const fs::path batch = batch_in(GetParam().default_folder);
+    write_batch(batch, "exit /b 3");
+
+    EXPECT_EQ(install(), Outcome::failed(failure(3)));
+    EXPECT_THAT(logged(),
+                ElementsAre(GetParam().start_line, StartsWith("INFO Running installer: "),
+                            StartsWith("INFO Working directory: "),
+                            "ERROR Installation failed: " + text(batch) + " (exit code: 3)",
+                            "ERROR Output: Output discarded to prevent memory issues",
+                            "ERROR " + failure(3)));
+}
+
+TEST_P(ComponentInstall, MissingBatchFileLogsOnlyItsLineAndRunsNothing) {
+    const std::string message =
+        GetParam().missing_prefix + text(batch_in(GetParam().default_folder));
+    EXPECT_EQ(install(), Outcome::failed(message));
+    EXPECT_THAT(logged(), ElementsAre(GetParam().start_line, "ERROR " + message));
+}
+
+TEST_P(ComponentInstall, ConfiguredFolderNameGivesBatchPathAndWorkingDirectory) {
+    _config[GetParam().folder_key] = "runtime (x64) 50%";
+    write_batch(batch_in(GetParam().default_folder), "exit /b 9");  // must not be the one run
+    const fs::path batch = batch_in("runtime (x64) 50%");
+    write_batch(batch, "echo ran> ran.txt\r\nexit /b 0");
+
+    EXPECT_EQ(install(), Outcome::ok());
+    EXPECT_THAT(logged(),
+                ::testing::Contains("INFO Working directory: " + text(batch.parent_path())));
+    EXPECT_TRUE(fs::exists(batch.parent_path() / "ran.txt"));
+}
+
+// A runner result code comes with a text, which the component repeats in its Output line.
+TEST_P(ComponentInstall, RunnerResultCodeIsFollowedByTheOutputLine) {
+    const fs::path batch = batch_in(GetParam().default_folder);
+    write_batch(batch, "ping -n 2 127.0.0.1 >nul\r\necho done> finished.txt");
+    StopSource stop;
+    stop.request_stop();
+
+    EXPECT_EQ(install(stop.get_token()), Outcome::failed(failure(RUNNER_OTHER_FAILURE)));
+    const auto lines = logged();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "ERROR " + failure(RUNNER_OTHER_FAILURE));
+    EXPECT_THAT(lines.back(), StartsWith("ERROR Output: "));
+    EXPECT_TRUE(wait_for_file(batch.parent_path() / "finished.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Components, ComponentInstall, ::testing::ValuesIn(COMPONENTS),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// launch_game
+
+struct LaunchCase {
+    const char* label;
+    std::vector<const char*> games;   // where copies of the stand-in game are put
+    std::vector<const char*> decoys;  // files of a candidate's name that are no program
+    const char* started;              // the one expected to start, or nullptr
+    const char* found_line;           // for a find below the base directory, else nullptr
+
+    friend std::ostream& operator<<(std::ostream& stream, const LaunchCase& c) {
+        return stream << c.label;
+    }
+};
+
+class GameLaunch : public RunnerTest, public ::testing::WithParamInterface<LaunchCase> {
+protected:
+    void SetUp() override {
+        if (DEMO_GAME.empty() || !fs::exists(DEMO_GAME)) {
+            GTEST_SKIP() << "the stand-in game needs the mingw-w64 cross compiler";
+        }
+#ifndef _WIN32
+        // Without a display the stand-in game ends by itself a few seconds after its start.
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+#endif
+        RunnerTest::SetUp();
+        _base_dir = _base / "Vireth Game";
+        fs::create_directories(_base_dir);
+    }
+    void place_game(const fs::path& relative) const {
+        fs::create_directories((_base_dir / relative).parent_path());
+        fs::copy_file(DEMO_GAME, _base_dir / relative);
+    }
+    static fs::path marker_beside(const fs::path& game) {
+        return game.parent_path() / "vireth_game_started.txt";
+    }
+
+    fs::path _base_dir;
+};
+
+TEST_P(GameLaunch, StartsTheChosenExecutableInItsOwnFolder) {
+    const LaunchCase& c = GetParam();
+    for (const char* game : c.games) {
+        place_game(game);
+    }
+    for (const char* decoy : c.decoys) {
+        write_file(_base_dir / decoy, "not a program: starting it would fail");
+    }
+
+    const bool launched = launch_game(_base_dir);
+
+    if (!c.started) {
+        EXPECT_FALSE(launched);
+        EXPECT_THAT(logged(), ElementsAre("ERROR Game executable not found (searched for main.exe "
+                                          "and Launcher.exe)"));
+        return;
+    }
+    EXPECT_TRUE(launched);
+    const fs::path started = _base_dir / c.started;
+    const std::string first_line = c.found_line ? std::string("INFO ") + c.found_line
+                                                : "INFO Launching game: " + text(started);
+    EXPECT_THAT(logged(),
+                ElementsAre(first_line, "INFO Game launched successfully: " + text(started)));
+    ASSERT_TRUE(wait_for_file(marker_beside(started)));
+    // The game writes its marker at its start; the working directory is the executable's folder.
+    EXPECT_TRUE(testing::wait_until([&] {
+        return testing::read_file(marker_beside(started)) ==
+               "started in " + windows_form(started.parent_path());
+    })) << testing::read_file(marker_beside(started));
+    for (const char* game : c.games) {
+        if (_base_dir / game != started) {
+            EXPECT_FALSE(fs::exists(marker_beside(_base_dir / game))) << game;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, GameLaunch,
+    ::testing::Values(
+        LaunchCase{"BothAtTheTop", {"main.exe"}, {"Launcher.exe"}, "main.exe", nullptr},
+        LaunchCase{
+            "LauncherAtTheTop", {"Launcher.exe"}, {"Client/main.exe"}, "Launcher.exe", nullptr},
+        LaunchCase{"MainInClient",
+                   {"Client/main.exe"},
+                   {"Tools/Launcher.exe"},
+                   "Client/main.exe",
+                   "Found main.exe in subdirectory: Client\\main.exe"},
+        LaunchCase{"MainTooDeepLauncherOneDown",
+                   {"a/b/c/main.exe", "Tools/Launcher.exe"},
+                   {},
+                   "Tools/Launcher.exe",
+                   "Found Launcher.exe in subdirectory: Tools\\Launcher.exe"},
+        LaunchCase{"None", {}, {"Client/readme.txt"}, nullptr, nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(RunnerTest, AFileThatIsNoProgramIsAnErrorAndNoOtherCandidateIsTried) {
+    write_file(_base / "main.exe", "plain text, not a program");
+    write_file(_base / "Launcher.exe", "plain text as well");
+    EXPECT_FALSE(launch_game(_base.path()));
+    const auto lines = logged();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "INFO Launching game: " + text(_base / "main.exe"));
+    EXPECT_THAT(lines[1], StartsWith("ERROR Error launching game: "));
+    EXPECT_THAT(lines, ::testing::Not(::testing::Contains(
+                           StartsWith("INFO Launching game: " + text(_base / "Launcher")))));
+}
+
+}  // namespace
+}  // namespace vireth

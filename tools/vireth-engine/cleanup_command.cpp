@@ -1,0 +1,39 @@
+// vireth-engine cleanup BASEDIR [--log-dir DIR]: removes the installer's temporary files as the
+// window does when it closes, and prints what was removed and what is left.
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "command_line.h"
+#include "engine/cleanup.h"
+#include "engine/config_loader.h"
+#include "engine/logger.h"
+#include "engine/utf8.h"
+
+namespace vireth::tool {
+
+int run_cleanup_command(const std::vector<std::string>& arguments) {
+    const ParsedArguments parsed = parse_arguments(arguments, {"--log-dir"}, 1);
+    open_log(parsed);
+    const std::filesystem::path base_dir =
+        std::filesystem::absolute(utf8_to_path(parsed.positional[0]));
+    ConfigMap config;
+    try {
+        config = load_config(base_dir);
+    } catch (const ConfigError& error) {
+        std::cerr << "vireth-engine cleanup: " << error.what() << '\n';
+        return 1;
+    }
+    const auto before = cleanup::get_cleanup_targets(base_dir, config);
+    cleanup::full_cleanup(base_dir, config);
+    const auto left = cleanup::get_cleanup_targets(base_dir, config);
+    for (const auto& target : before) {
+        const bool stayed = std::find(left.begin(), left.end(), target) != left.end();
+        std::cout << (stayed ? "left: " : "removed: ") << path_to_utf8(target) << '\n';
+    }
+    std::cout << "result: " << bool_text(left.empty()) << '\n';
+    return left.empty() ? 0 : 1;
+}
+
+}  // namespace vireth::tool

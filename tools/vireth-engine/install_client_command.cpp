@@ -1,0 +1,28 @@
+// vireth-engine install-client URL BASEDIR [--sha256 HEX] [--log-dir DIR]: downloads the client
+// archive, extracts it into BASEDIR, verifies main.exe and deletes the archive.
+
+#include <filesystem>
+#include <iostream>
+
+#include "command_line.h"
+#include "engine/client_setup.h"
+#include "engine/logger.h"
+#include "engine/utf8.h"
+
+namespace vireth::tool {
+
+int run_install_client_command(const std::vector<std::string>& arguments) {
+    const ParsedArguments parsed = parse_arguments(arguments, {"--sha256", "--log-dir"}, 2);
+    open_log(parsed);
+    const std::filesystem::path base_dir =
+        std::filesystem::absolute(utf8_to_path(parsed.positional[1]));
+    const Outcome outcome = client_setup::install_client(parsed.positional[0], base_dir, {}, {},
+                                                         parsed.option("--sha256").value_or(""));
+    std::cout << "result: " << bool_text(outcome.success) << '\n';
+    if (!outcome.success) {
+        std::cout << "error: " << outcome.error << '\n';
+    }
+    return outcome.success ? 0 : 1;
+}
+
+}  // namespace vireth::tool
