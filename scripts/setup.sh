@@ -11,6 +11,8 @@ PACKAGES=(
     libssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libgl-dev
     # tests
     googletest libgtest-dev libgmock-dev python3 openssl xvfb xauth
+    # Windows' own behaviour natively: Wine, and mingw for the small Windows test programs
+    wine gcc-mingw-w64-x86-64-posix
     # fonts the style sheet asks for, and the emoji on two buttons
     fonts-inter fonts-noto-color-emoji
 )
