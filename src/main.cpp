@@ -9,6 +9,7 @@
 #include "engine/config_loader.h"
 #include "engine/logger.h"
 #include "engine/utf8.h"
+#include "ui/admin_gate.h"
 #include "ui/application_start.h"
 #include "ui/startup.h"
 
@@ -45,6 +46,10 @@ int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
             logger->info("{}", line);
         }
         vireth::verify_runtime_components();
+        if (!vireth::check_admin_privileges(config, *logger)) {
+            logger->info("Exiting due to admin check");
+            return 0;
+        }
         return vireth::run_application_start();
     } catch (const vireth::MissingComponentError& missing) {
         return report_start_failure("Import Error",

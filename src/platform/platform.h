@@ -20,6 +20,12 @@ std::filesystem::path executable_path();
 // The process's argument list as the system split it, program name first, in UTF-8.
 std::vector<std::string> process_arguments();
 
+// Splits the argument part of a Windows command line (what follows the program name) as the
+// program started with it will: CommandLineToArgvW on Windows, a port of its rules elsewhere.
+// Backslashes count only before a quotation mark: 2n of them and a mark give n backslashes and
+// open or close a quoted part, 2n+1 give n backslashes and a literal mark.
+std::vector<std::string> split_command_line(std::string_view text);
+
 // Sets a variable in the process environment so that the C runtime, the toolkit and every
 // child process started later all see the new value. Throws std::system_error on failure.
 void set_environment_variable(std::string_view name, std::string_view value);

@@ -52,6 +52,64 @@ DpiAwareness make_process_dpi_aware() {
     return DpiAwareness::UNAVAILABLE;
 }
 
+std::vector<std::string> split_command_line(std::string_view text) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool in_argument = false;
+    int quote_count = 0;  // 1 inside a quoted part; counts runs of marks as Windows does
+    std::size_t backslashes = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if ((c == ' ' || c == '\t') && quote_count == 0) {
+            if (in_argument) {
+                arguments.push_back(std::move(current));
+                current.clear();
+                in_argument = false;
+            }
+            backslashes = 0;
+            ++i;
+            continue;
+        }
+        in_argument = true;
+        if (c == '\\') {
+            current += c;
+            ++backslashes;
+            ++i;
+            continue;
+        }
+        if (c != '"') {
+            current += c;
+            backslashes = 0;
+            ++i;
+            continue;
+        }
+        current.resize(current.size() - backslashes / 2);
+        if (backslashes % 2 == 0) {
+            ++quote_count;
+        } else {
+            current.back() = '"';
+        }
+        backslashes = 0;
+        ++i;
+        // In a run of marks every third one is literal and leaves the quoted part.
+        while (i < text.size() && text[i] == '"') {
+            if (++quote_count == 3) {
+                current += '"';
+                quote_count = 0;
+            }
+            ++i;
+        }
+        if (quote_count == 2) {
+            quote_count = 0;
+        }
+    }
+    if (in_argument) {
+        arguments.push_back(std::move(current));
+    }
+    return arguments;
+}
+
 bool graphical_session_available() {
     const char* requested = std::getenv("QT_QPA_PLATFORM");
     const std::string platform = requested ? requested : "";
@@ -519,7 +577,7 @@ std::intptr_t shell_execute_elevated(const std::filesystem::path& executable,
         return FILE_NOT_FOUND;
     }
     std::vector<std::string> arguments = {pkexec->string(), executable.string()};
-    for (std::string& argument : split_windows_arguments(parameters)) {
+    for (std::string& argument : split_command_line(parameters)) {
         arguments.push_back(std::move(argument));
     }
     const int error = start_in_new_session(std::move(arguments), {});

@@ -62,6 +62,11 @@ struct LibraryFreer {
 };
 using UniqueLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFreer>;
 
+struct ArgumentListFreer {
+    void operator()(LPWSTR* arguments) const { LocalFree(arguments); }
+};
+using UniqueArgumentList = std::unique_ptr<LPWSTR, ArgumentListFreer>;
+
 std::wstring module_file_name() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
@@ -126,6 +131,23 @@ std::vector<std::string> process_arguments() {
         arguments.push_back(win32::narrow(raw[i]));
     }
     LocalFree(raw);
+    return arguments;
+}
+
+std::vector<std::string> split_command_line(std::string_view text) {
+    // CommandLineToArgvW reads its first word as a program name, by simpler rules, and an
+    // empty line as this program: a stand-in name keeps both away from the text.
+    const std::wstring line = L"x " + win32::widen(text);
+    int count = 0;
+    const UniqueArgumentList split{CommandLineToArgvW(line.c_str(), &count)};
+    if (!split) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                "CommandLineToArgvW");
+    }
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) {
+        arguments.push_back(win32::narrow(split.get()[i]));
+    }
     return arguments;
 }
 

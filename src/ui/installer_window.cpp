@@ -20,7 +20,9 @@
 #include "ui/components/glass_card.h"
 #include "ui/components/modern_button.h"
 #include "ui/components/modern_progress.h"
+#include "ui/components/password_dialog.h"
 #include "ui/components/success_panel.h"
+#include "ui/components/test_overrides_panel.h"
 #include "ui/icon_loader.h"
 #include "ui/resources/styles.h"
 #include "ui/worker_thread.h"
@@ -36,6 +38,7 @@ constexpr int DRAG_BAND_HEIGHT = 50;
 constexpr const char* STATUS_CHECKING = "Checking system requirements...";
 constexpr const char* STATUS_MISSING =
     "Some requirements are missing. Use the buttons below to install.";
+constexpr const char* OVERRIDE_DETAILS = "Test override: treating as missing";
 
 QFont font_with(const QWidget* widget, int point_size, QFont::Weight weight) {
     QFont font = widget->font();
@@ -387,11 +390,31 @@ void InstallerWindow::transition_to_ready() {
 }
 
 CheckResults InstallerWindow::_get_effective_results() const {
-    return check_results;
+    if (!test_overrides_enabled || !test_overrides_panel) {
+        return check_results;
+    }
+    CheckResults effective;
+    effective.reserve(check_results.size());
+    for (const auto& [key, result] : check_results) {
+        if (_get_effective_status(key, result.status) != result.status) {
+            effective.emplace_back(key, CheckResult{CheckStatus::MISSING, OVERRIDE_DETAILS});
+        } else {
+            effective.emplace_back(key, result);
+        }
+    }
+    return effective;
 }
 
-CheckStatus InstallerWindow::_get_effective_status(std::string_view,
+CheckStatus InstallerWindow::_get_effective_status(std::string_view key,
                                                    CheckStatus real_status) const {
+    if (!test_overrides_enabled || !test_overrides_panel || real_status != CheckStatus::OK) {
+        return real_status;
+    }
+    for (const auto& [override_key, mode] : test_overrides_panel->get_overrides()) {
+        if (override_key == key && mode == OverrideMode::FORCE_MISSING) {
+            return CheckStatus::MISSING;
+        }
+    }
     return real_status;
 }
 
@@ -557,8 +580,59 @@ void InstallerWindow::_stop_workers() {
     }
 }
 
-void InstallerWindow::_show_test_overrides() {}
+// ---------------------------------------------------------------------------------------------
+// Developer test overrides.
 
-void InstallerWindow::_on_overrides_changed() {}
+void InstallerWindow::_show_test_overrides() {
+    bool granted = false;
+    {
+        // A new dialog for every press; the typed text goes with it.
+        PasswordDialog dialog(
+            this, QString::fromStdString(config_text(config, "developer_password_sha256", "")));
+        dialog.move(mapToGlobal(rect().center()) - dialog.rect().center());
+        granted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!granted) {
+        logger->info("Developer access denied - incorrect password");
+        return;
+    }
+    logger->info("Developer access granted - showing test overrides");
+    if (!test_overrides_panel) {
+        test_overrides_panel = new TestOverridesPanel(this);
+        connect(test_overrides_panel, &TestOverridesPanel::overrides_changed, this,
+                &InstallerWindow::_on_overrides_changed);
+        test_overrides_panel->move((width() - test_overrides_panel->width()) / 2,
+                                   (height() - test_overrides_panel->height()) / 2);
+    }
+    test_overrides_panel->show();
+    test_overrides_panel->raise();
+}
+
+void InstallerWindow::_on_overrides_changed() {
+    if (check_results.empty() || !test_overrides_panel) {
+        return;
+    }
+    for (const auto& [key, mode] : test_overrides_panel->get_overrides()) {
+        if (mode == OverrideMode::FORCE_MISSING) {
+            logger->info("Test override: {} forced to MISSING", key);
+        } else {
+            logger->info("Test override cleared for {}", key);
+        }
+    }
+    _update_check_displays();
+    update_install_buttons();
+    if (all_checks_passed(_get_effective_results())) {
+        transition_to_ready();
+        return;
+    }
+    if (current_phase == UIPhase::READY_PHASE) {
+        current_phase = UIPhase::INSTALL_PHASE;
+        requirements_card->show();
+        success_panel->hide();
+        install_buttons_widget->show();
+        status_label->setText(STATUS_MISSING);
+        status_label->show();
+    }
+}
 
 }  // namespace vireth

@@ -79,6 +79,9 @@ TEST_F(InstalledCopy, WritesBannerAndSummaryWithCrLf) {
     EXPECT_EQ(messages[12], "INFO DirectX DLLs to check: 2");
     EXPECT_EQ(messages[13], "INFO Require admin: False");
     EXPECT_EQ(messages[14], "INFO Screen dim enabled: True");
+    ASSERT_GE(messages.size(), 16u);
+    EXPECT_EQ(messages[15], "INFO Admin check disabled in config")
+        << "the gate follows the summary";
     const std::string raw = read_file(log_path());
     EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), std::count(raw.begin(), raw.end(), '\r'));
 }

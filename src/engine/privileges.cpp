@@ -1,0 +1,133 @@
+#include "engine/privileges.h"
+
+#include <exception>
+#include <mutex>
+
+#include "engine/logger.h"
+#include "engine/utf8.h"
+
+namespace vireth {
+
+namespace {
+
+// ShellExecuteW answers with a value above 32 when it started the program.
+constexpr std::intptr_t SHELL_EXECUTE_SUCCESS_ABOVE = 32;
+
+struct PrivilegeSeams {
+    std::mutex mutex;
+    AdminRightsProbe probe;
+    ElevatedStarter starter;
+};
+
+PrivilegeSeams& seams() {
+    static PrivilegeSeams instance;
+    return instance;
+}
+
+platform::AdminQuery ask_admin_rights() {
+    AdminRightsProbe probe;
+    {
+        const std::lock_guard lock(seams().mutex);
+        probe = seams().probe;
+    }
+    return probe ? probe() : platform::query_admin_rights();
+}
+
+std::intptr_t start_elevated(const std::filesystem::path& executable, std::string_view parameters) {
+    ElevatedStarter starter;
+    {
+        const std::lock_guard lock(seams().mutex);
+        starter = seams().starter;
+    }
+    return starter ? starter(executable, parameters)
+                   : platform::shell_execute_elevated(executable, parameters);
+}
+
+}  // namespace
+
+bool is_running_as_admin() {
+    platform::AdminQuery query;
+    try {
+        query = ask_admin_rights();
+    } catch (...) {
+        query.error = describe_failure(std::current_exception()).description;
+    }
+    if (!query.error.empty()) {
+        get_logger()->warn("Failed to check admin status: {}", query.error);
+        return false;
+    }
+    return query.is_admin;
+}
+
+std::string quote_command_line_argument(std::string_view argument) {
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            // 2n+1 backslashes and a quotation mark read back as n backslashes and the mark.
+            quoted.append(backslashes * 2 + 1, '\\');
+        } else {
+            quoted.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        quoted += c;
+    }
+    // Doubled, so that the closing quotation mark still closes.
+    quoted.append(backslashes * 2, '\\');
+    quoted += '"';
+    return quoted;
+}
+
+std::string relaunch_parameters(const std::vector<std::string>& arguments) {
+    std::string parameters;
+    for (const std::string& argument : arguments) {
+        if (!parameters.empty()) {
+            parameters += ' ';
+        }
+        parameters += quote_command_line_argument(argument);
+    }
+    return parameters;
+}
+
+bool relaunch_as_admin() {
+    const auto logger = get_logger();
+    try {
+        const std::filesystem::path executable = platform::executable_path();
+        std::vector<std::string> arguments = platform::process_arguments();
+        if (!arguments.empty()) {
+            arguments.erase(arguments.begin());
+        }
+        const std::string parameters = relaunch_parameters(arguments);
+        logger->info("Attempting to relaunch as administrator: {}", path_to_utf8(executable));
+        const std::intptr_t result = start_elevated(executable, parameters);
+        if (result > SHELL_EXECUTE_SUCCESS_ABOVE) {
+            logger->info("Successfully initiated relaunch as administrator");
+            return true;
+        }
+        logger->error("Failed to relaunch as administrator (error code: {})", result);
+        return false;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        log_with_trace(
+            spdlog::level::err,
+            "Error relaunching as administrator: " + describe_failure(failure).description,
+            failure);
+        return false;
+    }
+}
+
+void set_admin_rights_probe(AdminRightsProbe probe) {
+    const std::lock_guard lock(seams().mutex);
+    seams().probe = std::move(probe);
+}
+
+void set_elevated_starter(ElevatedStarter starter) {
+    const std::lock_guard lock(seams().mutex);
+    seams().starter = std::move(starter);
+}
+
+}  // namespace vireth

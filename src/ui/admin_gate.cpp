@@ -1,0 +1,62 @@
+#include "ui/admin_gate.h"
+
+#include <QApplication>
+
+#include "engine/privileges.h"
+#include "ui/components/admin_dialog.h"
+#include "ui/startup.h"
+
+namespace vireth {
+
+namespace {
+
+constexpr const char* RELAUNCH_FAILED_TEXT =
+    "Failed to relaunch as administrator.\n\n"
+    "Please manually run the installer by right-clicking\n"
+    "and selecting 'Run as administrator'.";
+
+void ensure_application() {
+    if (QCoreApplication::instance()) {
+        return;
+    }
+    // The run ends after the dialog, so the window's application start never follows; this
+    // object lives until the process ends.
+    new QApplication(remembered_argc(), remembered_argv());
+}
+
+}  // namespace
+
+bool check_admin_privileges(const ConfigMap& config, Logger& logger) {
+    if (!is_flag_on(config, "require_admin")) {
+        logger.info("Admin check disabled in config");
+        return true;
+    }
+    if (is_running_as_admin()) {
+        logger.info("Running with administrator privileges");
+        return true;
+    }
+    logger.warn("Not running with administrator privileges");
+
+    ensure_application();
+    bool relaunch = false;
+    {
+        AdminDialog dialog;
+        dialog.exec();
+        relaunch = dialog.should_relaunch();
+    }
+    if (!relaunch) {
+        logger.info("User chose to exit");
+        return false;
+    }
+
+    logger.info("User requested relaunch as administrator");
+    if (relaunch_as_admin()) {
+        logger.info("Relaunch initiated successfully, exiting current instance");
+        return false;
+    }
+    logger.error("Failed to relaunch as administrator");
+    show_startup_box("Relaunch Failed", RELAUNCH_FAILED_TEXT);
+    return false;
+}
+
+}  // namespace vireth

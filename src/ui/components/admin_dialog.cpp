@@ -1,0 +1,87 @@
+#include "ui/components/admin_dialog.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "ui/icon_loader.h"
+
+namespace {
+
+constexpr const char* TITLE = "Administrator Privileges Required";
+
+constexpr const char* MESSAGE =
+    "This installer should be run with administrator privileges\n"
+    "to correctly install system components (VC++ and DirectX)\n"
+    "and write game files.\n"
+    "\n"
+    "Please close and relaunch Vireth Installer by choosing\n"
+    "\"Run as administrator\".";
+
+QFont sized_font(const QWidget* widget, int point_size, bool bold) {
+    QFont font = widget->font();
+    font.setPointSize(point_size);
+    font.setBold(bold);
+    return font;
+}
+
+}  // namespace
+
+AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(TITLE);
+    setModal(true);
+    setFixedSize(500, 280);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The main window, which carries the application's sheet, does not exist yet.
+    setStyleSheet(
+        "QDialog { background-color: #18181b; border: 1px solid rgba(255, 255, 255, 0.15); "
+        "border-radius: 12px; }");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(20);
+
+    icon_label = new QLabel(this);
+    icon_label->setFixedSize(64, 64);
+    icon_label->setScaledContents(true);
+    icon_label->setAlignment(Qt::AlignCenter);
+    icon_label->setPixmap(
+        vireth::load_icon(vireth::Icons::WARNING_AMBER, 64, QStringLiteral("#f59e0b"))
+            .pixmap(64, 64));
+    layout->addWidget(icon_label, 0, Qt::AlignCenter);
+
+    title_label = new QLabel(TITLE, this);
+    title_label->setFont(sized_font(title_label, 16, true));
+    title_label->setAlignment(Qt::AlignCenter);
+    title_label->setStyleSheet("color: #ffffff;");
+    layout->addWidget(title_label);
+
+    message_label = new QLabel(MESSAGE, this);
+    message_label->setWordWrap(true);
+    message_label->setFont(sized_font(message_label, 11, false));
+    message_label->setAlignment(Qt::AlignCenter);
+    message_label->setStyleSheet("color: #d4d4d8; line-height: 1.5;");
+    layout->addWidget(message_label);
+
+    auto* button_row = new QHBoxLayout();
+    button_row->setSpacing(12);
+    exit_button = new ModernButton("Exit", "destructive", this);
+    exit_button->setMinimumSize(140, 40);
+    relaunch_button = new ModernButton("Relaunch as Administrator", "primary", this);
+    relaunch_button->setMinimumSize(220, 40);
+    button_row->addWidget(exit_button);
+    button_row->addWidget(relaunch_button);
+    layout->addLayout(button_row);
+
+    connect(exit_button, &QPushButton::clicked, this, &AdminDialog::_on_exit);
+    connect(relaunch_button, &QPushButton::clicked, this, &AdminDialog::_on_relaunch);
+}
+
+void AdminDialog::_on_exit() {
+    relaunch_requested = false;
+    reject();
+}
+
+void AdminDialog::_on_relaunch() {
+    relaunch_requested = true;
+    accept();
+}

@@ -1,0 +1,85 @@
+#include "ui/components/password_dialog.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "engine/sha256_hasher.h"
+
+const QString PasswordDialog::FIELD_STYLE = QStringLiteral(
+    "QLineEdit { background-color: #18181b; border: 1px solid #3f3f46; border-radius: 8px; "
+    "padding: 8px 12px; color: #ffffff; font-size: 13pt; }"
+    "QLineEdit:focus { border: 1px solid #4f46e5; }");
+
+const QString PasswordDialog::FIELD_ERROR_STYLE = QStringLiteral(
+    "QLineEdit { background-color: #18181b; border: 2px solid #dc2626; border-radius: 8px; "
+    "padding: 8px 12px; color: #ffffff; font-size: 13pt; }");
+
+PasswordDialog::PasswordDialog(QWidget* parent, const QString& expected_digest)
+    : QDialog(parent), _expected_digest(expected_digest) {
+    // Part of the dialog: it dies with it, so a dialog closed early sees no late restyle.
+    _error_style_timer.setSingleShot(true);
+    _error_style_timer.setInterval(ERROR_STYLE_MS);
+    connect(&_error_style_timer, &QTimer::timeout, this,
+            [this] { password_field->setStyleSheet(FIELD_STYLE); });
+    _setup_ui();
+}
+
+void PasswordDialog::_setup_ui() {
+    setWindowTitle("Developer Access");
+    setModal(true);
+    setFixedSize(350, 180);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
+    setStyleSheet(
+        "QDialog { background-color: #27272a; border: 2px solid #3f3f46; border-radius: 12px; }");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    title_label = new QLabel("Enter Developer Password", this);
+    QFont title_font = title_label->font();
+    title_font.setPointSize(14);
+    title_font.setBold(true);
+    title_label->setFont(title_font);
+    title_label->setStyleSheet("color: #ffffff; background: transparent; border: none;");
+    title_label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title_label);
+
+    password_field = new QLineEdit(this);
+    password_field->setEchoMode(QLineEdit::Password);
+    password_field->setPlaceholderText("Password");
+    password_field->setFixedHeight(40);
+    password_field->setStyleSheet(FIELD_STYLE);
+    connect(password_field, &QLineEdit::returnPressed, this, &PasswordDialog::_on_ok);
+    layout->addWidget(password_field);
+
+    auto* button_row = new QHBoxLayout();
+    button_row->setSpacing(12);
+    cancel_button = new ModernButton("Cancel", "secondary", this);
+    cancel_button->setFixedHeight(36);
+    ok_button = new ModernButton("OK", "primary", this);
+    ok_button->setFixedHeight(36);
+    button_row->addWidget(cancel_button);
+    button_row->addWidget(ok_button);
+    layout->addLayout(button_row);
+    connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok_button, &QPushButton::clicked, this, &PasswordDialog::_on_ok);
+
+    password_field->setFocus();
+}
+
+void PasswordDialog::_on_ok() {
+    // No trimming: blanks typed around the password are part of it.
+    const QByteArray typed = password_field->text().toUtf8();
+    const std::string digest =
+        vireth::sha256_hex(std::string_view(typed.constData(), typed.size()));
+    if (!_expected_digest.isEmpty() &&
+        _expected_digest.toLower() == QString::fromStdString(digest)) {
+        password_field->clear();
+        accept();
+        return;
+    }
+    password_field->clear();
+    password_field->setStyleSheet(FIELD_ERROR_STYLE);
+    _error_style_timer.start();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <QTimer>
+
+#include "ui/components/modern_button.h"
+
+// Asks for the developer password and accepts only when the SHA-256 of the typed text matches
+// the configured digest. The typed text is neither logged nor kept.
+class PasswordDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // How long a wrong attempt leaves the field in the error style.
+    static constexpr int ERROR_STYLE_MS = 1000;
+
+    static const QString FIELD_STYLE;
+    static const QString FIELD_ERROR_STYLE;
+
+    // An empty `expected_digest` accepts no password at all.
+    PasswordDialog(QWidget* parent, const QString& expected_digest);
+
+    QLabel* title_label = nullptr;
+    QLineEdit* password_field = nullptr;
+    ModernButton* cancel_button = nullptr;
+    ModernButton* ok_button = nullptr;
+
+public slots:
+    void _on_ok();
+
+private:
+    void _setup_ui();
+
+    QString _expected_digest;
+    QTimer _error_style_timer;
+};
+
+// Global for the style sheet's type selectors (see glass_card.h).
+namespace vireth {
+using ::PasswordDialog;
+}  // namespace vireth

@@ -1,0 +1,215 @@
+// The administrator gate at start-up, with the rights question and the shell's answer played
+// through the privileges seams and the dialog driven as a user would.
+
+#include "ui/admin_gate.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/privileges.h"
+#include "engine/utf8.h"
+#include "modal_driver.h"
+#include "platform/platform.h"
+#include "support/log_reader.h"
+#include "support/temp_dir.h"
+#include "ui/components/admin_dialog.h"
+#include "ui/startup.h"
+
+namespace vireth {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::TempDir;
+using testing::when_shown;
+
+using Box = std::pair<std::string, std::string>;
+
+class AdminGate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setup_logging(_base.path());
+        _config = DEFAULT_CONFIG;
+        set_admin_rights_probe([this] {
+            ++_rights_questions;
+            return platform::AdminQuery{_is_admin, {}};
+        });
+        set_elevated_starter([this](const std::filesystem::path&, std::string_view) {
+            ++_relaunches;
+            return _shell_answer;
+        });
+        set_startup_box_presenter([this](const std::string& title, const std::string& text) {
+            _boxes.emplace_back(title, text);
+        });
+    }
+    void TearDown() override {
+        set_admin_rights_probe(nullptr);
+        set_elevated_starter(nullptr);
+        set_startup_box_presenter(nullptr);
+        get_logger()->sinks().clear();
+    }
+    bool run_gate() { return check_admin_privileges(_config, *get_logger()); }
+    // A dialog shown by mistake is closed at the first turn of its loop, so the test fails
+    // instead of waiting for a click.
+    bool run_gate_expecting_no_dialog() {
+        bool dialog_shown = false;
+        QTimer::singleShot(0, [&dialog_shown] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<AdminDialog*>(widget);
+                    dialog && dialog->isVisible()) {
+                    dialog_shown = true;
+                    dialog->reject();
+                }
+            }
+        });
+        const bool go_on = run_gate();
+        QTest::qWait(20);
+        EXPECT_FALSE(dialog_shown);
+        return go_on;
+    }
+    std::vector<std::string> gate_messages() const {
+        auto messages = testing::log_messages(_base / LOG_FILE_NAME);
+        messages.erase(messages.begin(), messages.begin() + 5);  // the log header
+        return messages;
+    }
+
+    TempDir _base;
+    ConfigMap _config;
+    bool _is_admin = false;
+    std::intptr_t _shell_answer = 42;
+    int _rights_questions = 0;
+    int _relaunches = 0;
+    std::vector<Box> _boxes;
+};
+
+TEST_F(AdminGate, TurnedOffInTheConfigurationAsksNothing) {
+    _config["require_admin"] = false;
+    EXPECT_TRUE(run_gate_expecting_no_dialog());
+    EXPECT_EQ(_rights_questions, 0);
+    EXPECT_THAT(gate_messages(), ElementsAre("INFO Admin check disabled in config"));
+}
+
+TEST_F(AdminGate, AnAdministratorGoesOnWithoutADialog) {
+    _is_admin = true;
+    EXPECT_TRUE(run_gate_expecting_no_dialog());
+    EXPECT_THAT(gate_messages(), ElementsAre("INFO Running with administrator privileges"));
+}
+
+struct DeclineCase {
+    const char* name;
+    std::function<void(AdminDialog*)> decline;
+};
+
+class AdminGateDecline : public AdminGate, public ::testing::WithParamInterface<DeclineCase> {};
+
+TEST_P(AdminGateDecline, EndsTheRunWithoutRelaunching) {
+    when_shown<AdminDialog>(GetParam().decline);
+    EXPECT_FALSE(run_gate());
+    EXPECT_EQ(_relaunches, 0);
+    EXPECT_THAT(_boxes, IsEmpty());
+    EXPECT_THAT(gate_messages(), ElementsAre("WARNING Not running with administrator privileges",
+                                             "INFO User chose to exit"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, AdminGateDecline,
+    ::testing::Values(
+        DeclineCase{"Escape", [](AdminDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
+        DeclineCase{"ExitButton", [](AdminDialog* dialog) { dialog->exit_button->click(); }},
+        DeclineCase{"Closed", [](AdminDialog* dialog) { dialog->close(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdminGate, AHandedOverRelaunchEndsThisRun) {
+    when_shown<AdminDialog>([](AdminDialog* dialog) { dialog->relaunch_button->click(); });
+    EXPECT_FALSE(run_gate());
+    EXPECT_EQ(_relaunches, 1);
+    EXPECT_THAT(_boxes, IsEmpty());
+    EXPECT_THAT(gate_messages(),
+                ElementsAre("WARNING Not running with administrator privileges",
+                            "INFO User requested relaunch as administrator",
+                            "INFO Attempting to relaunch as administrator: " +
+                                path_to_utf8(platform::executable_path()),
+                            "INFO Successfully initiated relaunch as administrator",
+                            "INFO Relaunch initiated successfully, exiting current instance"));
+}
+
+TEST_F(AdminGate, ARefusedElevationShowsTheRelaunchFailedBox) {
+    _shell_answer = 5;  // SE_ERR_ACCESSDENIED: the user declined the elevation prompt
+    when_shown<AdminDialog>([](AdminDialog* dialog) { dialog->relaunch_button->click(); });
+    EXPECT_FALSE(run_gate());
+    EXPECT_THAT(gate_messages(),
+                ElementsAre("WARNING Not running with administrator privileges",
+                            "INFO User requested relaunch as administrator",
+                            "INFO Attempting to relaunch as administrator: " +
+                                path_to_utf8(platform::executable_path()),
+                            "ERROR Failed to relaunch as administrator (error code: 5)",
+                            "ERROR Failed to relaunch as administrator"));
+    EXPECT_THAT(_boxes, ElementsAre(Box{"Relaunch Failed",
+                                        "Failed to relaunch as administrator.\n\n"
+                                        "Please manually run the installer by right-clicking\n"
+                                        "and selecting 'Run as administrator'."}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialog itself.
+
+TEST(AdminDialog, IsAFramelessModalWarningAboveOtherWindows) {
+    AdminDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Administrator Privileges Required");
+    EXPECT_TRUE(dialog.isModal());
+    EXPECT_EQ(dialog.minimumSize(), QSize(500, 280));
+    EXPECT_EQ(dialog.maximumSize(), QSize(500, 280));
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::Dialog));
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(dialog.styleSheet(),
+              "QDialog { background-color: #18181b; border: 1px solid rgba(255, 255, 255, "
+              "0.15); border-radius: 12px; }");
+
+    EXPECT_EQ(dialog.icon_label->size(), QSize(64, 64));
+    EXPECT_EQ(dialog.icon_label->pixmap().size(), QSize(64, 64));
+    EXPECT_EQ(dialog.title_label->text(), "Administrator Privileges Required");
+    EXPECT_EQ(dialog.title_label->font().pointSize(), 16);
+    EXPECT_TRUE(dialog.title_label->font().bold());
+    EXPECT_EQ(dialog.message_label->text(),
+              "This installer should be run with administrator privileges\n"
+              "to correctly install system components (VC++ and DirectX)\n"
+              "and write game files.\n\n"
+              "Please close and relaunch Vireth Installer by choosing\n"
+              "\"Run as administrator\".");
+    EXPECT_EQ(dialog.message_label->font().pointSize(), 11);
+    EXPECT_TRUE(dialog.message_label->wordWrap());
+
+    EXPECT_EQ(dialog.exit_button->text(), "Exit");
+    EXPECT_EQ(dialog.exit_button->variant(), "destructive");
+    EXPECT_EQ(dialog.exit_button->minimumSize(), QSize(140, 40));
+    EXPECT_EQ(dialog.relaunch_button->text(), "Relaunch as Administrator");
+    EXPECT_EQ(dialog.relaunch_button->variant(), "primary");
+    EXPECT_EQ(dialog.relaunch_button->minimumSize(), QSize(220, 40));
+    EXPECT_FALSE(dialog.should_relaunch());
+}
+
+TEST(AdminDialog, RelaunchAcceptsAndExitRejects) {
+    AdminDialog dialog;
+    dialog.show();
+    dialog.relaunch_button->click();
+    EXPECT_TRUE(dialog.should_relaunch());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    dialog.show();
+    dialog.exit_button->click();
+    EXPECT_FALSE(dialog.should_relaunch());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+}  // namespace
+}  // namespace vireth

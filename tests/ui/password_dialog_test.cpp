@@ -1,0 +1,120 @@
+#include "ui/components/password_dialog.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "support/widget_testing.h"
+
+namespace vireth {
+namespace {
+
+using testing::process_events_until;
+
+// SHA-256 of "abc" (FIPS 180-2, appendix B.1).
+const QString ABC_DIGEST =
+    QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+void attempt(PasswordDialog& dialog, const QString& text) {
+    dialog.password_field->setText(text);
+    dialog.ok_button->click();
+}
+
+TEST(PasswordDialog, IsBuiltAsASmallFramelessPrompt) {
+    PasswordDialog dialog(nullptr, ABC_DIGEST);
+    EXPECT_EQ(dialog.windowTitle(), "Developer Access");
+    EXPECT_TRUE(dialog.isModal());
+    EXPECT_EQ(dialog.minimumSize(), QSize(350, 180));
+    EXPECT_EQ(dialog.maximumSize(), QSize(350, 180));
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(dialog.title_label->text(), "Enter Developer Password");
+    EXPECT_EQ(dialog.title_label->font().pointSize(), 14);
+    EXPECT_EQ(dialog.password_field->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.password_field->placeholderText(), "Password");
+    EXPECT_EQ(dialog.password_field->height(), 40);
+    EXPECT_EQ(dialog.password_field->styleSheet(), PasswordDialog::FIELD_STYLE);
+    EXPECT_EQ(dialog.cancel_button->variant(), "secondary");
+    EXPECT_EQ(dialog.ok_button->variant(), "primary");
+    dialog.show();
+    EXPECT_TRUE(process_events_until([&] { return dialog.password_field->hasFocus(); }));
+}
+
+struct AttemptCase {
+    const char* name;
+    QString digest;
+    QString typed;
+    bool accepted;
+};
+
+class PasswordAttempt : public ::testing::TestWithParam<AttemptCase> {};
+
+TEST_P(PasswordAttempt, AcceptsOnlyTheTextWhoseDigestMatches) {
+    const AttemptCase& c = GetParam();
+    PasswordDialog dialog(nullptr, c.digest);
+    dialog.show();
+    attempt(dialog, c.typed);
+    EXPECT_EQ(dialog.isVisible(), !c.accepted);
+    EXPECT_EQ(dialog.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_TRUE(dialog.password_field->text().isEmpty()) << "the typed text is not kept";
+    EXPECT_EQ(dialog.password_field->styleSheet(),
+              c.accepted ? PasswordDialog::FIELD_STYLE : PasswordDialog::FIELD_ERROR_STYLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordAttempt,
+    ::testing::Values(
+        AttemptCase{"Correct", ABC_DIGEST, "abc", true},
+        AttemptCase{"UpperCaseDigest", ABC_DIGEST.toUpper(), "abc", true},
+        AttemptCase{"Wrong", ABC_DIGEST, "abd", false},
+        AttemptCase{"BlanksAreNotTrimmed", ABC_DIGEST, " abc ", false},
+        // SHA-256 of the UTF-8 bytes of "pässwörd"
+        AttemptCase{"Utf8", "46970bef70aced8123f0d5d094717e2a5cd412041e03b26376049fe65b2834a4",
+                    QStringLiteral("p\u00e4ssw\u00f6rd"), true},
+        AttemptCase{"NoDigestAcceptsNothing", "", "", false},
+        AttemptCase{"NoDigestNotEvenAnything", "", "abc", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PasswordDialog, AWrongAttemptShowsTheErrorStyleForASecondAndStaysOpen) {
+    PasswordDialog dialog(nullptr, ABC_DIGEST);
+    dialog.show();
+    attempt(dialog, "nope");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.password_field->styleSheet(), PasswordDialog::FIELD_ERROR_STYLE);
+    EXPECT_TRUE(process_events_until(
+        [&] { return dialog.password_field->styleSheet() == PasswordDialog::FIELD_STYLE; }, 3000));
+    attempt(dialog, "abc");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(PasswordDialog, ADialogDiscardedRightAfterAWrongAttemptIsLeftAlone) {
+    QPointer<PasswordDialog> dialog = new PasswordDialog(nullptr, ABC_DIGEST);
+    dialog->show();
+    attempt(*dialog, "nope");
+    dialog->reject();
+    delete dialog;
+    // The restyle would have come 1000 ms after the attempt.
+    QTest::qWait(PasswordDialog::ERROR_STYLE_MS + 300);
+    EXPECT_TRUE(dialog.isNull());
+}
+
+TEST(PasswordDialog, ReturnRunsTheOkAction) {
+    PasswordDialog dialog(nullptr, ABC_DIGEST);
+    dialog.show();
+    dialog.password_field->setText("abc");
+    QTest::keyClick(dialog.password_field, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(PasswordDialog, ReturnAfterAWrongPasswordAlsoPressesTheDefaultCancel) {
+    PasswordDialog dialog(nullptr, ABC_DIGEST);
+    dialog.show();
+    dialog.password_field->setText("nope");
+    QTest::keyClick(dialog.password_field, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(dialog.password_field->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace vireth
