@@ -355,39 +355,6 @@ std::string tool_message(const std::string& output) {
     return last;
 }
 
-// Splits a Windows command-line text into its arguments: blanks separate them except inside
-// quotation marks, which are dropped; \" stands for a quotation mark.
-std::vector<std::string> split_windows_arguments(std::string_view text) {
-    std::vector<std::string> arguments;
-    std::string current;
-    bool in_argument = false;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
-            current += '"';
-            in_argument = true;
-            ++i;
-        } else if (c == '"') {
-            quoted = !quoted;
-            in_argument = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (in_argument) {
-                arguments.push_back(current);
-                current.clear();
-                in_argument = false;
-            }
-        } else {
-            current += c;
-            in_argument = true;
-        }
-    }
-    if (in_argument) {
-        arguments.push_back(current);
-    }
-    return arguments;
-}
-
 // Runs a child after fork in a new session, not waited for beyond the intermediate process, so
 // that it never lingers as a zombie of ours. Returns 0 or the errno of the failure.
 int start_in_new_session(std::vector<std::string> arguments,
