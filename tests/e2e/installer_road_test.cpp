@@ -24,15 +24,10 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using testing::InstallFixture;
 using testing::process_events_until;
+using testing::save_screenshot;
 
 const auto* const SERVER_ENVIRONMENT =
     ::testing::AddGlobalTestEnvironment(new testing::HttpsTestServerEnvironment);
-
-void save_screenshot(QWidget& window, const std::string& name) {
-    const fs::path folder = fs::current_path() / "screenshots";
-    fs::create_directories(folder);
-    window.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
-}
 
 bool logged_line(const InstallFixture& fixture, const std::string& line) {
     const auto lines = fixture.logged();

@@ -24,6 +24,22 @@ inline std::string shell_quote(const std::string& text) {
     return quoted + "'";
 }
 
+// Runs a shell command line, collecting its standard output and exit code.
+inline ProcessResult run_shell_command(const std::string& command) {
+    ProcessResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return result;
+    }
+    std::array<char, 4096> buffer{};
+    while (std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+        result.output.append(buffer.data(), count);
+    }
+    const int status = ::pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
 // `environment` holds NAME=VALUE settings; the display variables are always removed so that no
 // message box can wait for a click.
 inline ProcessResult run_program(const std::filesystem::path& program,
@@ -38,18 +54,7 @@ inline ProcessResult run_program(const std::filesystem::path& program,
         command += " " + shell_quote(argument);
     }
     command += " </dev/null 2>/dev/null";
-    ProcessResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    while (std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        result.output.append(buffer.data(), count);
-    }
-    const int status = ::pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return run_shell_command(command);
 }
 
 // Starts the installer's window on the offscreen platform, waits until `log_path` says the event
@@ -65,18 +70,7 @@ inline ProcessResult run_window_until_displayed(const std::filesystem::path& pro
         shell_quote(log_path.string()) +
         " 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
         "kill $pid 2>/dev/null; wait $pid";
-    ProcessResult result;
-    FILE* pipe = ::popen(("sh -c " + shell_quote(script)).c_str(), "r");
-    if (!pipe) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    while (std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        result.output.append(buffer.data(), count);
-    }
-    const int status = ::pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return run_shell_command("sh -c " + shell_quote(script));
 }
 
 }  // namespace vireth::testing

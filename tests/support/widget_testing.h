@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace vireth::testing {
 
@@ -31,6 +33,14 @@ inline QImage render_widget(QWidget* widget) {
     image.fill(Qt::transparent);
     widget->render(&image);
     return image;
+}
+
+// Saves the widget as drawn into screenshots/NAME.png below the current folder (the build tree
+// when CTest runs the test), for people to look at.
+inline void save_screenshot(QWidget& widget, const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
 }
 
 }  // namespace vireth::testing

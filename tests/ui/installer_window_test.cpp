@@ -27,6 +27,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using testing::InstallFixture;
 using testing::process_events_until;
+using testing::save_screenshot;
 
 // Answers the next modal box with its default button and remembers its text.
 class BoxAnswerer {
@@ -50,12 +51,6 @@ private:
     std::vector<std::string> _titles;
     std::vector<std::string> _texts;
 };
-
-void save_screenshot(QWidget& window, const std::string& name) {
-    const fs::path folder = fs::current_path() / "screenshots";
-    fs::create_directories(folder);
-    window.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
-}
 
 CheckResults results_of(CheckStatus architecture, CheckStatus vcruntime, CheckStatus directx,
                         CheckStatus game_files) {
