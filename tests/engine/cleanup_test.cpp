@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/logger.h"
+#ifndef _WIN32
 #include "support/file_system_faults.h"
+#endif
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
 
@@ -167,13 +171,18 @@ TEST_F(CleanupTest, ArchiveThatIsALinkIsNotDeleted) {
     EXPECT_TRUE(logged().empty());
 }
 
-// Natively an archive cannot be held open against deletion; a folder without write access
-// refuses the deletion just as well.
+// On Windows an archive held open by another program cannot be deleted. Natively nothing holds
+// a file against deletion; a folder without write access refuses it just as well.
 TEST_F(CleanupTest, ArchiveThatCannotBeRemovedIsReportedAndTheOthersAreStillHandled) {
     write_file(base() / "vcredist.zip", "zip");
     write_file(base() / "directx.zip", "zip");
     {
+#ifdef _WIN32
+        std::ifstream held_vcredist(base() / "vcredist.zip");
+        std::ifstream held_directx(base() / "directx.zip");
+#else
         testing::WithoutWriteAccess locked(base());
+#endif
         full_cleanup(base(), _config);
     }
     const auto lines = logged();
