@@ -1,0 +1,57 @@
+// Start to first paint: runs the installer's own start-up (process preparation, log, configuration,
+// application object, window) or, with --bare, a plain widget of the same size started the same
+// way, and exits at the window's first paint. Timed from outside with hyperfine.
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <cstring>
+#include <memory>
+
+#include "engine/config_loader.h"
+#include "engine/logger.h"
+#include "ui/application_start.h"
+#include "ui/installer_window.h"
+#include "ui/startup.h"
+
+namespace {
+
+class ExitOnFirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            QCoreApplication::exit(0);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool bare = argc > 1 && std::strcmp(argv[1], "--bare") == 0;
+    vireth::prepare_process();
+    vireth::remember_arguments(argc, argv);
+    QApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+    ExitOnFirstPaint filter;
+    if (bare) {
+        QApplication application(vireth::remembered_argc(), vireth::remembered_argv());
+        QWidget window;
+        window.setFixedSize(500, 680);
+        window.installEventFilter(&filter);
+        window.show();
+        return QApplication::exec();
+    }
+    const auto base_dir = vireth::get_base_dir();
+    vireth::setup_logging(base_dir);
+    const vireth::ConfigMap config = vireth::load_config(base_dir);
+    vireth::InstallerApplication application(vireth::remembered_argc(), vireth::remembered_argv());
+    vireth::InstallerWindow window(base_dir);
+    window.installEventFilter(&filter);
+    window.show();
+    const int code = QApplication::exec();
+    // The first check may still run; the window's destructor waits for it.
+    return code;
+}
