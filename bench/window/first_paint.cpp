@@ -20,8 +20,9 @@ namespace {
 class ExitOnFirstPaint : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow()) {
+        // The first paint of any widget of the window: an opaque child may cover the window
+        // itself, which then receives no paint event of its own.
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             QCoreApplication::exit(0);
         }
         return false;
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
         QApplication application(vireth::remembered_argc(), vireth::remembered_argv());
         QWidget window;
         window.setFixedSize(500, 680);
-        window.installEventFilter(&filter);
+        application.installEventFilter(&filter);
         window.show();
         return QApplication::exec();
     }
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     const vireth::ConfigMap config = vireth::load_config(base_dir);
     vireth::InstallerApplication application(vireth::remembered_argc(), vireth::remembered_argv());
     vireth::InstallerWindow window(base_dir);
-    window.installEventFilter(&filter);
+    application.installEventFilter(&filter);
     window.show();
     const int code = QApplication::exec();
     // The first check may still run; the window's destructor waits for it.
