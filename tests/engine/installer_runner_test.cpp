@@ -384,7 +384,8 @@ TEST_P(GameLaunch, StartsTheChosenExecutableInItsOwnFolder) {
         return;
     }
     EXPECT_TRUE(launched);
-    const fs::path started = _base_dir / c.started;
+    // Written with forward slashes in the table; the system writes its own separator.
+    const fs::path started = (_base_dir / c.started).make_preferred();
     const std::string first_line = c.found_line ? std::string("INFO ") + c.found_line
                                                 : "INFO Launching game: " + text(started);
     EXPECT_THAT(logged(),
