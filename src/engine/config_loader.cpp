@@ -74,7 +74,9 @@ nlohmann::ordered_json parse_object(const std::string& text) {
     nlohmann::ordered_json parsed;
     try {
         parsed = nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {
+        // Not only syntax errors: a number beyond the range of a double ("1e400") comes as an
+        // out_of_range error, and is no more usable than a stray comma.
         throw UnusableFile{error.what()};
     }
     if (!parsed.is_object()) {

@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableCase{"trailing_comma", R"({"require_admin": false,})"},
                       UnusableCase{"empty_file", ""},
                       UnusableCase{"truncated", R"({"require_admin": )"},
+                      UnusableCase{"number_overflow", R"({"require_admin": 1e400})"},
                       UnusableCase{"folder", "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 

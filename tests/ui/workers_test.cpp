@@ -1,8 +1,9 @@
+#include <optional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
 
 #include "support/https_test_server.h"
 #include "support/install_fixture.h"
@@ -23,6 +24,34 @@ using ::testing::Not;
 
 const auto* const SERVER_ENVIRONMENT =
     ::testing::AddGlobalTestEnvironment(new testing::HttpsTestServerEnvironment);
+
+// QThread::wait() synchronises through Qt's own futex-based locks. In an uninstrumented Qt,
+// ThreadSanitizer cannot see that join, so under it the end of run() is announced explicitly:
+// released on the worker's thread as it finishes, acquired here once wait() returns.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VIRETH_TSAN_JOIN 1
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+#endif
+
+void announce_end(QThread& thread) {
+#ifdef VIRETH_TSAN_JOIN
+    QObject::connect(
+        &thread, &QThread::finished, &thread, [&thread] { __tsan_release(&thread); },
+        Qt::DirectConnection);
+#else
+    (void)thread;
+#endif
+}
+
+void join(QThread& thread) {
+    thread.wait();
+#ifdef VIRETH_TSAN_JOIN
+    __tsan_acquire(&thread);
+#endif
+}
 
 // Every signal of one run, in the order the interface thread received them.
 struct RunRecord {
@@ -164,9 +193,12 @@ TEST_F(AutoInstallTest, StopDuringSlowDownloadEndsTheRunWithinASecond) {
     config["vcredist_zip_url"] = HttpsTestServer::get().url("/_test/drip/100000?interval=0.05");
     AutoInstallWorker worker(base_dir(), config,
                              results_with({{"vcruntime", CheckStatus::MISSING}}));
-    QSignalSpy progress(&worker, &AutoInstallWorker::progress);
+    QObject receiver;
+    bool progressed = false;
+    QObject::connect(&worker, &AutoInstallWorker::progress, &receiver,
+                     [&](qint64, qint64) { progressed = true; });
     worker.start();
-    ASSERT_TRUE(progress.wait(10000));
+    ASSERT_TRUE(testing::process_events_until([&] { return progressed; }, 10000));
     QElapsedTimer timer;
     timer.start();
     worker.request_stop();
@@ -221,16 +253,21 @@ TEST(CheckWorker, DeliversTheFourResultsThroughItsOwnSignal) {
     ConfigMap config = DEFAULT_CONFIG;
     config["directx_dlls"] = ConfigMap::array();
     CheckWorker worker(config, base.path());
-    QSignalSpy results(&worker, &CheckWorker::finished);
-    QSignalSpy thread_end(&worker, &QThread::finished);
+    // A QSignalSpy would record these signals on the worker's thread, racing the reads here;
+    // a receiver living on this thread gets them queued, as the window does.
+    QObject receiver;
+    std::optional<CheckResults> delivered;
+    QObject::connect(&worker, &CheckWorker::finished, &receiver,
+                     [&](const CheckResults& results) { delivered = results; });
+    announce_end(worker);
     worker.start();
-    ASSERT_TRUE(results.wait(60000));
-    ASSERT_TRUE(thread_end.count() == 1 || thread_end.wait(5000));
-    const auto delivered = results.at(0).at(0).value<CheckResults>();
-    ASSERT_EQ(delivered.size(), 4u);
-    EXPECT_EQ(delivered[0].first, "architecture");
-    EXPECT_EQ(delivered[3].first, "game_files");
-    EXPECT_EQ(delivered[3].second.status, CheckStatus::MISSING);
+    ASSERT_TRUE(testing::process_events_until(
+        [&] { return delivered.has_value() && worker.isFinished(); }, 60000));
+    join(worker);
+    ASSERT_EQ(delivered->size(), 4u);
+    EXPECT_EQ((*delivered)[0].first, "architecture");
+    EXPECT_EQ((*delivered)[3].first, "game_files");
+    EXPECT_EQ((*delivered)[3].second.status, CheckStatus::MISSING);
 }
 
 }  // namespace
