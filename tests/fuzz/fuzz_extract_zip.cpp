@@ -45,9 +45,18 @@ Scratch make_scratch() {
     return scratch;
 }
 
+void remove_scratch();
+
 const Scratch& scratch() {
     static const Scratch instance = make_scratch();
+    // Registered once the folder exists, so it runs before the object's own destructor.
+    [[maybe_unused]] static const int registered = std::atexit(remove_scratch);
     return instance;
+}
+
+void remove_scratch() {
+    std::error_code ignored;
+    fs::remove_all(scratch().root, ignored);
 }
 
 [[noreturn]] void escaped(const fs::path& path, const char* why) {

@@ -27,6 +27,11 @@ const fs::path& scratch_folder() {
         }
         return fs::path(pattern);
     }();
+    // Registered once the folder exists, so it runs before the path's own destructor.
+    [[maybe_unused]] static const int registered = std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(scratch_folder(), ignored);
+    });
     return folder;
 }
 
