@@ -34,13 +34,11 @@ int run_checks_command(const std::vector<std::string>& arguments) {
     open_log(parsed);
     const std::filesystem::path base_dir =
         std::filesystem::absolute(utf8_to_path(parsed.positional[0]));
-    ConfigMap config;
-    try {
-        config = load_config(base_dir);
-    } catch (const ConfigError& error) {
-        std::cerr << "vireth-engine checks: " << error.what() << '\n';
+    const std::optional<ConfigMap> loaded = load_base_config(base_dir, "checks");
+    if (!loaded) {
         return 1;
     }
+    const ConfigMap& config = *loaded;
     const CheckResults results = run_all_checks(config, base_dir);
     for (const auto& [key, result] : results) {
         std::cout << key << ": " << status_text(result.status);

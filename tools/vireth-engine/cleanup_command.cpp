@@ -18,13 +18,11 @@ int run_cleanup_command(const std::vector<std::string>& arguments) {
     open_log(parsed);
     const std::filesystem::path base_dir =
         std::filesystem::absolute(utf8_to_path(parsed.positional[0]));
-    ConfigMap config;
-    try {
-        config = load_config(base_dir);
-    } catch (const ConfigError& error) {
-        std::cerr << "vireth-engine cleanup: " << error.what() << '\n';
+    const std::optional<ConfigMap> loaded = load_base_config(base_dir, "cleanup");
+    if (!loaded) {
         return 1;
     }
+    const ConfigMap& config = *loaded;
     const auto before = cleanup::get_cleanup_targets(base_dir, config);
     cleanup::full_cleanup(base_dir, config);
     const auto left = cleanup::get_cleanup_targets(base_dir, config);

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <iostream>
+
 #include "engine/logger.h"
 #include "engine/utf8.h"
 
@@ -53,6 +55,16 @@ std::optional<int> seconds_option(const ParsedArguments& parsed, const std::stri
         // reported below like any other malformed value
     }
     throw UsageError(name + " needs a positive whole number of seconds");
+}
+
+std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
+                                          const std::string& command) {
+    try {
+        return load_config(base_dir);
+    } catch (const ConfigError& error) {
+        std::cerr << "vireth-engine " << command << ": " << error.what() << '\n';
+        return std::nullopt;
+    }
 }
 
 void open_log(const ParsedArguments& parsed) {

@@ -2,12 +2,15 @@
 // Argument parsing shared by the vireth-engine subcommands.
 
 #include <filesystem>
+
 #include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "engine/config_loader.h"
 
 namespace vireth::tool {
 
@@ -32,6 +35,11 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
 // The option `name` as a positive whole number of seconds; nullopt when it is not given.
 // Throws UsageError for anything else.
 std::optional<int> seconds_option(const ParsedArguments& parsed, const std::string& name);
+
+// config.json of `base_dir` over the defaults; nothing when the file is unusable, after saying
+// why on standard error as "vireth-engine COMMAND: reason".
+std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
+                                          const std::string& command);
 
 // Opens the installer log in --log-dir DIR when given; otherwise the log stays silent.
 void open_log(const ParsedArguments& parsed);
