@@ -87,6 +87,7 @@ Outcome AutoInstallWorker::_install_vcredist() {
         const auto progress = [this](std::int64_t current, std::int64_t total) {
             _emit_progress(current, total);
         };
+        _enter_stage(InstallStage::DOWNLOADING);
         if (!download_file(config_text(config, "vcredist_zip_url", ""), archive, progress,
                            DEFAULT_CHUNK_SIZE, DEFAULT_TIMEOUT_SECONDS,
                            _expected_digest("vcredist_zip_sha256"), _stop.get_token())) {
@@ -95,10 +96,12 @@ Outcome AutoInstallWorker::_install_vcredist() {
         _emit_status("Extracting VC++ installer...");
         const auto folder =
             base_dir / utf8_to_path(config_text(config, "vcredist_folder_name", "vcredist"));
+        _enter_stage(InstallStage::EXTRACTING);
         if (!extract_zip(archive, folder, progress, _stop.get_token())) {
             return Outcome::failed("Failed to extract VC++ installer");
         }
         _emit_status("Running VC++ installer (this may take a few minutes)...");
+        _enter_stage(InstallStage::RUNNING_INSTALLER);
         if (Outcome installed = install_vcredist(base_dir, config, _stop.get_token());
             !installed.success) {
             return installed;
@@ -121,6 +124,7 @@ Outcome AutoInstallWorker::_install_directx() {
         const auto progress = [this](std::int64_t current, std::int64_t total) {
             _emit_progress(current, total);
         };
+        _enter_stage(InstallStage::DOWNLOADING);
         if (!download_file(config_text(config, "directx_zip_url", ""), archive, progress,
                            DEFAULT_CHUNK_SIZE, DEFAULT_TIMEOUT_SECONDS,
                            _expected_digest("directx_zip_sha256"), _stop.get_token())) {
@@ -132,6 +136,7 @@ Outcome AutoInstallWorker::_install_directx() {
         _emit_status("Extracting DirectX installer...");
         const auto folder =
             base_dir / utf8_to_path(config_text(config, "directx_folder_name", "directx"));
+        _enter_stage(InstallStage::EXTRACTING);
         if (!extract_zip(archive, folder, progress, _stop.get_token())) {
             logger->error("DirectX extraction failed");
             return Outcome::failed("Failed to extract DirectX installer");
@@ -139,6 +144,7 @@ Outcome AutoInstallWorker::_install_directx() {
         logger->info("DirectX extraction complete");
         logger->info("Running DirectX installer");
         _emit_status("Running DirectX installer (this may take a few minutes)...");
+        _enter_stage(InstallStage::RUNNING_INSTALLER);
         if (Outcome installed = install_directx(base_dir, config, _stop.get_token());
             !installed.success) {
             logger->error("DirectX install failed: {}", installed.error);
@@ -160,12 +166,24 @@ Outcome AutoInstallWorker::_install_directx() {
 Outcome AutoInstallWorker::_install_client() {
     try {
         _emit_status("Downloading game client...");
-        const auto progress = [this](std::int64_t current, std::int64_t total) {
+        const auto download_progress = [this](std::int64_t current, std::int64_t total) {
             _emit_progress(current, total);
         };
+        // The client's extraction follows its download inside one engine call; its first
+        // report marks the change of stage.
+        bool extracting = false;
+        const auto extract_progress = [this, &extracting](std::int64_t current,
+                                                          std::int64_t total) {
+            if (!extracting) {
+                extracting = true;
+                _enter_stage(InstallStage::EXTRACTING);
+            }
+            _emit_progress(current, total);
+        };
+        _enter_stage(InstallStage::DOWNLOADING);
         return client_setup::install_client(
-            config_text(config, "client_download_url", ""), base_dir, progress, progress,
-            _expected_digest("client_zip_sha256"), _stop.get_token());
+            config_text(config, "client_download_url", ""), base_dir, download_progress,
+            extract_progress, _expected_digest("client_zip_sha256"), _stop.get_token());
     } catch (...) {
         log_exception("Client installation error");
         return Outcome::failed(describe_failure(std::current_exception()).description);
@@ -174,6 +192,10 @@ Outcome AutoInstallWorker::_install_client() {
 
 void AutoInstallWorker::_emit_progress(std::int64_t current, std::int64_t total) {
     emit progress(current, total);
+}
+
+void AutoInstallWorker::_enter_stage(InstallStage stage) {
+    emit stage_changed(stage);
 }
 
 void AutoInstallWorker::_emit_status(const char* message) {

@@ -30,6 +30,9 @@ public:
     const CheckResults check_results;
 
 signals:
+    // Sent before the first progress report of each stage, so that a receiver knows what the
+    // counts mean.
+    void stage_changed(vireth::InstallStage stage);
     void progress(qint64 current, qint64 total);
     void status(const QString& message);
     void step_complete(const QString& step, bool success, const QString& error);
@@ -44,6 +47,7 @@ private:
     Outcome _install_directx();
     Outcome _install_client();
     void _emit_progress(std::int64_t current, std::int64_t total);
+    void _enter_stage(InstallStage stage);
     void _emit_status(const char* message);
     std::string _expected_digest(const char* key) const;
 

@@ -4,6 +4,7 @@ namespace vireth {
 
 void register_worker_types() {
     qRegisterMetaType<vireth::CheckResults>("vireth::CheckResults");
+    qRegisterMetaType<vireth::InstallStage>("vireth::InstallStage");
     qRegisterMetaType<qint64>("qint64");
 }
 

@@ -64,6 +64,12 @@ struct RunRecord {
 RunRecord run_to_end(AutoInstallWorker& worker, int timeout_ms = 60000) {
     RunRecord record;
     QObject receiver;
+    QObject::connect(&worker, &AutoInstallWorker::stage_changed, &receiver,
+                     [&](InstallStage stage) {
+                         static const char* const NAMES[] = {"stage download", "stage extract",
+                                                             "stage installer"};
+                         record.events.push_back(NAMES[static_cast<int>(stage)]);
+                     });
     QObject::connect(&worker, &AutoInstallWorker::progress, &receiver,
                      [&](qint64 current, qint64 total) {
                          if (record.events.empty() || record.events.back() != "progress") {
@@ -130,10 +136,10 @@ TEST_F(AutoInstallTest, FailedVcDownloadStopsTheSequence) {
                                            {"directx", CheckStatus::MISSING},
                                            {"game_files", CheckStatus::MISSING}}));
     const RunRecord record = run_to_end(worker);
-    EXPECT_THAT(
-        record.events,
-        ElementsAre("status Installing VC++ Runtime...", "status Downloading VC++ Runtime...",
-                    "step vcruntime false Failed to download VC++ installer", "all false"));
+    EXPECT_THAT(record.events,
+                ElementsAre("status Installing VC++ Runtime...",
+                            "status Downloading VC++ Runtime...", "stage download",
+                            "step vcruntime false Failed to download VC++ installer", "all false"));
     const auto lines = logged();
     EXPECT_THAT(lines, Contains("INFO Step: Installing VC++ Runtime"));
     EXPECT_THAT(lines, Contains("ERROR VC++ step failed: Failed to download VC++ installer"));
@@ -147,9 +153,10 @@ TEST_F(AutoInstallTest, ClientStepForwardsDownloadAndExtractionProgressInOrder) 
     AutoInstallWorker worker(base_dir(), config,
                              results_with({{"game_files", CheckStatus::MISSING}}));
     const RunRecord record = run_to_end(worker);
-    EXPECT_THAT(record.events, ElementsAre("status Downloading game client...",
-                                           "status Downloading game client...", "progress",
-                                           "step game_files true ", "all true"));
+    EXPECT_THAT(record.events,
+                ElementsAre("status Downloading game client...",
+                            "status Downloading game client...", "stage download", "progress",
+                            "stage extract", "progress", "step game_files true ", "all true"));
     const qint64 archive_size = static_cast<qint64>(fs::file_size(published("virethclient.zip")));
     ASSERT_GE(record.progress.size(), 4u);
     const auto last_download = record.progress.end() - 4;
@@ -216,9 +223,10 @@ TEST_F(AutoInstallTest, OnlyDirectXMissingRunsOnlyDirectX) {
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events,
                 ElementsAre("status Installing DirectX...", "status Downloading DirectX Runtime...",
-                            "progress", "status Extracting DirectX installer...", "progress",
+                            "stage download", "progress", "status Extracting DirectX installer...",
+                            "stage extract", "progress",
                             "status Running DirectX installer (this may take a few minutes)...",
-                            "step directx true ", "all true"));
+                            "stage installer", "step directx true ", "all true"));
     const auto lines = logged();
     const std::vector<std::string> stages = {
         "INFO Step: Installing DirectX Runtime", "INFO Starting DirectX installation sequence",
