@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMetaObject>
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +31,6 @@ int main(int argc, char** argv) {
     vireth::ConfigMap config = vireth::DEFAULT_CONFIG;
     config["vcredist_zip_url"] = argv[1];
     vireth::InstallerWindow window(base_dir);
-    window.config = config;
 
     using Clock = std::chrono::steady_clock;
     std::atomic<long long> emitted{0};
@@ -52,9 +52,19 @@ int main(int argc, char** argv) {
             last_emitted_ns = now_ns();
         },
         Qt::DirectConnection);
-    // ...and handled by the window on the interface thread, as the window connects it.
+    // ...and handled by the window's own slots on the interface thread, queued as the window
+    // receives them.
+    QObject::connect(&worker, &vireth::AutoInstallWorker::stage_changed, &window,
+                     [&](vireth::InstallStage stage) {
+                         QMetaObject::invokeMethod(&window, "_on_stage_changed",
+                                                   Qt::DirectConnection,
+                                                   Q_ARG(vireth::InstallStage, stage));
+                     });
     QObject::connect(&worker, &vireth::AutoInstallWorker::progress, &window,
-                     &vireth::InstallerWindow::_on_progress);
+                     [&](qint64 current, qint64 total) {
+                         QMetaObject::invokeMethod(&window, "_on_progress", Qt::DirectConnection,
+                                                   Q_ARG(qint64, current), Q_ARG(qint64, total));
+                     });
     QObject::connect(&worker, &vireth::AutoInstallWorker::progress, &window, [&](qint64, qint64) {
         ++handled;
         last_handled_ns = now_ns();

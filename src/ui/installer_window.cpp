@@ -18,6 +18,7 @@
 #include "ui/components/check_card.h"
 #include "ui/components/download_stats.h"
 #include "ui/components/glass_card.h"
+#include "ui/components/message_box.h"
 #include "ui/components/modern_button.h"
 #include "ui/components/modern_progress.h"
 #include "ui/components/password_dialog.h"
@@ -25,6 +26,7 @@
 #include "ui/components/test_overrides_panel.h"
 #include "ui/icon_loader.h"
 #include "ui/resources/styles.h"
+#include "ui/test_overrides.h"
 #include "ui/worker_thread.h"
 
 namespace vireth {
@@ -33,12 +35,21 @@ namespace {
 
 constexpr int WINDOW_WIDTH = 500;
 constexpr int WINDOW_HEIGHT = 680;
+constexpr int TITLE_BAR_HEIGHT = 40;
 constexpr int DRAG_BAND_HEIGHT = 50;
+constexpr int CONTENT_WIDTH = 470;
+constexpr int CONTENT_TOP_SPACING = 17;
+constexpr int CONTENT_SPACING = 8;
+constexpr int BUTTON_ROW_SPACING = 8;
+
+constexpr const char* STATUS_STYLE = "color: #a1a1aa; padding: 6px 0;";
+constexpr const char* ARCHITECTURE_ERROR_STYLE = "color: #CC0000; font-weight: bold;";
+// A failed step is named in a red light enough to read on the dark background.
+constexpr const char* FAILURE_STYLE = "color: #f87171; padding: 6px 0;";
 
 constexpr const char* STATUS_CHECKING = "Checking system requirements...";
 constexpr const char* STATUS_MISSING =
     "Some requirements are missing. Use the buttons below to install.";
-constexpr const char* OVERRIDE_DETAILS = "Test override: treating as missing";
 
 QFont font_with(const QWidget* widget, int point_size, QFont::Weight weight) {
     QFont font = widget->font();
@@ -51,16 +62,28 @@ CheckResults single_missing(const char* key) {
     return {{key, CheckResult{CheckStatus::MISSING, {}}}};
 }
 
+// Names the failed step of an install and where its story is told.
+QString failure_text(const QString& step) {
+    const QString log_name = QString::fromLatin1(LOG_FILE_NAME);
+    if (step == QLatin1String("vcruntime")) {
+        return QStringLiteral("VC++ installation failed - see %1").arg(log_name);
+    }
+    if (step == QLatin1String("directx")) {
+        return QStringLiteral("DirectX installation failed - see %1").arg(log_name);
+    }
+    return QStringLiteral("Game client installation failed - see %1").arg(log_name);
+}
+
 }  // namespace
 
 InstallerWindow::InstallerWindow() : InstallerWindow(get_base_dir()) {}
 
 InstallerWindow::InstallerWindow(const std::filesystem::path& base_directory)
     : QMainWindow(nullptr),
-      logger(get_logger()),
-      config(load_config(base_directory)),
-      base_dir(base_directory),
-      test_overrides_enabled(is_flag_on(config, "enable_test_overrides")) {
+      _logger(get_logger()),
+      _config(load_config(base_directory)),
+      _base_dir(base_directory),
+      _test_overrides_enabled(is_flag_on(_config, "enable_test_overrides")) {
     setup_ui();
     _center_on_screen();
     run_initial_checks();
@@ -73,6 +96,7 @@ InstallerWindow::~InstallerWindow() {
 
 void InstallerWindow::setup_ui() {
     setWindowTitle("Vireth Installer");
+    apply_base_font(this);
     setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
     setStyleSheet(get_stylesheet());
@@ -96,29 +120,30 @@ void InstallerWindow::setup_ui() {
     auto* container_layout = new QVBoxLayout(content_container);
     container_layout->setContentsMargins(0, 0, 0, 0);
     container_layout->setSpacing(0);
-    container_layout->addSpacing(17);
+    container_layout->addSpacing(CONTENT_TOP_SPACING);
     container_layout->addWidget(_create_content_widget(), 0, Qt::AlignCenter);
     central_layout->addWidget(content_container, 1);
     setCentralWidget(central);
 
     setAttribute(Qt::WA_OpaquePaintEvent);
-    requirements_card->show();
-    install_buttons_widget->show();
-    progress_bar->show();
-    download_stats->show();
-    status_label->show();
+    _requirements_card->show();
+    _install_buttons_widget->show();
+    _progress_bar->show();
+    _download_stats->show();
+    _status_label->show();
 
-    logger->info("UI Setup complete - Requirements card visible: {}",
-                 bool_text(requirements_card->isVisible()));
-    logger->info("Install buttons visible: {}", bool_text(install_buttons_widget->isVisible()));
-    logger->info("Progress bar visible: {}", bool_text(progress_bar->isVisible()));
+    _logger->info("UI Setup complete - Requirements card visible: {}",
+                  bool_text(_requirements_card->isVisible()));
+    _logger->info("Install buttons visible: {}", bool_text(_install_buttons_widget->isVisible()));
+    _logger->info("Progress bar visible: {}", bool_text(_progress_bar->isVisible()));
     update();
     repaint();
 }
 
 QWidget* InstallerWindow::_create_title_bar() {
     auto* title_bar = new QWidget(this);
-    title_bar->setFixedHeight(40);
+    title_bar->setObjectName("titleBar");
+    title_bar->setFixedHeight(TITLE_BAR_HEIGHT);
     title_bar->setStyleSheet(
         "QWidget { background-color: rgba(0, 0, 0, 0.3); "
         "border-bottom: 1px solid rgba(255, 255, 255, 0.1); }");
@@ -127,13 +152,15 @@ QWidget* InstallerWindow::_create_title_bar() {
     layout->setSpacing(8);
 
     auto* title = new QLabel("Vireth Installer", title_bar);
+    title->setObjectName("titleLabel");
     title->setFont(font_with(title, 11, QFont::Medium));
     title->setStyleSheet("color: #ffffff; background: transparent; border: none;");
     layout->addWidget(title);
     layout->addStretch();
 
-    if (test_overrides_enabled) {
+    if (_test_overrides_enabled) {
         auto* developer_button = new QPushButton(title_bar);
+        developer_button->setObjectName("developerButton");
         developer_button->setFixedSize(32, 32);
         const QIcon heart = load_icon(Icons::FAVORITE, 20, QStringLiteral("#ef4444"));
         developer_button->setIcon(heart);
@@ -149,10 +176,14 @@ QWidget* InstallerWindow::_create_title_bar() {
     }
 
     auto* close_button = new ModernButton(QStringLiteral("✕"), "destructive", title_bar);
+    close_button->setObjectName("closeButton");
     close_button->setFixedSize(32, 32);
+    // The general button rule gives every button room for a line of text and its padding; the
+    // square close button takes exactly its 32 pixels instead.
     close_button->setStyleSheet(
         "ModernButton { background-color: transparent; border-radius: 4px; font-size: 16px; "
-        "font-weight: bold; padding: 0px; }"
+        "font-weight: bold; padding: 0px; margin: 0px; min-height: 32px; max-height: 32px; "
+        "border: none; }"
         "ModernButton:hover { background-color: #dc2626; }");
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
     layout->addWidget(close_button);
@@ -163,90 +194,113 @@ QWidget* InstallerWindow::_create_content_widget() {
     auto* content = new QWidget(this);
     content->setObjectName("contentWidget");
     content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    content->setFixedWidth(470);
+    content->setFixedWidth(CONTENT_WIDTH);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(CONTENT_SPACING);
 
-    requirements_card = new GlassCard(false, content);
-    requirements_card->setMinimumHeight(340);
-    auto* card_layout = new QVBoxLayout(requirements_card);
-    card_layout->setContentsMargins(12, 10, 12, 10);
-    card_layout->setSpacing(4);
-    auto* heading = new QLabel("System Requirements", requirements_card);
+    _requirements_card = new GlassCard(false, content);
+    _requirements_card->setObjectName("requirementsCard");
+    _requirements_card->setMinimumHeight(340);
+    auto* card_layout = new QVBoxLayout(_requirements_card);
+    // With the card's 4-pixel sheet padding, a 12 × 10 inset.
+    card_layout->setContentsMargins(8, 6, 8, 6);
+    card_layout->setSpacing(6);
+    auto* heading = new QLabel("System Requirements", _requirements_card);
+    heading->setObjectName("requirementsHeading");
     heading->setFont(font_with(heading, 16, QFont::Medium));
     heading->setStyleSheet("color: #ffffff; padding-bottom: 2px;");
     card_layout->addWidget(heading, 0);
-    arch_card = new CheckCard(Icons::MEMORY, "System Architecture (x64)", requirements_card);
-    vc_card = new CheckCard(Icons::BUILD, "VC++ 2015-2022 Redistributable", requirements_card);
-    dx_card = new CheckCard(Icons::MEMORY, "DirectX 9 Runtime", requirements_card);
-    game_card = new CheckCard(Icons::FOLDER_OPEN, "Game Files (main.exe)", requirements_card);
-    for (CheckCard* card : {arch_card, vc_card, dx_card, game_card}) {
+    _arch_card = new CheckCard(Icons::MEMORY, "System Architecture (x64)", _requirements_card);
+    _vc_card = new CheckCard(Icons::BUILD, "VC++ 2015-2022 Redistributable", _requirements_card);
+    _dx_card = new CheckCard(Icons::MEMORY, "DirectX 9 Runtime", _requirements_card);
+    _game_card = new CheckCard(Icons::FOLDER_OPEN, "Game Files (main.exe)", _requirements_card);
+    const std::pair<CheckCard*, const char*> cards[] = {{_arch_card, "archCard"},
+                                                        {_vc_card, "vcCard"},
+                                                        {_dx_card, "dxCard"},
+                                                        {_game_card, "gameCard"}};
+    for (const auto& [card, name] : cards) {
+        card->setObjectName(name);
         card_layout->addWidget(card, 0);
     }
-    layout->addWidget(requirements_card, 0);
+    layout->addWidget(_requirements_card, 0);
 
     layout->addWidget(_create_install_buttons(), 0);
 
-    success_panel = new SuccessPanel(content);
-    success_panel->hide();
-    connect(success_panel, &SuccessPanel::launch_clicked, this, &InstallerWindow::on_launch_game);
-    connect(success_panel, &SuccessPanel::close_clicked, this,
+    _success_panel = new SuccessPanel(content);
+    _success_panel->setObjectName("successPanel");
+    _success_panel->hide();
+    connect(_success_panel, &SuccessPanel::launch_clicked, this, &InstallerWindow::on_launch_game);
+    connect(_success_panel, &SuccessPanel::close_clicked, this,
             &InstallerWindow::on_close_installer);
-    layout->addWidget(success_panel);
+    layout->addWidget(_success_panel);
 
-    progress_bar = new ModernProgressBar(content);
-    layout->addWidget(progress_bar);
-    download_stats = new DownloadStats(content);
-    layout->addWidget(download_stats);
+    _progress_bar = new ModernProgressBar(content);
+    _progress_bar->setObjectName("progressBar");
+    layout->addWidget(_progress_bar);
+    _download_stats = new DownloadStats(content);
+    _download_stats->setObjectName("downloadStats");
+    layout->addWidget(_download_stats);
 
-    status_label = new QLabel("Verifying required components...", content);
-    status_label->setAlignment(Qt::AlignCenter);
-    status_label->setFont(font_with(status_label, 11, QFont::Normal));
-    status_label->setStyleSheet("color: #a1a1aa; padding: 6px 0;");
-    layout->addWidget(status_label);
+    _status_label = new QLabel("Verifying required components...", content);
+    _status_label->setObjectName("statusLabel");
+    _status_label->setAlignment(Qt::AlignCenter);
+    _status_label->setWordWrap(true);
+    _status_label->setFont(font_with(_status_label, 11, QFont::Normal));
+    _status_label->setStyleSheet(STATUS_STYLE);
+    layout->addWidget(_status_label);
     return content;
 }
 
 QWidget* InstallerWindow::_create_install_buttons() {
-    install_buttons_widget = new QWidget(this);
-    install_buttons_widget->setObjectName("buttonContainer");
-    install_buttons_widget->setMinimumHeight(130);
-    auto* layout = new QVBoxLayout(install_buttons_widget);
+    _install_buttons_widget = new QWidget(this);
+    _install_buttons_widget->setObjectName("buttonContainer");
+    _install_buttons_widget->setMinimumHeight(130);
+    auto* layout = new QVBoxLayout(_install_buttons_widget);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
+    layout->setSpacing(BUTTON_ROW_SPACING);
 
     auto* first_row = new QHBoxLayout();
-    auto_install_btn =
-        new ModernButton(QStringLiteral("⚡ Auto Install All"), "primary", install_buttons_widget);
-    first_row->addWidget(auto_install_btn);
+    _auto_install_btn =
+        new ModernButton(QStringLiteral("⚡ Auto Install All"), "primary", _install_buttons_widget);
+    first_row->addWidget(_auto_install_btn);
     layout->addLayout(first_row);
 
     auto* second_row = new QHBoxLayout();
     second_row->setSpacing(12);
-    install_vc_btn = new ModernButton("Install VC++", "warning", install_buttons_widget);
-    install_dx_btn = new ModernButton("Install DirectX", "warning", install_buttons_widget);
-    second_row->addWidget(install_vc_btn);
-    second_row->addWidget(install_dx_btn);
+    _install_vc_btn = new ModernButton("Install VC++", "warning", _install_buttons_widget);
+    _install_dx_btn = new ModernButton("Install DirectX", "warning", _install_buttons_widget);
+    second_row->addWidget(_install_vc_btn);
+    second_row->addWidget(_install_dx_btn);
     layout->addLayout(second_row);
 
     auto* third_row = new QHBoxLayout();
     third_row->setSpacing(12);
-    download_client_btn =
-        new ModernButton("Download Game Client", "secondary", install_buttons_widget);
-    download_client_btn->setFixedHeight(44);
-    exit_btn = new ModernButton("Exit", "destructive", install_buttons_widget);
-    exit_btn->setFixedHeight(44);
-    third_row->addWidget(download_client_btn, 1);
-    third_row->addWidget(exit_btn, 1);
+    _download_client_btn =
+        new ModernButton("Download Game Client", "secondary", _install_buttons_widget);
+    _download_client_btn->setFixedHeight(44);
+    _exit_btn = new ModernButton("Exit", "destructive", _install_buttons_widget);
+    _exit_btn->setFixedHeight(44);
+    third_row->addWidget(_download_client_btn, 1);
+    third_row->addWidget(_exit_btn, 1);
     layout->addLayout(third_row);
 
-    connect(auto_install_btn, &QPushButton::clicked, this, &InstallerWindow::on_auto_install);
-    connect(install_vc_btn, &QPushButton::clicked, this, &InstallerWindow::on_install_vcredist);
-    connect(install_dx_btn, &QPushButton::clicked, this, &InstallerWindow::on_install_directx);
-    connect(download_client_btn, &QPushButton::clicked, this, &InstallerWindow::on_download_client);
-    connect(exit_btn, &QPushButton::clicked, this, &InstallerWindow::on_exit);
-    return install_buttons_widget;
+    const std::pair<ModernButton*, const char*> names[] = {
+        {_auto_install_btn, "autoInstallButton"},
+        {_install_vc_btn, "installVcButton"},
+        {_install_dx_btn, "installDxButton"},
+        {_download_client_btn, "downloadClientButton"},
+        {_exit_btn, "exitButton"}};
+    for (const auto& [button, name] : names) {
+        button->setObjectName(name);
+    }
+    connect(_auto_install_btn, &QPushButton::clicked, this, &InstallerWindow::on_auto_install);
+    connect(_install_vc_btn, &QPushButton::clicked, this, &InstallerWindow::on_install_vcredist);
+    connect(_install_dx_btn, &QPushButton::clicked, this, &InstallerWindow::on_install_directx);
+    connect(_download_client_btn, &QPushButton::clicked, this,
+            &InstallerWindow::on_download_client);
+    connect(_exit_btn, &QPushButton::clicked, this, &InstallerWindow::on_exit);
+    return _install_buttons_widget;
 }
 
 void InstallerWindow::_center_on_screen() {
@@ -254,17 +308,17 @@ void InstallerWindow::_center_on_screen() {
         QScreen* screen =
             windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
         if (!screen) {
-            logger->warn("Could not detect screen for centering");
+            _logger->warn("Could not detect screen for centering");
             return;
         }
         const QPoint centre = screen->geometry().center();
         const int x = centre.x() - width() / 2;
         const int y = centre.y() - height() / 2;
         move(x, y);
-        logger->info("Window centered on screen at ({}, {})", x, y);
+        _logger->info("Window centered on screen at ({}, {})", x, y);
     } catch (...) {
-        logger->error("Error centering window: {}",
-                      describe_failure(std::current_exception()).description);
+        _logger->error("Error centering window: {}",
+                       describe_failure(std::current_exception()).description);
     }
 }
 
@@ -298,50 +352,67 @@ void InstallerWindow::mouseReleaseEvent(QMouseEvent* event) {
 // Checks and phases.
 
 void InstallerWindow::run_initial_checks() {
-    logger->info("Starting initial system checks...");
-    status_label->setText(STATUS_CHECKING);
-    progress_bar->set_indeterminate();
-    auto* check_worker = new CheckWorker(config, base_dir, this);
+    _logger->info("Starting initial system checks...");
+    _status_label->setText(STATUS_CHECKING);
+    _progress_bar->set_indeterminate();
+    auto* check_worker = new CheckWorker(_config, _base_dir, this);
     connect(check_worker, &CheckWorker::finished, this, &InstallerWindow::_on_checks_complete);
+    connect(check_worker, &QThread::finished, this,
+            [this, check_worker] { _forget_check(check_worker); });
     _adopt_worker(check_worker);
+    _pending_checks.emplace_back(check_worker);
+    // An install started now would act on results about to be replaced.
+    disable_all_buttons();
+    _exit_btn->setEnabled(true);
     check_worker->start();
 }
 
 void InstallerWindow::_on_checks_complete(const CheckResults& results) {
-    logger->info("System checks complete");
-    check_results = results;
-    progress_bar->set_determinate();
-    progress_bar->set_value(100);
-    _set_cards(check_results);
+    _logger->info("System checks complete");
+    std::erase(_pending_checks, qobject_cast<QThread*>(sender()));
+    _check_results = results;
+    _progress_bar->set_determinate();
+    _progress_bar->set_value(100);
+    _set_cards(_check_results);
 
-    const CheckResult* architecture = find_check(check_results, "architecture");
+    const CheckResult* architecture = find_check(_check_results, "architecture");
     if (architecture && architecture->status == CheckStatus::ERROR) {
-        status_label->setText("ERROR: 64-bit Windows required");
-        status_label->setStyleSheet("color: #CC0000; font-weight: bold;");
+        _status_label->setText("ERROR: 64-bit Windows required");
+        _status_label->setStyleSheet(ARCHITECTURE_ERROR_STYLE);
         for (ModernButton* button :
-             {auto_install_btn, install_vc_btn, install_dx_btn, download_client_btn}) {
+             {_auto_install_btn, _install_vc_btn, _install_dx_btn, _download_client_btn}) {
             button->setEnabled(false);
         }
-        current_phase = UIPhase::INSTALL_PHASE;
+        _set_phase(UIPhase::INSTALL_PHASE);
+        emit checks_completed();
         return;
+    }
+    if (!_check_pending()) {
+        enable_install_buttons();
     }
     if (all_checks_passed(_get_effective_results())) {
-        logger->info("All checks passed - transitioning to ready phase");
+        _logger->info("All checks passed - transitioning to ready phase");
         transition_to_ready();
+        emit checks_completed();
         return;
     }
-    logger->info("Some checks missing - showing install buttons");
+    _logger->info("Some checks missing - showing install buttons");
     update_install_buttons();
-    status_label->setText(STATUS_MISSING);
-    current_phase = UIPhase::INSTALL_PHASE;
+    if (_failed_step.isEmpty()) {
+        _set_status(STATUS_MISSING);
+    } else {
+        _show_failure(_failed_step);
+    }
+    _set_phase(UIPhase::INSTALL_PHASE);
+    emit checks_completed();
 }
 
 void InstallerWindow::_set_cards(const CheckResults& results) {
     const std::pair<const char*, CheckCard*> pairs[] = {
-        {"architecture", arch_card},
-        {"vcruntime", vc_card},
-        {"directx", dx_card},
-        {"game_files", game_card},
+        {"architecture", _arch_card},
+        {"vcruntime", _vc_card},
+        {"directx", _dx_card},
+        {"game_files", _game_card},
     };
     for (const auto& [key, card] : pairs) {
         if (const CheckResult* result = find_check(results, key)) {
@@ -356,80 +427,76 @@ void InstallerWindow::update_install_buttons() {
         const CheckResult* result = find_check(effective, key);
         return result && result->status == CheckStatus::MISSING;
     };
-    install_vc_btn->setVisible(missing("vcruntime"));
-    install_dx_btn->setVisible(missing("directx"));
-    download_client_btn->setVisible(missing("game_files"));
-    auto_install_btn->setVisible(missing("architecture") || missing("vcruntime") ||
-                                 missing("directx") || missing("game_files"));
+    _install_vc_btn->setVisible(missing("vcruntime"));
+    _install_dx_btn->setVisible(missing("directx"));
+    _download_client_btn->setVisible(missing("game_files"));
+    _auto_install_btn->setVisible(missing("architecture") || missing("vcruntime") ||
+                                  missing("directx") || missing("game_files"));
 }
 
 void InstallerWindow::disable_all_buttons() {
     for (ModernButton* button :
-         {auto_install_btn, install_vc_btn, install_dx_btn, download_client_btn, exit_btn}) {
+         {_auto_install_btn, _install_vc_btn, _install_dx_btn, _download_client_btn, _exit_btn}) {
         button->setEnabled(false);
     }
 }
 
 void InstallerWindow::enable_install_buttons() {
     for (ModernButton* button :
-         {auto_install_btn, install_vc_btn, install_dx_btn, download_client_btn, exit_btn}) {
+         {_auto_install_btn, _install_vc_btn, _install_dx_btn, _download_client_btn, _exit_btn}) {
         button->setEnabled(true);
     }
 }
 
 void InstallerWindow::transition_to_ready() {
-    logger->info("Transitioning to ready phase");
-    current_phase = UIPhase::READY_PHASE;
-    requirements_card->hide();
-    install_buttons_widget->hide();
-    progress_bar->hide();
-    download_stats->hide();
-    status_label->hide();
-    success_panel->show_animated();
-    progress_bar->set_value(100);
+    _logger->info("Transitioning to ready phase");
+    _set_phase(UIPhase::READY_PHASE);
+    _requirements_card->hide();
+    _install_buttons_widget->hide();
+    _progress_bar->hide();
+    _download_stats->hide();
+    _status_label->hide();
+    _success_panel->show_animated();
+    _progress_bar->set_value(100);
 }
 
 CheckResults InstallerWindow::_get_effective_results() const {
-    if (!test_overrides_enabled || !test_overrides_panel) {
-        return check_results;
+    if (!_test_overrides_enabled || !_test_overrides_panel) {
+        return _check_results;
     }
-    CheckResults effective;
-    effective.reserve(check_results.size());
-    for (const auto& [key, result] : check_results) {
-        if (_get_effective_status(key, result.status) != result.status) {
-            effective.emplace_back(key, CheckResult{CheckStatus::MISSING, OVERRIDE_DETAILS});
-        } else {
-            effective.emplace_back(key, result);
-        }
-    }
-    return effective;
-}
-
-CheckStatus InstallerWindow::_get_effective_status(std::string_view key,
-                                                   CheckStatus real_status) const {
-    if (!test_overrides_enabled || !test_overrides_panel || real_status != CheckStatus::OK) {
-        return real_status;
-    }
-    for (const auto& [override_key, mode] : test_overrides_panel->get_overrides()) {
-        if (override_key == key && mode == OverrideMode::FORCE_MISSING) {
-            return CheckStatus::MISSING;
-        }
-    }
-    return real_status;
+    return apply_overrides(_check_results, _test_overrides_panel->get_overrides());
 }
 
 void InstallerWindow::_update_check_displays() {
-    if (check_results.empty()) {
+    if (_check_results.empty()) {
         return;
     }
     _set_cards(_get_effective_results());
+}
+
+void InstallerWindow::_set_phase(UIPhase phase) {
+    if (phase == _current_phase) {
+        return;
+    }
+    _current_phase = phase;
+    emit phase_changed(phase);
+}
+
+void InstallerWindow::_set_status(const QString& text) {
+    _status_label->setStyleSheet(STATUS_STYLE);
+    _status_label->setText(text);
+}
+
+void InstallerWindow::_show_failure(const QString& step) {
+    _status_label->setStyleSheet(FAILURE_STYLE);
+    _status_label->setText(failure_text(step));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Installs.
 
 void InstallerWindow::on_auto_install() {
-    _start_install("User clicked Auto Install", "Starting auto-install...", check_results, true);
+    _start_install("User clicked Auto Install", "Starting auto-install...", _check_results, true);
 }
 
 void InstallerWindow::on_install_vcredist() {
@@ -449,89 +516,145 @@ void InstallerWindow::on_download_client() {
 
 void InstallerWindow::_start_install(const char* log_line, const char* status_text,
                                      CheckResults results, bool connect_step_complete) {
-    logger->info("{}", log_line);
+    if (_check_pending()) {
+        // The buttons are disabled while a check runs; a click that slipped through acts on
+        // results that are about to be replaced.
+        _logger->warn("Install request ignored while the system check is running");
+        return;
+    }
+    _logger->info("{}", log_line);
     disable_all_buttons();
-    current_phase = UIPhase::INSTALLING;
-    status_label->setText(status_text);
-    auto* install_worker = new AutoInstallWorker(base_dir, config, std::move(results), this);
+    _set_phase(UIPhase::INSTALLING);
+    _failed_step.clear();
+    _set_status(status_text);
+    auto* install_worker = new AutoInstallWorker(_base_dir, _config, std::move(results), this);
+    connect(install_worker, &AutoInstallWorker::stage_changed, this,
+            &InstallerWindow::_on_stage_changed);
     connect(install_worker, &AutoInstallWorker::progress, this, &InstallerWindow::_on_progress);
     connect(install_worker, &AutoInstallWorker::status, this, &InstallerWindow::_on_status_update);
     if (connect_step_complete) {
         connect(install_worker, &AutoInstallWorker::step_complete, this,
                 &InstallerWindow::_on_step_complete);
     }
+    connect(install_worker, &AutoInstallWorker::step_complete, this,
+            &InstallerWindow::_on_step_outcome);
     connect(install_worker, &AutoInstallWorker::all_complete, this,
             &InstallerWindow::_on_install_complete);
     _adopt_worker(install_worker);
     install_worker->start();
 }
 
-void InstallerWindow::_on_progress(qint64 current, qint64 total) {
+void InstallerWindow::_on_stage_changed(InstallStage stage) {
     try {
-        if (total > 0) {
-            progress_bar->update_download_progress(current, total);
-            download_stats->update_stats(current, total);
-        } else {
-            progress_bar->set_indeterminate();
-            download_stats->reset();
+        _stage = stage;
+        switch (stage) {
+            case InstallStage::DOWNLOADING:
+                _progress_bar->set_determinate();
+                _progress_bar->set_value(0);
+                _download_stats->start_download(0);
+                break;
+            case InstallStage::EXTRACTING:
+                _progress_bar->set_determinate();
+                _progress_bar->set_value(0);
+                _download_stats->start_extraction();
+                break;
+            case InstallStage::RUNNING_INSTALLER:
+                // Nothing to count: the installer runs until it ends.
+                _progress_bar->set_indeterminate();
+                _download_stats->clear_figures();
+                break;
         }
     } catch (...) {
-        logger->error("Error updating progress: {}",
-                      describe_failure(std::current_exception()).description);
+        _logger->error("Error updating progress: {}",
+                       describe_failure(std::current_exception()).description);
+        log_exception("Progress update error");
+    }
+}
+
+void InstallerWindow::_on_progress(qint64 current, qint64 total) {
+    try {
+        if (_stage == InstallStage::EXTRACTING && total > 0) {
+            _progress_bar->update_download_progress(current, total);
+            _download_stats->update_extraction(current, total);
+        } else if (total > 0) {
+            if (_progress_bar->maximum() == 0 && _stage) {
+                _progress_bar->set_determinate();
+            }
+            _progress_bar->update_download_progress(current, total);
+            _download_stats->update_stats(current, total);
+        } else {
+            _progress_bar->set_indeterminate();
+            if (_stage == InstallStage::DOWNLOADING) {
+                _download_stats->update_stats(current, total);  // the amount so far, no total
+            } else {
+                _download_stats->reset();
+            }
+        }
+    } catch (...) {
+        _logger->error("Error updating progress: {}",
+                       describe_failure(std::current_exception()).description);
         log_exception("Progress update error");
     }
 }
 
 void InstallerWindow::_on_status_update(const QString& message) {
     try {
-        status_label->setText(message);
+        _status_label->setText(message);
     } catch (...) {
-        logger->error("Error updating status: {}",
-                      describe_failure(std::current_exception()).description);
+        _logger->error("Error updating status: {}",
+                       describe_failure(std::current_exception()).description);
         log_exception("Status update error");
     }
 }
 
 void InstallerWindow::_on_step_complete(const QString& step, bool success, const QString& error) {
     if (success) {
-        logger->info("Step complete: {}", step.toStdString());
+        _logger->info("Step complete: {}", step.toStdString());
     } else {
-        logger->error("Step failed: {} - {}", step.toStdString(), error.toStdString());
+        _logger->error("Step failed: {} - {}", step.toStdString(), error.toStdString());
+    }
+}
+
+void InstallerWindow::_on_step_outcome(const QString& step, bool success) {
+    if (!success) {
+        _failed_step = step;
     }
 }
 
 void InstallerWindow::_on_install_complete(bool success) {
-    logger->info("Installation complete. Success: {}", bool_text(success));
-    progress_bar->set_value(100);
-    status_label->setText("Verifying installation...");
+    _logger->info("Installation complete. Success: {}", bool_text(success));
+    _stage.reset();
+    _progress_bar->set_value(100);
+    _download_stats->clear_figures();
+    _status_label->setText("Verifying installation...");
+    // The buttons come back when this check has delivered the results they act on.
     run_initial_checks();
-    enable_install_buttons();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Ready phase and closing.
 
 void InstallerWindow::on_launch_game() {
-    logger->info("User clicked Launch Game");
-    if (launch_game(base_dir)) {
-        logger->info("Game launched successfully");
-        QMessageBox::information(this, "Success",
-                                 "Game launched successfully!\nThe installer will now close.");
+    _logger->info("User clicked Launch Game");
+    if (launch_game(_base_dir)) {
+        _logger->info("Game launched successfully");
+        show_message_box(this, QMessageBox::Information, "Success",
+                         "Game launched successfully!\nThe installer will now close.");
         close();
         return;
     }
-    logger->error("Failed to launch game");
-    QMessageBox::critical(this, "Error",
-                          "Failed to launch game.\nPlease check Vireth_Installer.log for details.");
+    _logger->error("Failed to launch game");
+    show_message_box(this, QMessageBox::Critical, "Error",
+                     "Failed to launch game.\nPlease check Vireth_Installer.log for details.");
 }
 
 void InstallerWindow::on_close_installer() {
-    logger->info("User clicked Close Installer");
+    _logger->info("User clicked Close Installer");
     close();
 }
 
 void InstallerWindow::on_exit() {
-    logger->info("User clicked Exit");
+    _logger->info("User clicked Exit");
     close();
 }
 
@@ -541,21 +664,35 @@ void InstallerWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     _closing = true;
-    logger->info("Window closing - performing cleanup");
+    _logger->info("Window closing - performing cleanup");
     _stop_workers();
-    cleanup::full_cleanup(base_dir, config);
+    cleanup::full_cleanup(_base_dir, _config);
     log_shutdown();
     event->accept();
 }
 
+bool InstallerWindow::_check_pending() const {
+    return !_pending_checks.empty();
+}
+
+void InstallerWindow::_forget_check(QThread* check_worker) {
+    // Its thread has ended. Normally its results came first; a check that failed without
+    // results must not leave the install buttons disabled for good.
+    const auto before = _pending_checks.size();
+    std::erase(_pending_checks, check_worker);
+    if (_pending_checks.size() != before && _pending_checks.empty() && !_closing) {
+        enable_install_buttons();
+    }
+}
+
 void InstallerWindow::_adopt_worker(QThread* thread) {
-    worker = thread;
+    _worker = thread;
     _workers.emplace_back(thread);
     // Finished workers go away with the next turn of the event loop; running ones never do.
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
 }
 
-std::vector<QThread*> InstallerWindow::running_workers() const {
+std::vector<QThread*> InstallerWindow::_running_workers() const {
     std::vector<QThread*> running;
     for (const QPointer<QThread>& thread : _workers) {
         if (thread && thread->isRunning()) {
@@ -566,7 +703,7 @@ std::vector<QThread*> InstallerWindow::running_workers() const {
 }
 
 void InstallerWindow::_stop_workers() {
-    for (QThread* thread : running_workers()) {
+    for (QThread* thread : _running_workers()) {
         // Signals still queued from it must not start anything new in a closing window.
         disconnect(thread, nullptr, this, nullptr);
         if (auto* install_worker = qobject_cast<AutoInstallWorker*>(thread)) {
@@ -575,7 +712,7 @@ void InstallerWindow::_stop_workers() {
             task_worker->request_stop();
         }
     }
-    for (QThread* thread : running_workers()) {
+    for (QThread* thread : _running_workers()) {
         thread->wait();
     }
 }
@@ -588,35 +725,35 @@ void InstallerWindow::_show_test_overrides() {
     {
         // A new dialog for every press; the typed text goes with it.
         PasswordDialog dialog(
-            this, QString::fromStdString(config_text(config, "developer_password_sha256", "")));
+            this, QString::fromStdString(config_text(_config, "developer_password_sha256", "")));
         dialog.move(mapToGlobal(rect().center()) - dialog.rect().center());
         granted = dialog.exec() == QDialog::Accepted;
     }
     if (!granted) {
-        logger->info("Developer access denied - incorrect password");
+        _logger->info("Developer access denied - incorrect password");
         return;
     }
-    logger->info("Developer access granted - showing test overrides");
-    if (!test_overrides_panel) {
-        test_overrides_panel = new TestOverridesPanel(this);
-        connect(test_overrides_panel, &TestOverridesPanel::overrides_changed, this,
+    _logger->info("Developer access granted - showing test overrides");
+    if (!_test_overrides_panel) {
+        _test_overrides_panel = new TestOverridesPanel(this);
+        connect(_test_overrides_panel, &TestOverridesPanel::overrides_changed, this,
                 &InstallerWindow::_on_overrides_changed);
-        test_overrides_panel->move((width() - test_overrides_panel->width()) / 2,
-                                   (height() - test_overrides_panel->height()) / 2);
+        _test_overrides_panel->move((width() - _test_overrides_panel->width()) / 2,
+                                    (height() - _test_overrides_panel->height()) / 2);
     }
-    test_overrides_panel->show();
-    test_overrides_panel->raise();
+    _test_overrides_panel->show();
+    _test_overrides_panel->raise();
 }
 
 void InstallerWindow::_on_overrides_changed() {
-    if (check_results.empty() || !test_overrides_panel) {
+    if (_check_results.empty() || !_test_overrides_panel) {
         return;
     }
-    for (const auto& [key, mode] : test_overrides_panel->get_overrides()) {
+    for (const auto& [key, mode] : _test_overrides_panel->get_overrides()) {
         if (mode == OverrideMode::FORCE_MISSING) {
-            logger->info("Test override: {} forced to MISSING", key);
+            _logger->info("Test override: {} forced to MISSING", key);
         } else {
-            logger->info("Test override cleared for {}", key);
+            _logger->info("Test override cleared for {}", key);
         }
     }
     _update_check_displays();
@@ -625,13 +762,13 @@ void InstallerWindow::_on_overrides_changed() {
         transition_to_ready();
         return;
     }
-    if (current_phase == UIPhase::READY_PHASE) {
-        current_phase = UIPhase::INSTALL_PHASE;
-        requirements_card->show();
-        success_panel->hide();
-        install_buttons_widget->show();
-        status_label->setText(STATUS_MISSING);
-        status_label->show();
+    if (_current_phase == UIPhase::READY_PHASE) {
+        _set_phase(UIPhase::INSTALL_PHASE);
+        _requirements_card->show();
+        _success_panel->hide();
+        _install_buttons_widget->show();
+        _status_label->setText(STATUS_MISSING);
+        _status_label->show();
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "engine/logger.h"
 #include "platform/platform.h"
+#include "ui/components/message_box.h"
 
 namespace vireth {
 
@@ -140,7 +141,8 @@ void show_startup_box(const std::string& title, const std::string& text) {
         return;  // the message already went to standard output and the log
     }
     create_application_if_needed();
-    QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+    show_message_box(nullptr, QMessageBox::Critical, QString::fromStdString(title),
+                     QString::fromStdString(text));
 }
 
 void handle_uncaught_exception(std::exception_ptr failure) {

@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "support/install_fixture.h"
 #include "support/widget_testing.h"
+#include "support/window_driver.h"
 #include "support/wine_prefix.h"
 #include "ui/components/modern_button.h"
 #include "ui/components/success_panel.h"
@@ -20,6 +22,7 @@ namespace vireth {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::child;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using testing::InstallFixture;
@@ -70,23 +73,25 @@ TEST_F(InstallerRoad, AutoInstallThenLaunchTheGame) {
     fs::create_directories(published("x").parent_path());
     publish_demo_archives();
     auto window = open_window();
-    ASSERT_TRUE(process_events_until(
-        [&] { return window->current_phase == UIPhase::INSTALL_PHASE; }, 120000));
-    EXPECT_TRUE(window->install_vc_btn->isVisible());
-    EXPECT_TRUE(window->install_dx_btn->isVisible());
-    EXPECT_TRUE(window->download_client_btn->isVisible());
+    ASSERT_TRUE(
+        process_events_until([&] { return window->phase() == UIPhase::INSTALL_PHASE; }, 120000));
+    for (const char* name : {"installVcButton", "installDxButton", "downloadClientButton"}) {
+        EXPECT_TRUE(child(*window, name)->isVisible()) << name;
+    }
     save_screenshot(*window, "2_install_phase");
 
-    QTest::mouseClick(window->auto_install_btn, Qt::LeftButton);
+    QTest::mouseClick(child(*window, "autoInstallButton"), Qt::LeftButton);
     bool captured_installing = false;
     ASSERT_TRUE(process_events_until(
         [&] {
-            if (!captured_installing && window->current_phase == UIPhase::INSTALLING &&
-                window->status_label->text().startsWith("Downloading game client")) {
+            if (!captured_installing && window->phase() == UIPhase::INSTALLING &&
+                child<QLabel>(*window, "statusLabel")
+                    ->text()
+                    .startsWith("Downloading game client")) {
                 save_screenshot(*window, "3_installing");
                 captured_installing = true;
             }
-            return window->current_phase == UIPhase::READY_PHASE;
+            return window->phase() == UIPhase::READY_PHASE;
         },
         90000))
         << "the log's last lines: " << last_lines(200);
@@ -108,7 +113,8 @@ TEST_F(InstallerRoad, AutoInstallThenLaunchTheGame) {
         }
     });
     answerer.start(20);
-    QTest::mouseClick(window->success_panel->launch_button(), Qt::LeftButton);
+    QTest::mouseClick(child<SuccessPanel>(*window, "successPanel")->launch_button(),
+                      Qt::LeftButton);
     EXPECT_EQ(box_titles, std::vector<std::string>{"Success"});
     EXPECT_FALSE(window->isVisible()) << "a successful launch closes the window";
     EXPECT_TRUE(logged_line(*this, "INFO Game launched successfully"));
@@ -122,8 +128,10 @@ TEST_F(InstallerRoad, ClosingDuringASlowDownloadStopsCleansUpAndLogsTheShutdown)
     config["vcredist_zip_url"] =
         testing::HttpsTestServer::get().url("/_test/drip/1000000?interval=0.05");
     auto window = open_window();
-    ASSERT_TRUE(process_events_until([&] { return !window->check_results.empty(); }, 120000));
-    window->on_install_vcredist();
+    ASSERT_TRUE(
+        process_events_until([&] { return window->phase() != UIPhase::SYSTEM_CHECK; }, 120000));
+    // A single-component install runs whatever the checks found.
+    testing::deliver(*window, "on_install_vcredist");
     ASSERT_TRUE(
         process_events_until([&] { return fs::exists(base_dir() / "vcredist.zip"); }, 30000));
     QElapsedTimer timer;
@@ -136,7 +144,9 @@ TEST_F(InstallerRoad, ClosingDuringASlowDownloadStopsCleansUpAndLogsTheShutdown)
     EXPECT_THAT(lines, Contains("INFO Removed: " + (base_dir() / "vcredist.zip").string()));
     EXPECT_EQ(lines.back(), std::string("INFO ") + RULE_LINE);
     EXPECT_THAT(lines[lines.size() - 2], HasSubstr("Vireth Installer shutting down"));
-    EXPECT_TRUE(window->running_workers().empty());
+    for (const QThread* worker : window->findChildren<QThread*>()) {
+        EXPECT_FALSE(worker->isRunning()) << "every worker has ended";
+    }
 }
 
 }  // namespace

@@ -15,13 +15,17 @@
 #include <utility>
 #include <vector>
 
+#include <QLayout>
 #include "engine/privileges.h"
 #include "engine/utf8.h"
 #include "modal_driver.h"
 #include "platform/platform.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
+
+#include "support/window_driver.h"
 #include "ui/components/admin_dialog.h"
+#include "ui/resources/styles.h"
 #include "ui/startup.h"
 
 namespace vireth {
@@ -124,12 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, AdminGateDecline,
     ::testing::Values(
         DeclineCase{"Escape", [](AdminDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
-        DeclineCase{"ExitButton", [](AdminDialog* dialog) { dialog->exit_button->click(); }},
+        DeclineCase{"ExitButton",
+                    [](AdminDialog* dialog) {
+                        testing::child<QPushButton>(*dialog, "exitButton")->click();
+                    }},
         DeclineCase{"Closed", [](AdminDialog* dialog) { dialog->close(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdminGate, AHandedOverRelaunchEndsThisRun) {
-    when_shown<AdminDialog>([](AdminDialog* dialog) { dialog->relaunch_button->click(); });
+    when_shown<AdminDialog>([](AdminDialog* dialog) {
+        testing::child<QPushButton>(*dialog, "relaunchButton")->click();
+    });
     EXPECT_FALSE(run_gate());
     EXPECT_EQ(_relaunches, 1);
     EXPECT_THAT(_boxes, IsEmpty());
@@ -144,7 +153,9 @@ TEST_F(AdminGate, AHandedOverRelaunchEndsThisRun) {
 
 TEST_F(AdminGate, ARefusedElevationShowsTheRelaunchFailedBox) {
     _shell_answer = 5;  // SE_ERR_ACCESSDENIED: the user declined the elevation prompt
-    when_shown<AdminDialog>([](AdminDialog* dialog) { dialog->relaunch_button->click(); });
+    when_shown<AdminDialog>([](AdminDialog* dialog) {
+        testing::child<QPushButton>(*dialog, "relaunchButton")->click();
+    });
     EXPECT_FALSE(run_gate());
     EXPECT_THAT(gate_messages(),
                 ElementsAre("WARNING Not running with administrator privileges",
@@ -162,51 +173,59 @@ TEST_F(AdminGate, ARefusedElevationShowsTheRelaunchFailedBox) {
 // ---------------------------------------------------------------------------------------------
 // The dialog itself.
 
+using testing::child;
+
 TEST(AdminDialog, IsAFramelessModalWarningAboveOtherWindows) {
     AdminDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), "Administrator Privileges Required");
     EXPECT_TRUE(dialog.isModal());
-    EXPECT_EQ(dialog.minimumSize(), QSize(500, 280));
-    EXPECT_EQ(dialog.maximumSize(), QSize(500, 280));
+    // As wide as ever, as tall as its content.
+    EXPECT_EQ(dialog.minimumWidth(), 500);
+    EXPECT_EQ(dialog.maximumWidth(), 500);
+    EXPECT_EQ(dialog.minimumHeight(), dialog.maximumHeight());
+    EXPECT_GE(dialog.height(), dialog.layout()->totalHeightForWidth(500));
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::Dialog));
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(dialog.styleSheet(),
-              "QDialog { background-color: #18181b; border: 1px solid rgba(255, 255, 255, "
-              "0.15); border-radius: 12px; }");
+    // The application's sheet, since the window that would carry it does not exist yet.
+    EXPECT_TRUE(dialog.styleSheet().startsWith(get_stylesheet()));
+    EXPECT_TRUE(dialog.styleSheet().endsWith(
+        "QDialog { background-color: #18181b; border: 1px solid rgba(255, 255, 255, "
+        "0.15); border-radius: 12px; }"));
 
-    EXPECT_EQ(dialog.icon_label->size(), QSize(64, 64));
-    EXPECT_EQ(dialog.icon_label->pixmap().size(), QSize(64, 64));
-    EXPECT_EQ(dialog.title_label->text(), "Administrator Privileges Required");
-    EXPECT_EQ(dialog.title_label->font().pointSize(), 16);
-    EXPECT_TRUE(dialog.title_label->font().bold());
-    EXPECT_EQ(dialog.message_label->text(),
+    EXPECT_EQ(child<QLabel>(dialog, "iconLabel")->size(), QSize(64, 64));
+    EXPECT_EQ(child<QLabel>(dialog, "iconLabel")->pixmap().size(), QSize(64, 64));
+    EXPECT_EQ(child<QLabel>(dialog, "titleLabel")->text(), "Administrator Privileges Required");
+    EXPECT_EQ(child<QLabel>(dialog, "titleLabel")->font().pointSize(), 16);
+    EXPECT_TRUE(child<QLabel>(dialog, "titleLabel")->font().bold());
+    EXPECT_EQ(child<QLabel>(dialog, "messageLabel")->text(),
               "This installer should be run with administrator privileges\n"
               "to correctly install system components (VC++ and DirectX)\n"
               "and write game files.\n\n"
               "Please close and relaunch Vireth Installer by choosing\n"
               "\"Run as administrator\".");
-    EXPECT_EQ(dialog.message_label->font().pointSize(), 11);
-    EXPECT_TRUE(dialog.message_label->wordWrap());
+    EXPECT_EQ(child<QLabel>(dialog, "messageLabel")->font().pointSize(), 11);
+    EXPECT_TRUE(child<QLabel>(dialog, "messageLabel")->wordWrap());
 
-    EXPECT_EQ(dialog.exit_button->text(), "Exit");
-    EXPECT_EQ(dialog.exit_button->variant(), "destructive");
-    EXPECT_EQ(dialog.exit_button->minimumSize(), QSize(140, 40));
-    EXPECT_EQ(dialog.relaunch_button->text(), "Relaunch as Administrator");
-    EXPECT_EQ(dialog.relaunch_button->variant(), "primary");
-    EXPECT_EQ(dialog.relaunch_button->minimumSize(), QSize(220, 40));
+    EXPECT_EQ(child<ModernButton>(dialog, "exitButton")->text(), "Exit");
+    EXPECT_EQ(child<ModernButton>(dialog, "exitButton")->variant(), "destructive");
+    EXPECT_EQ(child<ModernButton>(dialog, "exitButton")->minimumSize(), QSize(140, 44))
+        << "the sheet's 44-pixel button height beats the 40 set in code";
+    EXPECT_EQ(child<ModernButton>(dialog, "relaunchButton")->text(), "Relaunch as Administrator");
+    EXPECT_EQ(child<ModernButton>(dialog, "relaunchButton")->variant(), "primary");
+    EXPECT_EQ(child<ModernButton>(dialog, "relaunchButton")->minimumSize(), QSize(220, 44));
     EXPECT_FALSE(dialog.should_relaunch());
 }
 
 TEST(AdminDialog, RelaunchAcceptsAndExitRejects) {
     AdminDialog dialog;
     dialog.show();
-    dialog.relaunch_button->click();
+    child<ModernButton>(dialog, "relaunchButton")->click();
     EXPECT_TRUE(dialog.should_relaunch());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     dialog.show();
-    dialog.exit_button->click();
+    child<ModernButton>(dialog, "exitButton")->click();
     EXPECT_FALSE(dialog.should_relaunch());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }

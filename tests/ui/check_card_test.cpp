@@ -79,7 +79,7 @@ TEST(CheckCard, StartsInTheWaitingLook) {
     EXPECT_EQ(card.subtitle_label()->text(), "Checking...");
     EXPECT_EQ(card.status_pill()->text(), "WAITING");
     EXPECT_EQ(card.property("hoverable").toString(), "true");
-    EXPECT_EQ(card.minimumHeight(), 80);
+    EXPECT_EQ(card.minimumHeight(), 64);
     EXPECT_EQ(card.icon_label()->size(), QSize(28, 28));
     ASSERT_FALSE(card.icon_label()->pixmap().isNull());
     EXPECT_EQ(card.icon_label()->pixmap().size(), QSize(28, 28));

@@ -38,7 +38,7 @@ TEST_F(Stats, StartsHiddenAndEmpty) {
 
 TEST_F(Stats, FirstReportShowsAmountsButNoSpeed) {
     report_at(1000.0, 0, 1000);
-    EXPECT_EQ(left(), "0% · 0.0 / 0.0 GB");
+    EXPECT_EQ(left(), "0% · 0.0 / 1.0 KB");
     EXPECT_EQ(right(), "");
 }
 
@@ -54,7 +54,8 @@ void PrintTo(const LeftCase& value, std::ostream* out) {
 
 class LeftText : public Stats, public ::testing::WithParamInterface<LeftCase> {};
 
-TEST_P(LeftText, ShowsTruncatedPercentAndGigabytes) {
+// The amounts in the unit that fits the size: KB below a megabyte, MB below a gigabyte, GB.
+TEST_P(LeftText, ShowsTruncatedPercentAndAmountsInAFittingUnit) {
     report_at(1000.0, GetParam().current, GetParam().total);
     EXPECT_EQ(left(), GetParam().text);
 }
@@ -62,14 +63,38 @@ TEST_P(LeftText, ShowsTruncatedPercentAndGigabytes) {
 INSTANTIATE_TEST_SUITE_P(Cases, LeftText,
                          ::testing::Values(LeftCase{GB / 2, GB, "50% · 0.5 / 1.0 GB"},
                                            LeftCase{100 * MB, GB, "9% · 0.1 / 1.0 GB"},
-                                           LeftCase{3 * GB, 3 * GB, "100% · 3.0 / 3.0 GB"}));
+                                           LeftCase{3 * GB, 3 * GB, "100% · 3.0 / 3.0 GB"},
+                                           LeftCase{30 * MB, 60 * MB, "50% · 30.0 / 60.0 MB"},
+                                           LeftCase{GB - 1, GB - 1, "100% · 1024.0 / 1024.0 MB"},
+                                           LeftCase{512, 2048, "25% · 0.5 / 2.0 KB"},
+                                           LeftCase{0, 100, "0% · 0.0 / 0.1 KB"}));
 
-TEST_F(Stats, ReportWithoutTotalAsksForPatience) {
-    report_at(1000.0, 0, 1000);
-    report_at(1001.0, 500, 0);
-    EXPECT_EQ(left(), "0% · 0.0 / 0.0 GB");
+// Without an announced length: the amount so far and the speed, no percentage, no time left.
+TEST_F(Stats, ReportWithoutTotalShowsTheAmountSoFarAndTheSpeed) {
+    report_at(1000.0, 0, 0);
+    EXPECT_EQ(left(), "Starting download...");
     EXPECT_EQ(right(), "Calculating...");
+    report_at(1000.05, 300 * 1024, 0);
+    EXPECT_EQ(left(), "300.0 KB downloaded");
+    EXPECT_EQ(right(), "Calculating...");
+    report_at(1001.0, 3 * MB, 0);
+    EXPECT_EQ(left(), "3.0 MB downloaded");
+    EXPECT_EQ(right(), "3.0 MB/s");
+}
+
+TEST_F(Stats, ExtractionShowsEntriesAndAPercentageWithoutSpeed) {
+    _stats.update_stats(5 * MB, 10 * MB);  // the download before it
+    _stats.start_extraction();
+    EXPECT_FALSE(_stats.isHidden());
+    EXPECT_EQ(left(), "Extracting...");
+    _stats.update_extraction(1234, 5000);
+    EXPECT_EQ(left(), "Extracting 1,234 of 5,000 files");
+    EXPECT_EQ(right(), "24%");
     EXPECT_TRUE(_stats.speed_samples().empty());
+    _stats.clear_figures();
+    EXPECT_EQ(left(), "");
+    EXPECT_EQ(right(), "");
+    EXPECT_FALSE(_stats.isHidden()) << "an emptied line keeps its place";
 }
 
 TEST_F(Stats, SpeedAndRemainingTimeFromOneSample) {
@@ -84,7 +109,7 @@ TEST_F(Stats, ReportsCloserThanATenthOfASecondKeepTheSpeed) {
     report_at(1001.0, 1000, 10000);
     EXPECT_EQ(right(), "1000 B/s · ETA 00:09");
     report_at(1001.05, 9000, 10000);
-    EXPECT_EQ(left(), "90% · 0.0 / 0.0 GB");
+    EXPECT_EQ(left(), "90% · 8.8 / 9.8 KB");
     EXPECT_EQ(right(), "1000 B/s · ETA 00:09");
     EXPECT_EQ(_stats.speed_samples().size(), 1u);
 }

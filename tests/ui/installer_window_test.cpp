@@ -9,10 +9,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+
 #include "support/install_fixture.h"
 #include "support/widget_testing.h"
+#include "support/window_driver.h"
 #include "ui/application_start.h"
 #include "ui/components/check_card.h"
+#include "ui/components/download_stats.h"
 #include "ui/components/modern_button.h"
 #include "ui/components/modern_progress.h"
 #include "ui/components/status_pill.h"
@@ -23,34 +27,17 @@ namespace vireth {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CheckCounter;
+using testing::child;
 using ::testing::Contains;
+using testing::deliver;
+using testing::deliver_check_results;
+using testing::deliver_progress;
+using testing::deliver_stage;
 using ::testing::ElementsAre;
 using testing::InstallFixture;
 using testing::process_events_until;
 using testing::save_screenshot;
-
-// Answers the next modal box with its default button and remembers its text.
-class BoxAnswerer {
-public:
-    BoxAnswerer() {
-        _timer.setInterval(20);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                _titles.push_back(box->windowTitle().toStdString());
-                _texts.push_back(box->text().toStdString());
-                box->accept();
-            }
-        });
-        _timer.start();
-    }
-    const std::vector<std::string>& titles() const { return _titles; }
-    const std::vector<std::string>& texts() const { return _texts; }
-
-private:
-    QTimer _timer;
-    std::vector<std::string> _titles;
-    std::vector<std::string> _texts;
-};
 
 CheckResults results_of(CheckStatus architecture, CheckStatus vcruntime, CheckStatus directx,
                         CheckStatus game_files) {
@@ -60,6 +47,32 @@ CheckResults results_of(CheckStatus architecture, CheckStatus vcruntime, CheckSt
             {"game_files", {game_files, {}}}};
 }
 
+// Holds every requirement check at its first step until released, so that a test can act while
+// a check runs.
+class CheckGate {
+public:
+    CheckGate() {
+        set_architecture_probe([this] {
+            while (_held.load()) {
+                QThread::msleep(5);
+            }
+            return ArchitectureFacts{"AMD64", 64};
+        });
+    }
+    ~CheckGate() {
+        release();
+        set_architecture_probe({});
+    }
+    void hold() { _held = true; }
+    void release() { _held = false; }
+
+private:
+    std::atomic<bool> _held{false};
+};
+
+const char* const INSTALL_BUTTONS[] = {"autoInstallButton", "installVcButton", "installDxButton",
+                                       "downloadClientButton"};
+
 class InstallerWindowTest : public ::testing::Test, public InstallFixture {
 protected:
     void TearDown() override { set_architecture_probe({}); }
@@ -67,22 +80,45 @@ protected:
     std::unique_ptr<InstallerWindow> open_window() {
         testing::write_file(base_dir() / "config.json", config.dump());
         auto window = std::make_unique<InstallerWindow>(base_dir());
+        _checks = std::make_unique<CheckCounter>(*window);
         window->show();
         return window;
     }
-    // Waits until the window's current check has delivered its results.
-    static bool wait_for_check(InstallerWindow& window, int timeout_ms = 60000) {
-        return process_events_until([&] { return !window.worker || window.worker->isFinished(); },
-                                    timeout_ms) &&
-               process_events_until([&] { return !window.check_results.empty(); }, 1000);
-    }
+    // Waits until the window has applied `completed` checks since it was opened, results
+    // delivered by a test included.
+    bool wait_for_checks(int completed = 1) { return _checks->wait_for(completed); }
+    int checks_completed() const { return _checks->count(); }
+
     static std::vector<bool> visible_buttons(const InstallerWindow& window) {
-        return {window.auto_install_btn->isVisibleTo(window.install_buttons_widget),
-                window.install_vc_btn->isVisibleTo(window.install_buttons_widget),
-                window.install_dx_btn->isVisibleTo(window.install_buttons_widget),
-                window.download_client_btn->isVisibleTo(window.install_buttons_widget),
-                window.exit_btn->isVisibleTo(window.install_buttons_widget)};
+        const auto* area = child(window, "buttonContainer");
+        std::vector<bool> visible;
+        for (const char* name : {"autoInstallButton", "installVcButton", "installDxButton",
+                                 "downloadClientButton", "exitButton"}) {
+            visible.push_back(child<ModernButton>(window, name)->isVisibleTo(area));
+        }
+        return visible;
     }
+    static std::vector<bool> enabled_buttons(const InstallerWindow& window) {
+        std::vector<bool> enabled;
+        for (const char* name : {"autoInstallButton", "installVcButton", "installDxButton",
+                                 "downloadClientButton", "exitButton"}) {
+            enabled.push_back(child<ModernButton>(window, name)->isEnabled());
+        }
+        return enabled;
+    }
+    static QString status_text(const InstallerWindow& window) {
+        return child<QLabel>(window, "statusLabel")->text();
+    }
+    static QString stats_text(const InstallerWindow& window) {
+        auto* stats = child<DownloadStats>(window, "downloadStats");
+        return stats->left_label()->text() + " | " + stats->right_label()->text();
+    }
+    long count_logged(const std::string& line) const {
+        const auto lines = logged();
+        return std::count(lines.begin(), lines.end(), line);
+    }
+
+    std::unique_ptr<CheckCounter> _checks;
 };
 
 TEST_F(InstallerWindowTest, ConstructionBuildsTheTreeAndLogsHiddenWidgets) {
@@ -92,13 +128,14 @@ TEST_F(InstallerWindowTest, ConstructionBuildsTheTreeAndLogsHiddenWidgets) {
     EXPECT_EQ(window->windowFlags() & (Qt::FramelessWindowHint | Qt::WindowSystemMenuHint),
               Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
     EXPECT_TRUE(window->testAttribute(Qt::WA_OpaquePaintEvent));
-    EXPECT_EQ(window->current_phase, UIPhase::SYSTEM_CHECK);
-    EXPECT_EQ(window->status_label->text(), "Checking system requirements...");
-    EXPECT_EQ(window->arch_card->title_text(), "System Architecture (x64)");
-    EXPECT_EQ(window->game_card->title_text(), "Game Files (main.exe)");
-    EXPECT_EQ(window->auto_install_btn->text(), QString::fromUtf8("⚡ Auto Install All"));
-    EXPECT_EQ(window->findChild<QWidget*>("contentWidget")->width(), 470);
-    EXPECT_FALSE(window->success_panel->isVisibleTo(window.get()));
+    EXPECT_EQ(window->phase(), UIPhase::SYSTEM_CHECK);
+    EXPECT_EQ(status_text(*window), "Checking system requirements...");
+    EXPECT_EQ(child<CheckCard>(*window, "archCard")->title_text(), "System Architecture (x64)");
+    EXPECT_EQ(child<CheckCard>(*window, "gameCard")->title_text(), "Game Files (main.exe)");
+    EXPECT_EQ(child<ModernButton>(*window, "autoInstallButton")->text(),
+              QString::fromUtf8("⚡ Auto Install All"));
+    EXPECT_EQ(child(*window, "contentWidget")->width(), 470);
+    EXPECT_FALSE(child(*window, "successPanel")->isVisibleTo(window.get()));
     EXPECT_EQ(visible_buttons(*window), std::vector<bool>(5, true));
     const auto lines = logged();
     EXPECT_THAT(lines, Contains("INFO UI Setup complete - Requirements card visible: False"));
@@ -109,22 +146,19 @@ TEST_F(InstallerWindowTest, ConstructionBuildsTheTreeAndLogsHiddenWidgets) {
                 Contains("INFO Window centered on screen at (" + std::to_string(centre.x() - 250) +
                          ", " + std::to_string(centre.y() - 340) + ")"));
     save_screenshot(*window, "1_system_check");
-    ASSERT_TRUE(wait_for_check(*window));
+    ASSERT_TRUE(wait_for_checks());
 }
 
 TEST_F(InstallerWindowTest, ArchitectureErrorFormDisablesTheFourInstallButtons) {
     set_architecture_probe([] { return ArchitectureFacts{"X86", 32}; });
     auto window = open_window();
-    ASSERT_TRUE(wait_for_check(*window));
-    EXPECT_EQ(window->status_label->text(), "ERROR: 64-bit Windows required");
-    EXPECT_EQ(window->status_label->styleSheet(), "color: #CC0000; font-weight: bold;");
+    ASSERT_TRUE(wait_for_checks());
+    EXPECT_EQ(status_text(*window), "ERROR: 64-bit Windows required");
+    EXPECT_EQ(child<QLabel>(*window, "statusLabel")->styleSheet(),
+              "color: #CC0000; font-weight: bold;");
     EXPECT_EQ(visible_buttons(*window), std::vector<bool>(5, true));
-    for (ModernButton* button : {window->auto_install_btn, window->install_vc_btn,
-                                 window->install_dx_btn, window->download_client_btn}) {
-        EXPECT_FALSE(button->isEnabled());
-    }
-    EXPECT_TRUE(window->exit_btn->isEnabled());
-    EXPECT_EQ(window->current_phase, UIPhase::INSTALL_PHASE);
+    EXPECT_EQ(enabled_buttons(*window), (std::vector<bool>{false, false, false, false, true}));
+    EXPECT_EQ(window->phase(), UIPhase::INSTALL_PHASE);
     save_screenshot(*window, "architecture_error");
 }
 
@@ -140,17 +174,23 @@ class InstallerWindowPhases : public InstallerWindowTest,
 
 TEST_P(InstallerWindowPhases, CheckResultsDecideThePhaseAndTheButtons) {
     auto window = open_window();
-    ASSERT_TRUE(wait_for_check(*window));
-    window->_on_checks_complete(GetParam().results);
-    EXPECT_EQ(window->current_phase, GetParam().phase);
+    ASSERT_TRUE(wait_for_checks());
+    QSignalSpy phases(window.get(), &InstallerWindow::phase_changed);
+    deliver_check_results(*window, GetParam().results);
+    EXPECT_EQ(window->phase(), GetParam().phase);
+    if (window->phase() != UIPhase::INSTALL_PHASE) {
+        ASSERT_EQ(phases.count(), 1);
+        EXPECT_EQ(phases.first().first().value<UIPhase>(), GetParam().phase);
+    }
     if (GetParam().phase == UIPhase::READY_PHASE) {
-        EXPECT_TRUE(window->success_panel->isVisible());
-        EXPECT_FALSE(window->requirements_card->isVisible());
-        EXPECT_FALSE(window->progress_bar->isVisible());
+        EXPECT_TRUE(child(*window, "successPanel")->isVisible());
+        EXPECT_FALSE(child(*window, "requirementsCard")->isVisible());
+        EXPECT_FALSE(child(*window, "progressBar")->isVisible());
         return;
     }
     EXPECT_EQ(visible_buttons(*window), GetParam().buttons);
-    EXPECT_EQ(window->status_label->text(),
+    EXPECT_EQ(enabled_buttons(*window), std::vector<bool>(5, true));
+    EXPECT_EQ(status_text(*window),
               "Some requirements are missing. Use the buttons below to install.");
 }
 
@@ -177,42 +217,128 @@ INSTANTIATE_TEST_SUITE_P(
                   {true, true, true, true, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(InstallerWindowTest, AutoInstallBeforeTheFirstCheckInstallsNothingAndChecksAgain) {
+TEST_F(InstallerWindowTest, NoInstallStartsWhileACheckRuns) {
+    CheckGate gate;
+    gate.hold();
     auto window = open_window();
-    QTest::mouseClick(window->auto_install_btn, Qt::LeftButton);
-    EXPECT_EQ(window->current_phase, UIPhase::INSTALLING);
-    EXPECT_FALSE(window->exit_btn->isEnabled());
+    // The first check runs: Exit works, the install buttons wait for its results.
+    EXPECT_EQ(enabled_buttons(*window), (std::vector<bool>{false, false, false, false, true}));
+    deliver(*window, "on_auto_install");  // as a click that slipped through
+    EXPECT_EQ(window->phase(), UIPhase::SYSTEM_CHECK);
+    gate.release();
+    ASSERT_TRUE(wait_for_checks());
+    deliver_check_results(*window, results_of(CheckStatus::OK, CheckStatus::OK,
+                                              CheckStatus::MISSING, CheckStatus::MISSING));
+    EXPECT_EQ(enabled_buttons(*window), std::vector<bool>(5, true));
+
+    // An install whose download fails (nothing is published), then the check that verifies it.
+    const int seen = checks_completed();
+    gate.hold();
+    QTest::mouseClick(child<ModernButton>(*window, "installDxButton"), Qt::LeftButton);
     ASSERT_TRUE(process_events_until(
-        [&] {
-            const auto lines = logged();
-            return std::find(lines.begin(), lines.end(),
-                             "INFO Installation complete. Success: True") != lines.end();
-        },
-        30000));
-    EXPECT_TRUE(window->exit_btn->isEnabled());
-    EXPECT_TRUE(window->auto_install_btn->isEnabled());
-    ASSERT_TRUE(wait_for_check(*window));
-    EXPECT_THAT(logged(), Contains("INFO Auto-install sequence complete"));
+        [&] { return count_logged("INFO Installation complete. Success: False") == 1; }, 30000));
+    EXPECT_EQ(window->phase(), UIPhase::INSTALLING);
+    EXPECT_EQ(status_text(*window), "Checking system requirements...");
+    EXPECT_EQ(enabled_buttons(*window), (std::vector<bool>{false, false, false, false, true}));
+    for (const char* name : INSTALL_BUTTONS) {
+        QTest::mouseClick(child<ModernButton>(*window, name), Qt::LeftButton);
+    }
+    deliver(*window, "on_download_client");
+    gate.release();
+    ASSERT_TRUE(wait_for_checks(seen + 1));
+    process_events_until([] { return false; }, 300);  // a wrongly started install would log now
+    EXPECT_EQ(count_logged("INFO User clicked Install DirectX"), 1);
+    EXPECT_EQ(count_logged("INFO User clicked Download Client"), 0);
+    EXPECT_EQ(count_logged("INFO User clicked Auto Install"), 0);
+    EXPECT_EQ(window->phase(), UIPhase::INSTALL_PHASE);
+    EXPECT_EQ(enabled_buttons(*window), std::vector<bool>(5, true));
 }
 
-TEST_F(InstallerWindowTest, ProgressWithoutLengthTurnsTheBarBusy) {
+TEST_F(InstallerWindowTest, AFailedStepIsNamedOnTheStatusLineUntilTheNextAction) {
     auto window = open_window();
-    ASSERT_TRUE(wait_for_check(*window));
-    window->_on_progress(100, 0);
-    EXPECT_EQ(window->progress_bar->maximum(), 0) << "indeterminate";
-    window->_on_progress(1, 3);
-    EXPECT_EQ(window->progress_bar->maximum(), 0) << "a later total does not switch it back";
+    ASSERT_TRUE(wait_for_checks());
+    deliver_check_results(*window, results_of(CheckStatus::OK, CheckStatus::MISSING,
+                                              CheckStatus::MISSING, CheckStatus::MISSING));
+    // Nothing is published, so the first step's download fails.
+    QTest::mouseClick(child<ModernButton>(*window, "autoInstallButton"), Qt::LeftButton);
+    ASSERT_TRUE(wait_for_checks(3));
+    EXPECT_EQ(status_text(*window), "VC++ installation failed - see Vireth_Installer.log");
+    EXPECT_EQ(window->phase(), UIPhase::INSTALL_PHASE);
+    save_screenshot(*window, "install_failed");
+
+    publish_client_with_main_exe();
+    QTest::mouseClick(child<ModernButton>(*window, "downloadClientButton"), Qt::LeftButton);
+    EXPECT_EQ(status_text(*window), "Downloading game client...");
+    ASSERT_TRUE(wait_for_checks(4));
+    EXPECT_EQ(status_text(*window),
+              "Some requirements are missing. Use the buttons below to install.");
+}
+
+// What the statistics line says in each stage of an install.
+TEST_F(InstallerWindowTest, TheStatisticsLineShowsWhatTheReportsCount) {
+    auto window = open_window();
+    ASSERT_TRUE(wait_for_checks());
+    auto* bar = child<ModernProgressBar>(*window, "progressBar");
+    auto* stats = child<DownloadStats>(*window, "downloadStats");
+
+    deliver_stage(*window, InstallStage::DOWNLOADING);
+    deliver_progress(*window, 31'457'280, 62'914'560);
+    EXPECT_TRUE(stats->isVisible());
+    EXPECT_EQ(stats->left_label()->text(), QString::fromUtf8("50% · 30.0 / 60.0 MB"));
+    EXPECT_EQ(bar->value(), 50);
+
+    deliver_stage(*window, InstallStage::EXTRACTING);
+    deliver_progress(*window, 1234, 5000);
+    EXPECT_EQ(stats_text(*window), "Extracting 1,234 of 5,000 files | 24%");
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 24);
+
+    deliver_stage(*window, InstallStage::RUNNING_INSTALLER);
+    EXPECT_EQ(stats_text(*window), " | ");
+    EXPECT_TRUE(stats->isVisible()) << "the line keeps its place";
+    EXPECT_EQ(bar->maximum(), 0) << "busy while the installer runs";
+
+    // A download without a length: what has arrived, and a busy bar...
+    deliver_stage(*window, InstallStage::DOWNLOADING);
+    deliver_progress(*window, 3 * 1048576 / 2, 0);
+    EXPECT_EQ(stats->left_label()->text(), "1.5 MB downloaded");
+    EXPECT_EQ(bar->maximum(), 0);
+    // ...and the next download is measured again.
+    deliver_stage(*window, InstallStage::DOWNLOADING);
+    EXPECT_TRUE(stats->isVisible());
+    deliver_progress(*window, 512, 2048);
+    EXPECT_EQ(stats->left_label()->text(), QString::fromUtf8("25% · 0.5 / 2.0 KB"));
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 25);
+}
+
+TEST_F(InstallerWindowTest, ProgressWithoutLengthOutsideAStageTurnsTheBarBusy) {
+    auto window = open_window();
+    ASSERT_TRUE(wait_for_checks());
+    deliver_progress(*window, 100, 0);
+    auto* bar = child<ModernProgressBar>(*window, "progressBar");
+    EXPECT_EQ(bar->maximum(), 0) << "indeterminate";
+    deliver_progress(*window, 1, 3);
+    EXPECT_EQ(bar->maximum(), 0) << "a later total does not switch it back";
 }
 
 TEST_F(InstallerWindowTest, DraggingStartsOnlyInTheTopBand) {
     auto window = open_window();
-    ASSERT_TRUE(wait_for_check(*window));
-    QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(200, 49));
-    EXPECT_TRUE(window->_drag_position.has_value());
-    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(200, 49));
-    EXPECT_FALSE(window->_drag_position.has_value());
-    QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(200, 50));
-    EXPECT_FALSE(window->_drag_position.has_value());
+    ASSERT_TRUE(wait_for_checks());
+    const auto drag = [&](QPoint press) {
+        const QPoint before = window->pos();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(30, 20)),
+                         window->mapToGlobal(QPointF(press + QPoint(30, 20))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &move);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, press);
+        const QPoint moved = window->pos() - before;
+        window->move(before);
+        return moved;
+    };
+    EXPECT_EQ(drag(QPoint(200, 49)), QPoint(30, 20));
+    EXPECT_EQ(drag(QPoint(200, 50)), QPoint(0, 0));
 
     QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(10, 10));
     const QPoint before = window->pos();

@@ -6,38 +6,46 @@
 #include <gtest/gtest.h>
 
 #include "support/widget_testing.h"
+#include "support/window_driver.h"
 
 namespace vireth {
 namespace {
 
+using testing::child;
 using testing::process_events_until;
+
+QLineEdit* field(const PasswordDialog& dialog) {
+    return child<QLineEdit>(dialog, "passwordField");
+}
 
 // SHA-256 of "abc" (FIPS 180-2, appendix B.1).
 const QString ABC_DIGEST =
     QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
 void attempt(PasswordDialog& dialog, const QString& text) {
-    dialog.password_field->setText(text);
-    dialog.ok_button->click();
+    field(dialog)->setText(text);
+    child<ModernButton>(dialog, "okButton")->click();
 }
 
 TEST(PasswordDialog, IsBuiltAsASmallFramelessPrompt) {
     PasswordDialog dialog(nullptr, ABC_DIGEST);
     EXPECT_EQ(dialog.windowTitle(), "Developer Access");
     EXPECT_TRUE(dialog.isModal());
-    EXPECT_EQ(dialog.minimumSize(), QSize(350, 180));
-    EXPECT_EQ(dialog.maximumSize(), QSize(350, 180));
+    // As wide as ever, as tall as its content.
+    EXPECT_EQ(dialog.minimumWidth(), 350);
+    EXPECT_EQ(dialog.maximumWidth(), 350);
+    EXPECT_EQ(dialog.minimumHeight(), dialog.maximumHeight());
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(dialog.title_label->text(), "Enter Developer Password");
-    EXPECT_EQ(dialog.title_label->font().pointSize(), 14);
-    EXPECT_EQ(dialog.password_field->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(dialog.password_field->placeholderText(), "Password");
-    EXPECT_EQ(dialog.password_field->height(), 40);
-    EXPECT_EQ(dialog.password_field->styleSheet(), PasswordDialog::FIELD_STYLE);
-    EXPECT_EQ(dialog.cancel_button->variant(), "secondary");
-    EXPECT_EQ(dialog.ok_button->variant(), "primary");
+    EXPECT_EQ(child<QLabel>(dialog, "titleLabel")->text(), "Enter Developer Password");
+    EXPECT_EQ(child<QLabel>(dialog, "titleLabel")->font().pointSize(), 14);
+    EXPECT_EQ(field(dialog)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(field(dialog)->placeholderText(), "Password");
+    EXPECT_EQ(field(dialog)->height(), 40);
+    EXPECT_EQ(field(dialog)->styleSheet(), PasswordDialog::FIELD_STYLE);
+    EXPECT_EQ(child<ModernButton>(dialog, "cancelButton")->variant(), "secondary");
+    EXPECT_EQ(child<ModernButton>(dialog, "okButton")->variant(), "primary");
     dialog.show();
-    EXPECT_TRUE(process_events_until([&] { return dialog.password_field->hasFocus(); }));
+    EXPECT_TRUE(process_events_until([&] { return field(dialog)->hasFocus(); }));
 }
 
 struct AttemptCase {
@@ -56,8 +64,8 @@ TEST_P(PasswordAttempt, AcceptsOnlyTheTextWhoseDigestMatches) {
     attempt(dialog, c.typed);
     EXPECT_EQ(dialog.isVisible(), !c.accepted);
     EXPECT_EQ(dialog.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
-    EXPECT_TRUE(dialog.password_field->text().isEmpty()) << "the typed text is not kept";
-    EXPECT_EQ(dialog.password_field->styleSheet(),
+    EXPECT_TRUE(field(dialog)->text().isEmpty()) << "the typed text is not kept";
+    EXPECT_EQ(field(dialog)->styleSheet(),
               c.accepted ? PasswordDialog::FIELD_STYLE : PasswordDialog::FIELD_ERROR_STYLE);
 }
 
@@ -80,9 +88,9 @@ TEST(PasswordDialog, AWrongAttemptShowsTheErrorStyleForASecondAndStaysOpen) {
     dialog.show();
     attempt(dialog, "nope");
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.password_field->styleSheet(), PasswordDialog::FIELD_ERROR_STYLE);
+    EXPECT_EQ(field(dialog)->styleSheet(), PasswordDialog::FIELD_ERROR_STYLE);
     EXPECT_TRUE(process_events_until(
-        [&] { return dialog.password_field->styleSheet() == PasswordDialog::FIELD_STYLE; }, 3000));
+        [&] { return field(dialog)->styleSheet() == PasswordDialog::FIELD_STYLE; }, 3000));
     attempt(dialog, "abc");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
@@ -101,19 +109,19 @@ TEST(PasswordDialog, ADialogDiscardedRightAfterAWrongAttemptIsLeftAlone) {
 TEST(PasswordDialog, ReturnRunsTheOkAction) {
     PasswordDialog dialog(nullptr, ABC_DIGEST);
     dialog.show();
-    dialog.password_field->setText("abc");
-    QTest::keyClick(dialog.password_field, Qt::Key_Return);
+    field(dialog)->setText("abc");
+    QTest::keyClick(field(dialog), Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST(PasswordDialog, ReturnAfterAWrongPasswordAlsoPressesTheDefaultCancel) {
     PasswordDialog dialog(nullptr, ABC_DIGEST);
     dialog.show();
-    dialog.password_field->setText("nope");
-    QTest::keyClick(dialog.password_field, Qt::Key_Return);
+    field(dialog)->setText("nope");
+    QTest::keyClick(field(dialog), Qt::Key_Return);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_TRUE(dialog.password_field->text().isEmpty());
+    EXPECT_TRUE(field(dialog)->text().isEmpty());
 }
 
 }  // namespace

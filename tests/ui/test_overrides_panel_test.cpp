@@ -1,64 +1,83 @@
 #include "ui/components/test_overrides_panel.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "support/window_driver.h"
+
 namespace vireth {
 namespace {
 
+using testing::child;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
+QRadioButton* choice(const TestOverridesPanel& panel, const std::string& name) {
+    return child<QRadioButton>(panel, name.c_str());
+}
+
 TEST(TestOverridesPanel, StartsWithEveryRowOnAuto) {
     TestOverridesPanel panel;
-    EXPECT_EQ(panel.size(), QSize(400, 350));
+    EXPECT_EQ(panel.width(), 400);
     EXPECT_EQ(panel.property("hoverable").toString(), "false");
     EXPECT_THAT(panel.get_overrides(), ElementsAre(Pair("vcruntime", OverrideMode::AUTO),
                                                    Pair("directx", OverrideMode::AUTO),
                                                    Pair("game_files", OverrideMode::AUTO)));
-    for (const auto* row : {&panel.vc_row, &panel.dx_row, &panel.game_row}) {
-        EXPECT_TRUE(row->auto_button->isChecked());
-        EXPECT_FALSE(row->force_missing_button->isChecked());
-        EXPECT_EQ(row->auto_button->text(), "Auto (real status)");
-        EXPECT_EQ(row->force_missing_button->text(), "Force Missing");
+    for (const std::string key : {"vcruntime", "directx", "game_files"}) {
+        EXPECT_TRUE(choice(panel, key + "Auto")->isChecked());
+        EXPECT_FALSE(choice(panel, key + "ForceMissing")->isChecked());
+        EXPECT_EQ(choice(panel, key + "Auto")->text(), "Auto (real status)");
+        EXPECT_EQ(choice(panel, key + "ForceMissing")->text(), "Force Missing");
     }
-    EXPECT_EQ(panel.vc_row.label->text(), "VC++ 2015-2022 Redistributable");
-    EXPECT_EQ(panel.dx_row.label->text(), "DirectX 9 Runtime");
-    EXPECT_EQ(panel.game_row.label->text(), "Game Files (main.exe)");
+    QStringList labels;
+    for (const QLabel* label : panel.findChildren<QLabel*>()) {
+        labels << label->text();
+    }
+    for (const char* title :
+         {"VC++ 2015-2022 Redistributable", "DirectX 9 Runtime", "Game Files (main.exe)"}) {
+        EXPECT_TRUE(labels.contains(title)) << title;
+    }
 }
 
 TEST(TestOverridesPanel, EachChangeSetsItsRowsModeAndSignalsOnce) {
     TestOverridesPanel panel;
     QSignalSpy changes(&panel, &TestOverridesPanel::overrides_changed);
 
-    panel.vc_row.force_missing_button->click();
+    choice(panel, "vcruntimeForceMissing")->click();
     EXPECT_EQ(changes.count(), 1);
-    panel.dx_row.force_missing_button->click();
+    choice(panel, "directxForceMissing")->click();
     EXPECT_EQ(changes.count(), 2);
-    panel.dx_row.force_missing_button->click();  // already chosen: no change
+    choice(panel, "directxForceMissing")->click();  // already chosen: no change
     EXPECT_EQ(changes.count(), 2);
     // The rows are independent: forcing DirectX left VC++ forced.
-    EXPECT_TRUE(panel.vc_row.force_missing_button->isChecked());
-    EXPECT_TRUE(panel.dx_row.force_missing_button->isChecked());
+    EXPECT_TRUE(choice(panel, "vcruntimeForceMissing")->isChecked());
+    EXPECT_TRUE(choice(panel, "directxForceMissing")->isChecked());
     EXPECT_THAT(panel.get_overrides(), ElementsAre(Pair("vcruntime", OverrideMode::FORCE_MISSING),
                                                    Pair("directx", OverrideMode::FORCE_MISSING),
                                                    Pair("game_files", OverrideMode::AUTO)));
 
-    panel.vc_row.auto_button->click();
+    choice(panel, "vcruntimeAuto")->click();
     EXPECT_EQ(changes.count(), 3);
-    EXPECT_EQ(panel.override_vc, OverrideMode::AUTO);
-    EXPECT_EQ(panel.override_dx, OverrideMode::FORCE_MISSING);
+    EXPECT_THAT(panel.get_overrides(), ElementsAre(Pair("vcruntime", OverrideMode::AUTO),
+                                                   Pair("directx", OverrideMode::FORCE_MISSING),
+                                                   Pair("game_files", OverrideMode::AUTO)));
 }
 
 TEST(TestOverridesPanel, CloseOnlyHidesIt) {
     TestOverridesPanel panel;
     panel.show();
-    panel.game_row.force_missing_button->click();
-    panel.close_button->click();
+    choice(panel, "game_filesForceMissing")->click();
+    child<QPushButton>(panel, "closeButton")->click();
     EXPECT_TRUE(panel.isHidden());
-    EXPECT_EQ(panel.override_game, OverrideMode::FORCE_MISSING);
+    EXPECT_THAT(panel.get_overrides(), Contains(Pair("game_files", OverrideMode::FORCE_MISSING)));
 }
 
 }  // namespace

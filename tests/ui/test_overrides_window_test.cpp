@@ -7,7 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -15,6 +21,7 @@
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
 #include "support/widget_testing.h"
+#include "support/window_driver.h"
 #include "ui/components/check_card.h"
 #include "ui/components/download_stats.h"
 #include "ui/components/modern_button.h"
@@ -26,13 +33,17 @@
 namespace vireth {
 namespace {
 
+using testing::CheckCounter;
+using testing::child;
+using ::testing::Contains;
+using testing::deliver;
+using testing::deliver_check_results;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Pair;
 using testing::process_events_until;
 using testing::TempDir;
 using testing::when_shown;
-
-constexpr const char* OVERRIDE_DETAILS = "Test override: treating as missing";
 
 CheckResults results_with(CheckStatus vcruntime, CheckStatus directx, CheckStatus game_files) {
     return {
@@ -52,9 +63,18 @@ std::vector<std::string> texts(const CheckResults& results) {
     return lines;
 }
 
+// Holds the window's checks at their first step while `held` is set.
+std::atomic<bool> g_checks_held{false};
+
 class OverridesWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        set_architecture_probe([] {
+            while (g_checks_held.load()) {
+                QThread::msleep(5);
+            }
+            return ArchitectureFacts{"AMD64", 64};
+        });
         // SHA-256 of "abc".
         testing::write_file(_base / "config.json", R"({
             "enable_test_overrides": true,
@@ -63,28 +83,39 @@ protected:
         })");
         setup_logging(_base.path());
         _window = std::make_unique<InstallerWindow>(_base.path());
+        _checks = std::make_unique<CheckCounter>(*_window);
         // The window's own first check must be in before results are handed to it, or its late
         // arrival would replace them.
-        ASSERT_TRUE(process_events_until([&] { return !_window->check_results.empty(); }, 60000));
+        if (!g_checks_held) {
+            ASSERT_TRUE(_checks->wait_for(1));
+        }
     }
     void TearDown() override {
+        g_checks_held = false;
         _window.reset();
+        set_architecture_probe({});
         get_logger()->sinks().clear();
     }
 
     // Presses the developer button's action and answers the password dialog.
     void open_panel(const QString& password = "abc") {
         when_shown<PasswordDialog>([password](PasswordDialog* dialog) {
-            dialog->password_field->setText(password);
-            if (password == "abc") {
-                dialog->ok_button->click();
-            } else {
-                dialog->cancel_button->click();
-            }
+            child<QLineEdit>(*dialog, "passwordField")->setText(password);
+            child<QPushButton>(*dialog, password == "abc" ? "okButton" : "cancelButton")->click();
         });
-        _window->_show_test_overrides();
+        child<QPushButton>(*_window, "developerButton")->click();
     }
-    TestOverridesPanel& panel() { return *_window->test_overrides_panel; }
+    TestOverridesPanel* find_panel() const {
+        return _window->findChild<TestOverridesPanel*>("testOverridesPanel");
+    }
+    TestOverridesPanel& panel() { return *find_panel(); }
+    void choose(const char* choice) { child<QRadioButton>(panel(), choice)->click(); }
+    CheckCard& card(const char* name) { return *child<CheckCard>(*_window, name); }
+    bool shown(const char* name) const { return !child(*_window, name)->isHidden(); }
+    QPoint centred_panel_position() {
+        return {(_window->width() - panel().width()) / 2,
+                (_window->height() - panel().height()) / 2};
+    }
 
     std::vector<std::string> override_messages() const {
         std::vector<std::string> lines;
@@ -101,120 +132,129 @@ protected:
 
     TempDir _base;
     std::unique_ptr<InstallerWindow> _window;
+    std::unique_ptr<CheckCounter> _checks;
 };
 
 TEST_F(OverridesWindow, ForcingDirectXLeavesTheReadyPhaseAndAutoReturnsToIt) {
     InstallerWindow& window = *_window;
-    window._on_checks_complete(results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
-    ASSERT_EQ(window.current_phase, UIPhase::READY_PHASE);
+    deliver_check_results(window, results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
+    ASSERT_EQ(window.phase(), UIPhase::READY_PHASE);
     open_panel();
-    ASSERT_NE(window.test_overrides_panel, nullptr);
+    ASSERT_NE(find_panel(), nullptr);
     EXPECT_FALSE(panel().isHidden());
-    EXPECT_EQ(panel().pos(), QPoint(50, 165));
+    EXPECT_EQ(panel().pos(), centred_panel_position());
 
-    panel().dx_row.force_missing_button->click();
-    EXPECT_EQ(window.current_phase, UIPhase::INSTALL_PHASE);
-    EXPECT_EQ(window.dx_card->status_pill()->status(), "MISSING");
-    EXPECT_EQ(window.dx_card->subtitle_label()->text(),
+    choose("directxForceMissing");
+    EXPECT_EQ(window.phase(), UIPhase::INSTALL_PHASE);
+    EXPECT_EQ(card("dxCard").status_pill()->status(), "MISSING");
+    EXPECT_EQ(card("dxCard").subtitle_label()->text(),
               CheckCard::subtitle_for("DirectX 9 Runtime", CheckStatus::MISSING, OVERRIDE_DETAILS));
-    EXPECT_EQ(window.vc_card->status_pill()->status(), "OK");
-    EXPECT_FALSE(window.requirements_card->isHidden());
-    EXPECT_FALSE(window.install_buttons_widget->isHidden());
-    EXPECT_TRUE(window.success_panel->isHidden());
-    EXPECT_FALSE(window.auto_install_btn->isHidden());
-    EXPECT_FALSE(window.install_dx_btn->isHidden());
-    EXPECT_TRUE(window.install_vc_btn->isHidden());
-    EXPECT_TRUE(window.download_client_btn->isHidden());
-    EXPECT_FALSE(window.exit_btn->isHidden());
-    EXPECT_TRUE(window.progress_bar->isHidden());
-    EXPECT_TRUE(window.download_stats->isHidden());
-    EXPECT_FALSE(window.status_label->isHidden());
-    EXPECT_EQ(window.status_label->text(),
+    EXPECT_EQ(card("vcCard").status_pill()->status(), "OK");
+    for (const char* name : {"requirementsCard", "buttonContainer", "autoInstallButton",
+                             "installDxButton", "exitButton", "statusLabel"}) {
+        EXPECT_TRUE(shown(name)) << name;
+    }
+    for (const char* name : {"successPanel", "installVcButton", "downloadClientButton",
+                             "progressBar", "downloadStats"}) {
+        EXPECT_FALSE(shown(name)) << name;
+    }
+    EXPECT_EQ(child<QLabel>(window, "statusLabel")->text(),
               "Some requirements are missing. Use the buttons below to install.");
     EXPECT_THAT(override_messages(), ElementsAre("INFO Test override cleared for vcruntime",
                                                  "INFO Test override: directx forced to MISSING",
                                                  "INFO Test override cleared for game_files"));
-    const CheckResults effective_results = window._get_effective_results();
-    const CheckResult* effective = find_check(effective_results, "directx");
-    ASSERT_NE(effective, nullptr);
-    EXPECT_EQ(effective->status, CheckStatus::MISSING);
-    EXPECT_EQ(effective->details, OVERRIDE_DETAILS);
-    EXPECT_EQ(find_check(window.check_results, "directx")->status, CheckStatus::OK)
-        << "the stored real results stay as checked";
-    EXPECT_EQ(window._get_effective_status("directx", CheckStatus::OK), CheckStatus::MISSING);
-    EXPECT_EQ(window._get_effective_status("architecture", CheckStatus::OK), CheckStatus::OK);
 
-    panel().dx_row.auto_button->click();
-    EXPECT_EQ(window.current_phase, UIPhase::READY_PHASE);
-    EXPECT_TRUE(window.requirements_card->isHidden());
-    EXPECT_FALSE(window.success_panel->isHidden());
-    EXPECT_EQ(window.dx_card->status_pill()->status(), "OK");
+    choose("directxAuto");
+    EXPECT_EQ(window.phase(), UIPhase::READY_PHASE);
+    EXPECT_FALSE(shown("requirementsCard"));
+    EXPECT_TRUE(shown("successPanel"));
+    EXPECT_EQ(card("dxCard").status_pill()->status(), "OK");
     EXPECT_EQ(override_messages().size(), 6u);
 }
 
 TEST_F(OverridesWindow, ForcingARequirementThatIsReallyMissingChangesNothing) {
     InstallerWindow& window = *_window;
     const CheckResults real = results_with(CheckStatus::MISSING, CheckStatus::OK, CheckStatus::OK);
-    window._on_checks_complete(real);
-    ASSERT_EQ(window.current_phase, UIPhase::INSTALL_PHASE);
+    deliver_check_results(window, real);
+    ASSERT_EQ(window.phase(), UIPhase::INSTALL_PHASE);
     open_panel();
 
-    panel().vc_row.force_missing_button->click();
-    EXPECT_EQ(window.current_phase, UIPhase::INSTALL_PHASE);
-    EXPECT_EQ(texts(window._get_effective_results()), texts(real));
-    EXPECT_EQ(window.vc_card->status_pill()->status(), "MISSING");
-    EXPECT_EQ(window.vc_card->subtitle_label()->text(),
+    choose("vcruntimeForceMissing");
+    EXPECT_EQ(window.phase(), UIPhase::INSTALL_PHASE);
+    EXPECT_EQ(card("vcCard").status_pill()->status(), "MISSING");
+    EXPECT_EQ(card("vcCard").subtitle_label()->text(),
               CheckCard::subtitle_for("VC++ 2015-2022 Redistributable", CheckStatus::MISSING,
                                       "Not installed"));
-    EXPECT_FALSE(window.install_vc_btn->isHidden());
-    EXPECT_TRUE(window.install_dx_btn->isHidden());
-    EXPECT_TRUE(window.download_client_btn->isHidden());
+    EXPECT_TRUE(shown("installVcButton"));
+    EXPECT_FALSE(shown("installDxButton"));
+    EXPECT_FALSE(shown("downloadClientButton"));
     EXPECT_THAT(override_messages(), ElementsAre("INFO Test override: vcruntime forced to MISSING",
                                                  "INFO Test override cleared for directx",
                                                  "INFO Test override cleared for game_files"));
 }
 
+// The rule itself, without widgets: only a met requirement can be forced, the order stays.
+TEST(OverrideRule, ForcesOnlyMetRequirementsAndKeepsTheOrder) {
+    const CheckResults real = results_with(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK);
+    const OverrideMap overrides = {{"vcruntime", OverrideMode::FORCE_MISSING},
+                                   {"directx", OverrideMode::FORCE_MISSING},
+                                   {"game_files", OverrideMode::AUTO}};
+    EXPECT_THAT(
+        texts(apply_overrides(real, overrides)),
+        ElementsAre("architecture: OK: AMD64",
+                    std::string("vcruntime: Missing: ") + OVERRIDE_DETAILS,
+                    "directx: Missing: Missing: d3dx9_43.dll", "game_files: OK: Found: main.exe"));
+    EXPECT_EQ(texts(apply_overrides(real, {})), texts(real));
+    const CheckResults errors = {{"vcruntime", {CheckStatus::ERROR, "no registry"}}};
+    EXPECT_EQ(texts(apply_overrides(errors, overrides)), texts(errors)) << "a failure stays";
+}
+
 TEST_F(OverridesWindow, AChangeBeforeTheFirstCheckIsIgnored) {
+    // A window whose first check is still running.
+    _window.reset();
+    g_checks_held = true;
+    SetUp();
     InstallerWindow& window = *_window;
     open_panel();
-    // As before the first check has completed: no results held yet.
-    window.check_results.clear();
-    window.current_phase = UIPhase::SYSTEM_CHECK;
-    const QString dx_status = window.dx_card->status_pill()->status();
+    ASSERT_EQ(window.phase(), UIPhase::SYSTEM_CHECK);
+    const QString dx_status = card("dxCard").status_pill()->status();
 
-    panel().dx_row.force_missing_button->click();
-    EXPECT_EQ(panel().override_dx, OverrideMode::FORCE_MISSING);
-    EXPECT_EQ(window.current_phase, UIPhase::SYSTEM_CHECK);
-    EXPECT_EQ(window.dx_card->status_pill()->status(), dx_status);
+    choose("directxForceMissing");
+    EXPECT_THAT(panel().get_overrides(), Contains(Pair("directx", OverrideMode::FORCE_MISSING)));
+    EXPECT_EQ(window.phase(), UIPhase::SYSTEM_CHECK);
+    EXPECT_EQ(card("dxCard").status_pill()->status(), dx_status);
     EXPECT_THAT(override_messages(), IsEmpty());
 
     // The check that then completes decides by the forced result.
-    window._on_checks_complete(results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
-    EXPECT_EQ(window.current_phase, UIPhase::INSTALL_PHASE);
-    EXPECT_FALSE(window.install_dx_btn->isHidden());
-    EXPECT_EQ(window.dx_card->status_pill()->status(), "OK") << "a check shows the real results";
+    g_checks_held = false;
+    ASSERT_TRUE(_checks->wait_for(1));
+    deliver_check_results(window, results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
+    EXPECT_EQ(window.phase(), UIPhase::INSTALL_PHASE);
+    EXPECT_TRUE(shown("installDxButton"));
+    EXPECT_EQ(card("dxCard").status_pill()->status(), "OK") << "a check shows the real results";
 }
 
 TEST_F(OverridesWindow, ThePanelOpenedTwiceKeepsItsChoices) {
     InstallerWindow& window = *_window;
-    window._on_checks_complete(results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
+    deliver_check_results(window, results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
     open_panel();
-    TestOverridesPanel* first = window.test_overrides_panel;
-    panel().vc_row.force_missing_button->click();
-    panel().dx_row.force_missing_button->click();
-    panel().close_button->click();
+    TestOverridesPanel* first = find_panel();
+    choose("vcruntimeForceMissing");
+    choose("directxForceMissing");
+    child<QPushButton>(panel(), "closeButton")->click();
     EXPECT_TRUE(panel().isHidden());
-    EXPECT_EQ(window.current_phase, UIPhase::INSTALL_PHASE) << "hidden, the overrides still hold";
+    EXPECT_EQ(window.phase(), UIPhase::INSTALL_PHASE) << "hidden, the overrides still hold";
 
     open_panel();
-    EXPECT_EQ(window.test_overrides_panel, first);
+    EXPECT_EQ(find_panel(), first);
     EXPECT_FALSE(panel().isHidden());
-    EXPECT_EQ(panel().pos(), QPoint(50, 165));
-    EXPECT_TRUE(panel().vc_row.force_missing_button->isChecked());
-    EXPECT_TRUE(panel().dx_row.force_missing_button->isChecked());
-    EXPECT_TRUE(panel().game_row.auto_button->isChecked());
-    EXPECT_EQ(panel().override_vc, OverrideMode::FORCE_MISSING);
-    EXPECT_EQ(panel().override_dx, OverrideMode::FORCE_MISSING);
+    EXPECT_EQ(panel().pos(), centred_panel_position());
+    EXPECT_TRUE(child<QRadioButton>(panel(), "vcruntimeForceMissing")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(panel(), "directxForceMissing")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(panel(), "game_filesAuto")->isChecked());
+    EXPECT_THAT(panel().get_overrides(), ElementsAre(Pair("vcruntime", OverrideMode::FORCE_MISSING),
+                                                     Pair("directx", OverrideMode::FORCE_MISSING),
+                                                     Pair("game_files", OverrideMode::AUTO)));
     const auto all = messages();
     EXPECT_EQ(std::count(all.begin(), all.end(),
                          "INFO Developer access granted - showing test overrides"),
@@ -223,7 +263,7 @@ TEST_F(OverridesWindow, ThePanelOpenedTwiceKeepsItsChoices) {
 
 TEST_F(OverridesWindow, CancelDeniesAccessAndCreatesNoPanel) {
     open_panel("wrong");
-    EXPECT_EQ(_window->test_overrides_panel, nullptr);
+    EXPECT_EQ(find_panel(), nullptr);
     const auto all = messages();
     EXPECT_EQ(
         std::count(all.begin(), all.end(), "INFO Developer access denied - incorrect password"), 1);

@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "ui/components/fit_height.h"
 #include "ui/icon_loader.h"
+#include "ui/resources/styles.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ constexpr const char* MESSAGE =
     "Please close and relaunch Vireth Installer by choosing\n"
     "\"Run as administrator\".";
 
+constexpr int DIALOG_WIDTH = 500;
+
 QFont sized_font(const QWidget* widget, int point_size, bool bold) {
     QFont font = widget->font();
     font.setPointSize(point_size);
@@ -29,18 +33,20 @@ QFont sized_font(const QWidget* widget, int point_size, bool bold) {
 AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(TITLE);
     setModal(true);
-    setFixedSize(500, 280);
+    vireth::apply_base_font(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    // The main window, which carries the application's sheet, does not exist yet.
-    setStyleSheet(
-        "QDialog { background-color: #18181b; border: 1px solid rgba(255, 255, 255, 0.15); "
-        "border-radius: 12px; }");
+    // The main window, which carries the application's sheet, does not exist yet: the dialog
+    // carries it itself, so that its buttons look like the window's.
+    setStyleSheet(vireth::get_stylesheet() +
+                  "QDialog { background-color: #18181b; border: 1px solid rgba(255, 255, 255, "
+                  "0.15); border-radius: 12px; }");
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(20);
 
-    icon_label = new QLabel(this);
+    auto* icon_label = new QLabel(this);
+    icon_label->setObjectName("iconLabel");
     icon_label->setFixedSize(64, 64);
     icon_label->setScaledContents(true);
     icon_label->setAlignment(Qt::AlignCenter);
@@ -49,13 +55,15 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
             .pixmap(64, 64));
     layout->addWidget(icon_label, 0, Qt::AlignCenter);
 
-    title_label = new QLabel(TITLE, this);
+    auto* title_label = new QLabel(TITLE, this);
+    title_label->setObjectName("titleLabel");
     title_label->setFont(sized_font(title_label, 16, true));
     title_label->setAlignment(Qt::AlignCenter);
     title_label->setStyleSheet("color: #ffffff;");
     layout->addWidget(title_label);
 
-    message_label = new QLabel(MESSAGE, this);
+    auto* message_label = new QLabel(MESSAGE, this);
+    message_label->setObjectName("messageLabel");
     message_label->setWordWrap(true);
     message_label->setFont(sized_font(message_label, 11, false));
     message_label->setAlignment(Qt::AlignCenter);
@@ -64,9 +72,11 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
 
     auto* button_row = new QHBoxLayout();
     button_row->setSpacing(12);
-    exit_button = new ModernButton("Exit", "destructive", this);
+    auto* exit_button = new ModernButton("Exit", "destructive", this);
+    exit_button->setObjectName("exitButton");
     exit_button->setMinimumSize(140, 40);
-    relaunch_button = new ModernButton("Relaunch as Administrator", "primary", this);
+    auto* relaunch_button = new ModernButton("Relaunch as Administrator", "primary", this);
+    relaunch_button->setObjectName("relaunchButton");
     relaunch_button->setMinimumSize(220, 40);
     button_row->addWidget(exit_button);
     button_row->addWidget(relaunch_button);
@@ -74,14 +84,16 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
 
     connect(exit_button, &QPushButton::clicked, this, &AdminDialog::_on_exit);
     connect(relaunch_button, &QPushButton::clicked, this, &AdminDialog::_on_relaunch);
+
+    vireth::fit_height_to_content(this, DIALOG_WIDTH);
 }
 
 void AdminDialog::_on_exit() {
-    relaunch_requested = false;
+    _relaunch_requested = false;
     reject();
 }
 
 void AdminDialog::_on_relaunch() {
-    relaunch_requested = true;
+    _relaunch_requested = true;
     accept();
 }

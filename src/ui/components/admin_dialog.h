@@ -7,25 +7,22 @@
 
 // The warning shown at start-up to a process without administrator rights: relaunch the
 // installer elevated, or exit. Any way of closing it other than the relaunch button (Escape
-// included) counts as "Exit".
+// included) counts as "Exit". Its controls are named "exitButton", "relaunchButton",
+// "titleLabel" and "messageLabel".
 class AdminDialog : public QDialog {
     Q_OBJECT
 
 public:
     explicit AdminDialog(QWidget* parent = nullptr);
 
-    bool should_relaunch() const { return relaunch_requested; }
+    bool should_relaunch() const { return _relaunch_requested; }
 
-    bool relaunch_requested = false;
-    QLabel* icon_label = nullptr;
-    QLabel* title_label = nullptr;
-    QLabel* message_label = nullptr;
-    ModernButton* exit_button = nullptr;
-    ModernButton* relaunch_button = nullptr;
-
-public slots:
+private slots:
     void _on_exit();
     void _on_relaunch();
+
+private:
+    bool _relaunch_requested = false;
 };
 
 // Global for the style sheet's type selectors (see glass_card.h).

@@ -54,9 +54,11 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* pa
       _title_label(new QLabel(title, this)),
       _subtitle_label(new QLabel(QStringLiteral("Checking..."), this)),
       _status_pill(new StatusPill(this)) {
-    setMinimumHeight(80);
+    // The sheet pads the card by 4 pixels on every side; the layout adds the rest of the
+    // intended 10 × 8 inset, and a card is as tall as its text needs.
+    setMinimumHeight(64);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 8);
+    row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(12);
 
     _icon_label->setFixedSize(ICON_SIZE, ICON_SIZE);
@@ -82,7 +84,6 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* pa
     _subtitle_label->setStyleSheet(QStringLiteral(
         "color: #71717a; background: transparent; border: none; padding: 2px 0 0 0;"));
     _subtitle_label->setWordWrap(true);
-    _subtitle_label->setMinimumHeight(32);
     _subtitle_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     text_column->addWidget(_subtitle_label);
 

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <QLocale>
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +14,9 @@ using namespace vireth;
 
 namespace {
 
-constexpr double BYTES_PER_GB = 1073741824.0;
+constexpr qint64 BYTES_PER_KB = 1024;
+constexpr qint64 BYTES_PER_MB = 1048576;
+constexpr qint64 BYTES_PER_GB = 1073741824;
 constexpr double MINIMUM_SAMPLE_INTERVAL = 0.1;  // seconds
 // Far beyond any real transfer, and small enough to convert to a whole number safely.
 constexpr double LONGEST_SHOWN_TIME = 1e12;  // seconds
@@ -76,52 +79,103 @@ void DownloadStats::update_stats(qint64 current_bytes, qint64 total_bytes) {
     _current_bytes = current_bytes;
     _total_bytes = total_bytes;
     if (total_bytes <= 0) {
-        _left_label->setText(QStringLiteral("0%") + SEPARATOR + QStringLiteral("0.0 / 0.0 GB"));
-        _right_label->setText(QStringLiteral("Calculating..."));
+        // No length announced: what has arrived so far, and how fast.
+        const std::optional<double> average = sample_speed(current_bytes);
+        if (current_bytes <= 0) {
+            _left_label->setText(QStringLiteral("Starting download..."));
+            _right_label->setText(QStringLiteral("Calculating..."));
+            return;
+        }
+        _left_label->setText(_format_amount(current_bytes, current_bytes) + QLatin1Char(' ') +
+                             _unit_for(current_bytes) + QStringLiteral(" downloaded"));
+        if (average) {
+            _right_label->setText(_format_speed(*average));
+        } else if (_right_label->text().isEmpty()) {
+            _right_label->setText(QStringLiteral("Calculating..."));
+        }
         return;
     }
     const double percent =
         std::trunc(static_cast<double>(current_bytes) / static_cast<double>(total_bytes) * 100.0);
-    _left_label->setText(
-        QStringLiteral("%1%").arg(fixed(percent, 0)) + SEPARATOR +
-        fixed(static_cast<double>(current_bytes) / BYTES_PER_GB, 1) + QStringLiteral(" / ") +
-        fixed(static_cast<double>(total_bytes) / BYTES_PER_GB, 1) + QStringLiteral(" GB"));
+    _left_label->setText(QStringLiteral("%1%").arg(fixed(percent, 0)) + SEPARATOR +
+                         _format_amount(current_bytes, total_bytes) + QStringLiteral(" / ") +
+                         _format_amount(total_bytes, total_bytes) + QLatin1Char(' ') +
+                         _unit_for(total_bytes));
+    const std::optional<double> average = sample_speed(current_bytes);
+    if (!average) {
+        return;
+    }
+    const double remaining =
+        *average > 0 ? static_cast<double>(total_bytes - current_bytes) / *average : 0.0;
+    _right_label->setText(_format_speed(*average) + SEPARATOR + QStringLiteral("ETA ") +
+                          _format_time_eta(remaining));
+}
 
+std::optional<double> DownloadStats::sample_speed(qint64 current_bytes) {
     const double now = _clock();
     if (!_start_time) {
         begin_tracking(now);
     }
     const double elapsed = now - *_last_update_time;
     if (elapsed < MINIMUM_SAMPLE_INTERVAL) {
-        return;
+        return std::nullopt;
     }
     _speed_samples.push_back(static_cast<double>(current_bytes - _last_bytes) / elapsed);
     if (_speed_samples.size() > _max_speed_samples) {
         _speed_samples.pop_front();
     }
-    const double average = std::accumulate(_speed_samples.begin(), _speed_samples.end(), 0.0) /
-                           static_cast<double>(_speed_samples.size());
-    const double remaining =
-        average > 0 ? static_cast<double>(total_bytes - current_bytes) / average : 0.0;
-    _right_label->setText(_format_speed(average) + SEPARATOR + QStringLiteral("ETA ") +
-                          _format_time_eta(remaining));
     _last_update_time = now;
     _last_bytes = current_bytes;
+    return std::accumulate(_speed_samples.begin(), _speed_samples.end(), 0.0) /
+           static_cast<double>(_speed_samples.size());
+}
+
+void DownloadStats::start_extraction() {
+    clear_tracking();
+    _left_label->setText(QStringLiteral("Extracting..."));
+    _right_label->clear();
+    show();
+}
+
+void DownloadStats::update_extraction(qint64 entries_done, qint64 entry_count) {
+    _current_bytes = entries_done;
+    _total_bytes = entry_count;
+    if (entry_count <= 0) {
+        return;
+    }
+    const QLocale english(QLocale::English);
+    _left_label->setText(QStringLiteral("Extracting %1 of %2 files")
+                             .arg(english.toString(entries_done), english.toString(entry_count)));
+    const double percent =
+        std::trunc(static_cast<double>(entries_done) / static_cast<double>(entry_count) * 100.0);
+    _right_label->setText(QStringLiteral("%1%").arg(fixed(percent, 0)));
+}
+
+void DownloadStats::clear_figures() {
+    clear_tracking();
+    _left_label->clear();
+    _right_label->clear();
+    show();
 }
 
 void DownloadStats::reset() {
     _left_label->clear();
     _right_label->clear();
+    clear_tracking();
+    hide();
+}
+
+void DownloadStats::clear_tracking() {
     _start_time.reset();
     _last_update_time.reset();
     _last_bytes = 0;
     _current_bytes = 0;
     _total_bytes = 0;
     _speed_samples.clear();
-    hide();
 }
 
 void DownloadStats::start_download(qint64 total_bytes) {
+    _right_label->clear();
     begin_tracking(_clock());
     _current_bytes = 0;
     _total_bytes = total_bytes;
@@ -151,6 +205,20 @@ QString DownloadStats::_format_speed(double bytes_per_second) {
         return fixed(speed / 1024, 1) + QStringLiteral(" KB/s");
     }
     return fixed(speed / 1048576, 1) + QStringLiteral(" MB/s");
+}
+
+QString DownloadStats::_unit_for(qint64 scale) {
+    if (scale < BYTES_PER_MB) {
+        return QStringLiteral("KB");
+    }
+    return scale < BYTES_PER_GB ? QStringLiteral("MB") : QStringLiteral("GB");
+}
+
+QString DownloadStats::_format_amount(qint64 bytes, qint64 scale) {
+    const qint64 unit = scale < BYTES_PER_MB   ? BYTES_PER_KB
+                        : scale < BYTES_PER_GB ? BYTES_PER_MB
+                                               : BYTES_PER_GB;
+    return fixed(static_cast<double>(bytes) / static_cast<double>(unit), 1);
 }
 
 QString DownloadStats::_format_time_eta(double seconds) {

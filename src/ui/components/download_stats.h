@@ -9,9 +9,11 @@
 #include <functional>
 #include <optional>
 
-// The line under the progress bar: percentage and gigabytes on the left, speed and remaining
-// time on the right. Counts are bytes during a download and entries during an extraction;
-// both are treated alike.
+// The line under the progress bar. During a download: percentage and amount on the left (in KB,
+// MB or GB, whichever fits the size), speed and remaining time on the right; without an
+// announced length, the amount so far and the speed. During an extraction: how many of the
+// archive's entries are out, and the percentage. While an installer runs: nothing, since there
+// is nothing to count.
 class DownloadStats : public QWidget {
     Q_OBJECT
 
@@ -27,6 +29,13 @@ public:
     void start_download(qint64 total_bytes);
     void finish_download();
 
+    // Entries of an archive instead of bytes: no speed, no remaining time.
+    void start_extraction();
+    void update_extraction(qint64 entries_done, qint64 entry_count);
+
+    // Empties the line and ends tracking; the line keeps its place on screen.
+    void clear_figures();
+
     // Replaces the monotonic clock, so that a test can decide how much time passes.
     void set_clock(Clock clock);
 
@@ -35,12 +44,20 @@ public:
     const std::deque<double>& speed_samples() const { return _speed_samples; }
 
     static QString _format_speed(double bytes_per_second);
+    // An amount in the unit that fits `scale` (KB below a megabyte, MB below a gigabyte, GB
+    // above), one decimal, without the unit's name.
+    static QString _format_amount(qint64 bytes, qint64 scale);
+    // The unit _format_amount uses for `scale`: "KB", "MB" or "GB".
+    static QString _unit_for(qint64 scale);
     static QString _format_time_eta(double seconds);
     // An older wording of the remaining time ("{s}s left", "{m}m left", "{h}h {m}m left").
     static QString _format_time(double seconds);
 
 private:
     void begin_tracking(double now);
+    void clear_tracking();
+    // Takes a speed sample when enough time has passed; the mean of the kept samples, if any.
+    std::optional<double> sample_speed(qint64 current_bytes);
 
     Clock _clock;
     std::optional<double> _start_time;

@@ -4,6 +4,8 @@
 #include <QVBoxLayout>
 
 #include "engine/sha256_hasher.h"
+#include "ui/components/fit_height.h"
+#include "ui/resources/styles.h"
 
 const QString PasswordDialog::FIELD_STYLE = QStringLiteral(
     "QLineEdit { background-color: #18181b; border: 1px solid #3f3f46; border-radius: 8px; "
@@ -20,14 +22,14 @@ PasswordDialog::PasswordDialog(QWidget* parent, const QString& expected_digest)
     _error_style_timer.setSingleShot(true);
     _error_style_timer.setInterval(ERROR_STYLE_MS);
     connect(&_error_style_timer, &QTimer::timeout, this,
-            [this] { password_field->setStyleSheet(FIELD_STYLE); });
+            [this] { _password_field->setStyleSheet(FIELD_STYLE); });
     _setup_ui();
 }
 
 void PasswordDialog::_setup_ui() {
     setWindowTitle("Developer Access");
     setModal(true);
-    setFixedSize(350, 180);
+    vireth::apply_base_font(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
     setStyleSheet(
         "QDialog { background-color: #27272a; border: 2px solid #3f3f46; border-radius: 12px; }");
@@ -36,7 +38,8 @@ void PasswordDialog::_setup_ui() {
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
 
-    title_label = new QLabel("Enter Developer Password", this);
+    auto* title_label = new QLabel("Enter Developer Password", this);
+    title_label->setObjectName("titleLabel");
     QFont title_font = title_label->font();
     title_font.setPointSize(14);
     title_font.setBold(true);
@@ -45,19 +48,22 @@ void PasswordDialog::_setup_ui() {
     title_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_label);
 
-    password_field = new QLineEdit(this);
-    password_field->setEchoMode(QLineEdit::Password);
-    password_field->setPlaceholderText("Password");
-    password_field->setFixedHeight(40);
-    password_field->setStyleSheet(FIELD_STYLE);
-    connect(password_field, &QLineEdit::returnPressed, this, &PasswordDialog::_on_ok);
-    layout->addWidget(password_field);
+    _password_field = new QLineEdit(this);
+    _password_field->setObjectName("passwordField");
+    _password_field->setEchoMode(QLineEdit::Password);
+    _password_field->setPlaceholderText("Password");
+    _password_field->setFixedHeight(40);
+    _password_field->setStyleSheet(FIELD_STYLE);
+    connect(_password_field, &QLineEdit::returnPressed, this, &PasswordDialog::_on_ok);
+    layout->addWidget(_password_field);
 
     auto* button_row = new QHBoxLayout();
     button_row->setSpacing(12);
-    cancel_button = new ModernButton("Cancel", "secondary", this);
+    auto* cancel_button = new ModernButton("Cancel", "secondary", this);
+    cancel_button->setObjectName("cancelButton");
     cancel_button->setFixedHeight(36);
-    ok_button = new ModernButton("OK", "primary", this);
+    auto* ok_button = new ModernButton("OK", "primary", this);
+    ok_button->setObjectName("okButton");
     ok_button->setFixedHeight(36);
     button_row->addWidget(cancel_button);
     button_row->addWidget(ok_button);
@@ -65,21 +71,22 @@ void PasswordDialog::_setup_ui() {
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok_button, &QPushButton::clicked, this, &PasswordDialog::_on_ok);
 
-    password_field->setFocus();
+    _password_field->setFocus();
+    vireth::fit_height_to_content(this, 350);
 }
 
 void PasswordDialog::_on_ok() {
     // No trimming: blanks typed around the password are part of it.
-    const QByteArray typed = password_field->text().toUtf8();
+    const QByteArray typed = _password_field->text().toUtf8();
     const std::string digest =
         vireth::sha256_hex(std::string_view(typed.constData(), typed.size()));
     if (!_expected_digest.isEmpty() &&
         _expected_digest.toLower() == QString::fromStdString(digest)) {
-        password_field->clear();
+        _password_field->clear();
         accept();
         return;
     }
-    password_field->clear();
-    password_field->setStyleSheet(FIELD_ERROR_STYLE);
+    _password_field->clear();
+    _password_field->setStyleSheet(FIELD_ERROR_STYLE);
     _error_style_timer.start();
 }

@@ -9,7 +9,8 @@
 #include "ui/components/modern_button.h"
 
 // Asks for the developer password and accepts only when the SHA-256 of the typed text matches
-// the configured digest. The typed text is neither logged nor kept.
+// the configured digest. The typed text is neither logged nor kept. Its controls are named
+// "passwordField", "okButton" and "cancelButton".
 class PasswordDialog : public QDialog {
     Q_OBJECT
 
@@ -23,17 +24,13 @@ public:
     // An empty `expected_digest` accepts no password at all.
     PasswordDialog(QWidget* parent, const QString& expected_digest);
 
-    QLabel* title_label = nullptr;
-    QLineEdit* password_field = nullptr;
-    ModernButton* cancel_button = nullptr;
-    ModernButton* ok_button = nullptr;
-
-public slots:
+private slots:
     void _on_ok();
 
 private:
     void _setup_ui();
 
+    QLineEdit* _password_field = nullptr;
     QString _expected_digest;
     QTimer _error_style_timer;
 };

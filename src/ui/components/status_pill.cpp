@@ -6,12 +6,13 @@
 
 #include "ui/animations/effects.h"
 #include "ui/components/repolish.h"
+#include "ui/resources/styles.h"
 
 using namespace vireth;
 
 StatusPill::StatusPill(QWidget* parent) : QLabel(parent), _status(QStringLiteral("WAITING")) {
     setAlignment(Qt::AlignCenter);
-    setFixedHeight(24);
+    setFixedHeight(vireth::PILL_HEIGHT);
     setMinimumWidth(80);
     QFont pill_font = font();
     pill_font.setPointSize(9);

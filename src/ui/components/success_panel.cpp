@@ -47,7 +47,8 @@ SuccessPanel::SuccessPanel(QWidget* parent)
       _close_button(make_action_button(QStringLiteral("Close Installer"),
                                        QStringLiteral("secondary"), Icons::CLOSE, this)) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(48, 48, 48, 48);
+    // The sheet's 48-pixel padding is the panel's inset; a layout margin would double it.
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
     column->setAlignment(Qt::AlignCenter);
 

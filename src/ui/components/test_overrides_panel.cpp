@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 
+#include "ui/components/fit_height.h"
+
 using vireth::OverrideMode;
 
 TestOverridesPanel::TestOverridesPanel(QWidget* parent) : GlassCard(false, parent) {
@@ -9,9 +11,16 @@ TestOverridesPanel::TestOverridesPanel(QWidget* parent) : GlassCard(false, paren
 }
 
 void TestOverridesPanel::_setup_ui() {
+    setObjectName("testOverridesPanel");
     setStyleSheet(
         "TestOverridesPanel { background-color: #27272a; border: 1px solid #3f3f46; "
-        "border-radius: 12px; }");
+        "border-radius: 12px; }"
+        // The platform's radio marks are a faint dot on this background, checked or not.
+        "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 8px; "
+        "border: 2px solid #71717a; background-color: transparent; }"
+        "QRadioButton::indicator:checked { border: 2px solid #818cf8; "
+        "background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, "
+        "stop: 0 #818cf8, stop: 0.55 #818cf8, stop: 0.6 transparent); }");
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -31,37 +40,42 @@ void TestOverridesPanel::_setup_ui() {
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
 
-    vc_row = _create_override_row("VC++ 2015-2022 Redistributable", override_vc);
-    dx_row = _create_override_row("DirectX 9 Runtime", override_dx);
-    game_row = _create_override_row("Game Files (main.exe)", override_game);
-    for (const OverrideRow* row : {&vc_row, &dx_row, &game_row}) {
+    _vc_row = _create_override_row("VC++ 2015-2022 Redistributable", "vcruntime", _override_vc);
+    _dx_row = _create_override_row("DirectX 9 Runtime", "directx", _override_dx);
+    _game_row = _create_override_row("Game Files (main.exe)", "game_files", _override_game);
+    for (const OverrideRow* row : {&_vc_row, &_dx_row, &_game_row}) {
         layout->addLayout(_create_override_row_layout(*row));
     }
     // Connected only now, so that checking the initial choices emits nothing.
-    connect(vc_row.auto_button, &QRadioButton::toggled, this, &TestOverridesPanel::_on_vc_changed);
-    connect(dx_row.auto_button, &QRadioButton::toggled, this, &TestOverridesPanel::_on_dx_changed);
-    connect(game_row.auto_button, &QRadioButton::toggled, this,
+    connect(_vc_row.auto_button, &QRadioButton::toggled, this, &TestOverridesPanel::_on_vc_changed);
+    connect(_dx_row.auto_button, &QRadioButton::toggled, this, &TestOverridesPanel::_on_dx_changed);
+    connect(_game_row.auto_button, &QRadioButton::toggled, this,
             &TestOverridesPanel::_on_game_changed);
 
-    layout->addStretch();
-    close_button = new ModernButton("Close", "secondary", this);
-    close_button->setFixedHeight(36);
-    connect(close_button, &QPushButton::clicked, this, &QWidget::hide);
-    layout->addWidget(close_button);
+    _close_button = new ModernButton("Close", "secondary", this);
+    _close_button->setObjectName("closeButton");
+    _close_button->setFixedHeight(36);
+    connect(_close_button, &QPushButton::clicked, this, &QWidget::hide);
+    layout->addWidget(_close_button);
 
-    setFixedSize(400, 350);
+    vireth::fit_height_to_content(this, 400);
 }
 
 TestOverridesPanel::OverrideRow TestOverridesPanel::_create_override_row(const QString& text,
+                                                                         const char* key,
                                                                          OverrideMode mode) {
     OverrideRow row;
     row.label = new QLabel(text, this);
+    row.label->setWordWrap(true);
     row.label->setStyleSheet(
         "color: #d4d4d8; font-size: 12pt; font-weight: 500; background: transparent; "
         "border: none;");
     row.auto_button = new QRadioButton("Auto (real status)", this);
     row.auto_button->setStyleSheet("color: #ffffff; background: transparent;");
+    row.auto_button->setObjectName(QString::fromLatin1(key) + QStringLiteral("Auto"));
     row.force_missing_button = new QRadioButton("Force Missing", this);
+    row.force_missing_button->setObjectName(QString::fromLatin1(key) +
+                                            QStringLiteral("ForceMissing"));
     row.force_missing_button->setStyleSheet("color: #f59e0b; background: transparent;");
     // One group per row: the rows are independent of each other.
     row.group = new QButtonGroup(this);
@@ -87,9 +101,9 @@ QVBoxLayout* TestOverridesPanel::_create_override_row_layout(const OverrideRow& 
 
 vireth::OverrideMap TestOverridesPanel::get_overrides() const {
     return {
-        {"vcruntime", override_vc},
-        {"directx", override_dx},
-        {"game_files", override_game},
+        {"vcruntime", _override_vc},
+        {"directx", _override_dx},
+        {"game_files", _override_game},
     };
 }
 
@@ -99,13 +113,13 @@ void TestOverridesPanel::_set_mode(OverrideMode& mode, bool auto_checked) {
 }
 
 void TestOverridesPanel::_on_vc_changed(bool auto_checked) {
-    _set_mode(override_vc, auto_checked);
+    _set_mode(_override_vc, auto_checked);
 }
 
 void TestOverridesPanel::_on_dx_changed(bool auto_checked) {
-    _set_mode(override_dx, auto_checked);
+    _set_mode(_override_dx, auto_checked);
 }
 
 void TestOverridesPanel::_on_game_changed(bool auto_checked) {
-    _set_mode(override_game, auto_checked);
+    _set_mode(_override_game, auto_checked);
 }

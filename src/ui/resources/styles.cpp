@@ -1,5 +1,8 @@
 #include "ui/resources/styles.h"
 
+#include <QFont>
+#include <QWidget>
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -32,9 +35,14 @@ private:
 };
 
 void write_button_rules(SheetWriter& sheet) {
-    sheet.rule("ModernButton", {"border: none", "border-radius: " + pixels(RADIUS.at("md")),
-                                "padding: 12px 24px", "font-weight: 500", "font-size: 14px",
-                                "min-height: 44px", "max-height: 48px", "margin: 2px 0"});
+    // Qt adds padding to min-height and max-height, and counts a margin inside the widget: a
+    // button 44 to 48 pixels tall on screen, with 12 pixels above and below its text, has a
+    // text box of 20 to 24 pixels and no margin (layouts space the buttons).
+    sheet.rule("ModernButton",
+               {"border: none", "border-radius: " + pixels(RADIUS.at("md")), "padding: 12px 24px",
+                "font-weight: 500", "font-size: 14px",
+                "min-height: " + pixels(BUTTON_HEIGHT - 2 * BUTTON_PADDING_Y),
+                "max-height: " + pixels(BUTTON_MAX_HEIGHT - 2 * BUTTON_PADDING_Y), "margin: 0"});
 
     sheet.rule("ModernButton[variant=\"primary\"]",
                {"background-color: " + color("primary"), "color: " + color("text_primary")});
@@ -69,7 +77,9 @@ void write_button_rules(SheetWriter& sheet) {
 }
 
 void write_pill_rules(SheetWriter& sheet) {
-    sheet.rule("StatusPill", {"border-radius: " + pixels(RADIUS.at("full")), "padding: 4px 12px",
+    // Qt draws square corners for a radius larger than half the box: a fully rounded pill has
+    // half its height as radius.
+    sheet.rule("StatusPill", {"border-radius: " + pixels(PILL_HEIGHT / 2), "padding: 4px 12px",
                               "font-size: 11px", "font-weight: 700", "text-align: center"});
     sheet.rule("StatusPill[status=\"OK\"]",
                {"background-color: " + color("success"), "color: #ffffff"});
@@ -84,10 +94,10 @@ void write_card_rules(SheetWriter& sheet) {
     sheet.rule(
         "GlassCard",
         {"background-color: " + color("glass_bg"), "border: 1px solid " + color("glass_border"),
-         "border-radius: " + pixels(RADIUS.at("lg")), "padding: 4px", "margin: 8px 0"});
+         "border-radius: " + pixels(RADIUS.at("lg")), "padding: 4px", "margin: 0"});
     sheet.rule("CheckCard", {"background-color: " + color("card_bg"),
                              "border: 1px solid rgba(255, 255, 255, 0.1)", "border-radius: 10px",
-                             "margin: 6px 0", "padding: 4px"});
+                             "margin: 0", "padding: 4px"});
     sheet.rule("CheckCard[hoverable=\"true\"]:hover",
                {"background-color: " + color("card_hover"),
                 "border: 1px solid rgba(255, 255, 255, 0.15)"});
@@ -143,9 +153,11 @@ void write_success_panel_rule(SheetWriter& sheet) {
 QString get_stylesheet() {
     SheetWriter sheet;
     sheet.rule("QMainWindow", {"background-color: " + color("bg_dark")});
-    sheet.rule("QWidget",
-               {"color: " + color("text_primary"),
-                "font-family: 'Inter', 'Segoe UI', system-ui, sans-serif", "font-size: 14px"});
+    // No font size here: a sheet's size replaces the sizes widgets set on their own fonts, and
+    // the headings would shrink to body text. The 14-pixel body size is the base font of the
+    // windows and dialogs (apply_base_font).
+    sheet.rule("QWidget", {"color: " + color("text_primary"),
+                           "font-family: 'Inter', 'Segoe UI', system-ui, sans-serif"});
     write_button_rules(sheet);
     write_pill_rules(sheet);
     write_card_rules(sheet);
@@ -154,6 +166,12 @@ QString get_stylesheet() {
     write_group_and_scroll_rules(sheet);
     write_success_panel_rule(sheet);
     return sheet.text();
+}
+
+void apply_base_font(QWidget* widget) {
+    QFont base = widget->font();
+    base.setPixelSize(BASE_FONT_PIXELS);
+    widget->setFont(base);
 }
 
 QString get_font_stylesheet() {

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <array>
 #include <cstddef>
 #include <stdexcept>
@@ -93,9 +95,20 @@ inline constexpr TokenTable<std::string_view, 3> SHADOWS({{
     {"lg", "0 10px 15px -3px rgba(0, 0, 0, 0.1)"},
 }});
 
+// Sizes on screen that the sheet and the widgets share, in whole pixels.
+inline constexpr int BASE_FONT_PIXELS = 14;   // body text
+inline constexpr int BUTTON_HEIGHT = 44;      // a button's height on screen...
+inline constexpr int BUTTON_MAX_HEIGHT = 48;  // ...and the most it may grow to
+inline constexpr int BUTTON_PADDING_Y = 12;   // space above and below a button's text
+inline constexpr int PILL_HEIGHT = 24;        // the status pills' fixed height
+
 // The application style sheet, built anew from the tokens on every call. The rules' order
 // matters: among equally specific selectors the later rule wins.
 QString get_stylesheet();
+
+// Gives a window or dialog the 14-pixel body font that its widgets inherit unless they set a
+// size of their own.
+void apply_base_font(QWidget* widget);
 
 // A one-rule sheet naming the font families; kept for callers that style a lone widget.
 QString get_font_stylesheet();

@@ -1,0 +1,37 @@
+#include "ui/components/message_box.h"
+
+#include "ui/resources/styles.h"
+
+namespace vireth {
+
+QString message_box_stylesheet() {
+    // Without a sheet of its own a box takes the platform's light background, while the
+    // window's sheet turns every text white: the box would be unreadable.
+    return QStringLiteral(
+        "QMessageBox { background-color: #18181b; font-family: 'Inter', 'Segoe UI', system-ui, "
+        "sans-serif; }"
+        "QMessageBox QLabel { color: #f4f4f5; background: transparent; font-size: 14px; }"
+        // Room for the longest line of the installer's messages, so none of them re-wraps.
+        "QMessageBox QLabel#qt_msgbox_label { min-width: 340px; }"
+        "QMessageBox QPushButton { background-color: #4f46e5; color: #ffffff; border: none; "
+        "border-radius: 8px; padding: 8px 20px; min-width: 56px; font-size: 14px; "
+        "font-weight: 500; }"
+        "QMessageBox QPushButton:hover { background-color: #4338ca; }"
+        "QMessageBox QPushButton:pressed { background-color: #3730a3; }");
+}
+
+std::unique_ptr<QMessageBox> create_message_box(QWidget* parent, QMessageBox::Icon icon,
+                                                const QString& title, const QString& text) {
+    auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::Ok, parent);
+    box->setObjectName("messageBox");
+    apply_base_font(box.get());
+    box->setStyleSheet(message_box_stylesheet());
+    return box;
+}
+
+void show_message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                      const QString& text) {
+    create_message_box(parent, icon, title, text)->exec();
+}
+
+}  // namespace vireth

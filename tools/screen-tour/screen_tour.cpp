@@ -1,0 +1,303 @@
+#include "tools/screen-tour/screen_tour.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/logger.h"
+#include "engine/system_checks.h"
+#include "ui/components/admin_dialog.h"
+#include "ui/components/message_box.h"
+#include "ui/components/password_dialog.h"
+#include "ui/components/test_overrides_panel.h"
+#include "ui/installer_window.h"
+
+namespace vireth {
+
+namespace {
+
+// Samples of what the checks report on a machine that lacks the named requirements.
+CheckResults results_missing(bool vcruntime, bool directx, bool game_files) {
+    const auto entry = [](bool missing, const char* missing_details, const char* ok_details) {
+        return missing ? CheckResult{CheckStatus::MISSING, missing_details}
+                       : CheckResult{CheckStatus::OK, ok_details};
+    };
+    return {{"architecture", {CheckStatus::OK, "AMD64"}},
+            {"vcruntime", entry(vcruntime, "VC++ runtime not installed", "")},
+            {"directx", entry(directx, "Missing: d3dx9_43.dll, xinput1_3.dll", "")},
+            {"game_files", entry(game_files, "", "Found: main.exe")}};
+}
+
+CheckResults architecture_error_results() {
+    return {{"architecture", {CheckStatus::ERROR, "Unsupported architecture: X86"}},
+            {"vcruntime", {CheckStatus::MISSING, "VC++ runtime not installed"}},
+            {"directx", {CheckStatus::MISSING, "Missing: d3dx9_43.dll, xinput1_3.dll"}},
+            {"game_files", {CheckStatus::MISSING, ""}}};
+}
+
+// Runs the event loop for a while: fades and re-polishes finish, queued signals arrive.
+void settle(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+bool wait_for(const std::function<bool()>& done, int timeout_ms = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeout_ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+template <typename... Arguments>
+void deliver(QObject* window, const char* slot, Arguments... arguments) {
+    if (!QMetaObject::invokeMethod(window, slot, Qt::DirectConnection, arguments...)) {
+        throw std::logic_error(std::string("The window has no slot ") + slot);
+    }
+}
+
+// Holds the first check of a window until released, so that its checking screen can be seen,
+// and answers as a 64-bit machine, or a 32-bit one for the architecture error.
+std::atomic<bool> g_check_released{true};
+std::atomic<bool> g_32_bit{false};
+
+ArchitectureFacts probed_architecture() {
+    while (!g_check_released.load()) {
+        QThread::msleep(5);
+    }
+    return g_32_bit ? ArchitectureFacts{"X86", 32} : ArchitectureFacts{"AMD64", 64};
+}
+
+}  // namespace
+
+ScreenTour::ScreenTour(std::filesystem::path base_dir) : _base_dir(std::move(base_dir)) {
+    setup_logging(_base_dir);
+    // Connections are taken and left waiting: a download from here never receives a byte.
+    _silent_server.listen(QHostAddress::LocalHost);
+    QObject::connect(&_silent_server, &QTcpServer::newConnection, &_silent_server, [this] {
+        while (QTcpSocket* socket = _silent_server.nextPendingConnection()) {
+            socket->setParent(&_silent_server);
+        }
+    });
+    set_architecture_probe(probed_architecture);
+}
+
+ScreenTour::~ScreenTour() {
+    _close_all();
+    set_architecture_probe({});
+}
+
+std::vector<std::string> ScreenTour::screen_names() {
+    return {"1_checking",
+            "install_one_missing",
+            "install_two_missing",
+            "2_install_phase",
+            "architecture_error",
+            "3_installing",
+            "installing_extraction",
+            "installing_installer",
+            "install_failed",
+            "4_ready",
+            "admin_dialog",
+            "password_dialog",
+            "overrides_panel",
+            "box_launch_success",
+            "box_launch_failure",
+            "box_relaunch_failed",
+            "box_fatal_error",
+            "box_import_error"};
+}
+
+QWidget* ScreenTour::show_screen(const std::string& name) {
+    _close_all();
+    if (name.rfind("box_", 0) == 0) {
+        return _show_box_screen(name);
+    }
+    if (name == "admin_dialog" || name == "password_dialog" || name == "overrides_panel") {
+        return _show_dialog_screen(name);
+    }
+    return _show_window_screen(name);
+}
+
+void ScreenTour::_open_window(bool test_overrides) {
+    const std::string server =
+        "https://127.0.0.1:" + std::to_string(_silent_server.serverPort()) + "/";
+    nlohmann::ordered_json config = {{"require_admin", false},
+                                     {"vcredist_zip_url", server + "vcredist.zip"},
+                                     {"directx_zip_url", server + "directx.zip"},
+                                     {"client_download_url", server + "virethclient.zip"},
+                                     {"enable_test_overrides", test_overrides}};
+    std::ofstream(_base_dir / "config.json") << config.dump(2);
+    _window = std::make_unique<InstallerWindow>(_base_dir);
+    _window->show();
+}
+
+void ScreenTour::_close_all() {
+    _dialog.reset();
+    g_check_released = true;
+    if (_window) {
+        _window->close();
+        _window.reset();
+    }
+}
+
+QWidget* ScreenTour::_show_window_screen(const std::string& name) {
+    const bool checking = name == "1_checking";
+    g_check_released = !checking;
+    // The window's own check finds the error, as on a 32-bit machine.
+    g_32_bit = name == "architecture_error";
+    _open_window();
+    InstallerWindow* window = _window.get();
+    if (checking) {
+        settle(100);
+        return window;
+    }
+    if (!wait_for([window] { return window->phase() != UIPhase::SYSTEM_CHECK; })) {
+        throw std::runtime_error("The window's first check did not complete");
+    }
+
+    if (name == "architecture_error") {
+        // The other rows as a 32-bit Windows without the runtimes would show them; the form
+        // stays the one the window's own check gave it.
+        deliver(window, "_on_checks_complete",
+                Q_ARG(vireth::CheckResults, architecture_error_results()));
+        settle(300);
+        return window;
+    }
+    CheckResults results = results_missing(true, true, true);
+    if (name == "install_one_missing") {
+        results = results_missing(false, true, false);
+    } else if (name == "install_two_missing") {
+        results = results_missing(true, true, false);
+    } else if (name == "4_ready") {
+        results = results_missing(false, false, false);
+    }
+    deliver(window, "_on_checks_complete", Q_ARG(vireth::CheckResults, results));
+
+    if (name.rfind("install", 0) == 0 || name == "3_installing") {
+        const bool installing = name != "install_one_missing" && name != "install_two_missing" &&
+                                name != "2_install_phase";
+        if (installing) {
+            // A real install: the worker starts its first download and waits for the server.
+            window->findChild<QPushButton*>("autoInstallButton")->click();
+            settle(200);
+        }
+        if (name == "3_installing") {
+            deliver(window, "_on_status_update", Q_ARG(QString, "Downloading VC++ Runtime..."));
+            const qint64 total = 64'000'000;
+            deliver(window, "_on_progress", Q_ARG(qint64, 0), Q_ARG(qint64, total));
+            settle(300);
+            deliver(window, "_on_progress", Q_ARG(qint64, 27'600'000), Q_ARG(qint64, total));
+        } else if (name == "installing_extraction") {
+            deliver(window, "_on_status_update", Q_ARG(QString, "Extracting VC++ installer..."));
+            deliver(window, "_on_stage_changed",
+                    Q_ARG(vireth::InstallStage, InstallStage::EXTRACTING));
+            deliver(window, "_on_progress", Q_ARG(qint64, 1234), Q_ARG(qint64, 5000));
+        } else if (name == "installing_installer") {
+            deliver(window, "_on_status_update",
+                    Q_ARG(QString, "Running VC++ installer (this may take a few minutes)..."));
+            deliver(window, "_on_stage_changed",
+                    Q_ARG(vireth::InstallStage, InstallStage::RUNNING_INSTALLER));
+        } else if (name == "install_failed") {
+            // The DirectX step fails, the install ends, and the check that follows finds
+            // DirectX and the client still missing.
+            deliver(window, "_on_step_outcome", Q_ARG(QString, "directx"), Q_ARG(bool, false));
+            deliver(window, "_on_install_complete", Q_ARG(bool, false));
+            if (!wait_for([window] { return window->phase() != UIPhase::INSTALLING; })) {
+                throw std::runtime_error("The check after the install did not complete");
+            }
+            deliver(window, "_on_checks_complete",
+                    Q_ARG(vireth::CheckResults, results_missing(false, true, true)));
+        }
+    }
+    settle(name == "4_ready" ? 450 : 300);
+    return window;
+}
+
+QWidget* ScreenTour::_show_dialog_screen(const std::string& name) {
+    if (name == "admin_dialog") {
+        _dialog = std::make_unique<AdminDialog>();
+        _dialog->show();
+        settle(100);
+        return _dialog.get();
+    }
+    _open_window(name == "overrides_panel");
+    wait_for([this] { return _window->phase() != UIPhase::SYSTEM_CHECK; });
+    if (name == "password_dialog") {
+        _dialog = std::make_unique<PasswordDialog>(_window.get(), QString());
+        _dialog->show();
+        settle(100);
+        return _dialog.get();
+    }
+    deliver(_window.get(), "_on_checks_complete",
+            Q_ARG(vireth::CheckResults, results_missing(false, false, false)));
+    settle(450);
+    // The panel as the window places it: a child centred over the ready screen.
+    auto* panel = new TestOverridesPanel(_window.get());
+    panel->move((_window->width() - panel->width()) / 2, (_window->height() - panel->height()) / 2);
+    panel->show();
+    panel->raise();
+    settle(100);
+    return _window.get();
+}
+
+QWidget* ScreenTour::_show_box_screen(const std::string& name) {
+    struct Box {
+        const char* name;
+        QMessageBox::Icon icon;
+        const char* title;
+        const char* text;
+        bool over_window;
+    };
+    // The texts are the installer's own; the fatal and import errors carry sample causes.
+    static const Box BOXES[] = {
+        {"box_launch_success", QMessageBox::Information, "Success",
+         "Game launched successfully!\nThe installer will now close.", true},
+        {"box_launch_failure", QMessageBox::Critical, "Error",
+         "Failed to launch game.\nPlease check Vireth_Installer.log for details.", true},
+        {"box_relaunch_failed", QMessageBox::Critical, "Relaunch Failed",
+         "Failed to relaunch as administrator.\n\nPlease manually run the installer by "
+         "right-clicking\nand selecting 'Run as administrator'.",
+         false},
+        {"box_fatal_error", QMessageBox::Critical, "Fatal Error",
+         "Fatal error: config.json is not valid UTF-8 (byte 0xff at offset 12)", false},
+        {"box_import_error", QMessageBox::Critical, "Import Error",
+         "Missing required module: Qt SVG image format plugin\n\nPlease make sure the "
+         "installer's files are complete.",
+         false},
+    };
+    for (const Box& box : BOXES) {
+        if (name != box.name) {
+            continue;
+        }
+        QWidget* parent = nullptr;
+        if (box.over_window) {
+            _open_window();
+            wait_for([this] { return _window->phase() != UIPhase::SYSTEM_CHECK; });
+            parent = _window.get();
+        }
+        _dialog = create_message_box(parent, box.icon, box.title, box.text);
+        _dialog->show();
+        settle(100);
+        return _dialog.get();
+    }
+    throw std::invalid_argument("No such screen: " + name);
+}
+
+}  // namespace vireth
