@@ -57,6 +57,10 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* pa
     // The sheet pads the card by 4 pixels on every side; the layout adds the rest of the
     // intended 10 × 8 inset, and a card is as tall as its text needs.
     setMinimumHeight(64);
+    _icon_label->setObjectName("iconLabel");
+    _title_label->setObjectName("titleLabel");
+    _subtitle_label->setObjectName("subtitleLabel");
+    _status_pill->setObjectName("statusPill");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(12);

@@ -30,6 +30,9 @@ ModernButton* make_action_button(const QString& text, const QString& variant, co
     auto* button = new ModernButton(text, variant, parent);
     button->setMinimumWidth(160);
     button->setMinimumHeight(48);
+    // The sheet's button rule would hold it to 44 pixels; these two are 48 on screen (the
+    // height less the rule's 12-pixel padding above and below).
+    button->setStyleSheet(QStringLiteral("ModernButton { min-height: 24px; }"));
     button->setIcon(load_icon(QString::fromLatin1(icon_name), 20, QStringLiteral("#ffffff")));
     return button;
 }
@@ -46,6 +49,12 @@ SuccessPanel::SuccessPanel(QWidget* parent)
                                         Icons::PLAY_ARROW, this)),
       _close_button(make_action_button(QStringLiteral("Close Installer"),
                                        QStringLiteral("secondary"), Icons::CLOSE, this)) {
+    _icon_label->setObjectName("iconLabel");
+    _title_label->setObjectName("titleLabel");
+    _subtitle_label->setObjectName("subtitleLabel");
+    _launch_button->setObjectName("launchButton");
+    _close_button->setObjectName("closeInstallerButton");
+
     auto* column = new QVBoxLayout(this);
     // The sheet's 48-pixel padding is the panel's inset; a layout margin would double it.
     column->setContentsMargins(0, 0, 0, 0);

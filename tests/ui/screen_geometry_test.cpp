@@ -1,0 +1,285 @@
+// Every screen a player meets, measured as drawn: the real window in each phase, its dialogs and
+// its message boxes, put into place by the screen tour.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/widget_testing.h"
+#include "tools/screen-tour/screen_tour.h"
+#include "ui/components/check_card.h"
+#include "ui/components/modern_button.h"
+#include "ui/components/success_panel.h"
+#include "ui/components/test_overrides_panel.h"
+
+namespace vireth {
+namespace {
+
+// One tour for the whole program (screens are rebuilt on every call), ended while the
+// application object still exists.
+class TourEnvironment : public ::testing::Environment {
+public:
+    static ScreenTour& tour() {
+        if (!_tour) {
+            _tour = std::make_unique<ScreenTour>(_base.path().toStdString());
+        }
+        return *_tour;
+    }
+    void TearDown() override { _tour.reset(); }
+
+private:
+    static inline QTemporaryDir _base;
+    static inline std::unique_ptr<ScreenTour> _tour;
+};
+
+const auto* const TOUR_ENVIRONMENT = ::testing::AddGlobalTestEnvironment(new TourEnvironment);
+
+ScreenTour& tour() {
+    return TourEnvironment::tour();
+}
+
+std::string describe(const QWidget* widget) {
+    std::string text = widget->metaObject()->className();
+    if (!widget->objectName().isEmpty()) {
+        text += " '" + widget->objectName().toStdString() + "'";
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(widget);
+        label && !label->text().isEmpty()) {
+        text += " \"" + label->text().left(40).toStdString() + "\"";
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        text += " \"" + button->text().toStdString() + "\"";
+    }
+    return text;
+}
+
+QRect rect_in(const QWidget* widget, const QWidget* top) {
+    return {widget->mapTo(top, QPoint(0, 0)), widget->size()};
+}
+
+// The buttons and labels a player can see, in the tree of `top`.
+std::vector<QWidget*> visible_controls(QWidget* top) {
+    std::vector<QWidget*> controls;
+    for (QWidget* widget : top->findChildren<QWidget*>()) {
+        const bool control =
+            qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget);
+        if (control && widget->isVisible() && widget->window() == top) {
+            controls.push_back(widget);
+        }
+    }
+    return controls;
+}
+
+// How tall a button is on screen: the rows its own painting covers in its middle column. A
+// margin or a text box taller than the painted one does not count.
+int painted_height(QWidget* button) {
+    QImage image(button->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int column = image.width() / 2;
+    int top = -1;
+    int bottom = -1;
+    for (int row = 0; row < image.height(); ++row) {
+        if (qAlpha(image.pixel(column, row)) > 0) {
+            top = top < 0 ? row : top;
+            bottom = row;
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The height a button is meant to have on screen, or 0 where its look sets none.
+int intended_height(const QWidget* control) {
+    if (!qobject_cast<const QAbstractButton*>(control)) {
+        return 0;
+    }
+    if (control->parentWidget()->objectName() == "titleBar") {
+        return 32;  // the square close and developer buttons
+    }
+    if (qobject_cast<const SuccessPanel*>(control->parentWidget())) {
+        return 48;
+    }
+    return qobject_cast<const ModernButton*>(control) ? 44 : 0;
+}
+
+// Whether the label's text, wrapped as the label wraps it, fits the room the label has: the
+// size the label asks for from its font's metrics (its sheet's padding included) against the
+// size it was given, and no single word wider than its text area.
+bool text_fits(const QLabel* label, std::string& why) {
+    if (label->text().isEmpty() || label->textFormat() == Qt::RichText) {
+        return true;
+    }
+    const QSize has = label->size();
+    const QSize needs = label->wordWrap()
+                            ? QSize(label->width(), label->heightForWidth(label->width()))
+                            : label->sizeHint();
+    int widest_word = 0;
+    for (const QString& word : label->text().split(QRegularExpression("\\s+"))) {
+        widest_word = std::max(widest_word, label->fontMetrics().horizontalAdvance(word));
+    }
+    why = "needs " + std::to_string(needs.width()) + " x " + std::to_string(needs.height()) +
+          ", has " + std::to_string(has.width()) + " x " + std::to_string(has.height()) +
+          ", widest word " + std::to_string(widest_word);
+    return needs.width() <= has.width() && needs.height() <= has.height() &&
+           widest_word <= label->contentsRect().width();
+}
+
+class Screens : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Screens, EveryControlIsWholeLabelledAndApartFromItsNeighbours) {
+    QWidget* top = tour().show_screen(GetParam());
+    testing::save_screenshot(*top, "screen_" + GetParam());
+    const QRect window = top->rect();
+    const std::vector<QWidget*> controls = visible_controls(top);
+    ASSERT_FALSE(controls.empty());
+
+    for (QWidget* control : controls) {
+        const QRect rect = rect_in(control, top);
+        EXPECT_TRUE(window.contains(rect)) << describe(control) << " lies outside the window";
+        if (const auto* label = qobject_cast<QLabel*>(control)) {
+            std::string why;
+            EXPECT_TRUE(text_fits(label, why)) << describe(control) << " is cut: " << why;
+        }
+        if (const int intended = intended_height(control)) {
+            const bool painted_background = painted_height(control) > intended / 2;
+            EXPECT_EQ(painted_background ? painted_height(control) : control->height(), intended)
+                << describe(control);
+        }
+    }
+
+    // Siblings side by side never overlap. The developer's panel floats above the window on
+    // purpose and is left out.
+    std::map<QWidget*, std::vector<QWidget*>> families;
+    for (QWidget* widget : top->findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->window() == top && !widget->size().isEmpty() &&
+            !qobject_cast<TestOverridesPanel*>(widget)) {
+            families[widget->parentWidget()].push_back(widget);
+        }
+    }
+    for (const auto& [parent, children] : families) {
+        for (std::size_t first = 0; first < children.size(); ++first) {
+            for (std::size_t second = first + 1; second < children.size(); ++second) {
+                EXPECT_FALSE(children[first]->geometry().intersects(children[second]->geometry()))
+                    << describe(children[first]) << " overlaps " << describe(children[second]);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tour, Screens, ::testing::ValuesIn(ScreenTour::screen_names()),
+                         [](const auto& info) { return info.param; });
+
+// WCAG's relative luminance of an sRGB colour, and the contrast ratio of two of them.
+double luminance(const QColor& color) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor& first, const QColor& second) {
+    const double lighter = std::max(luminance(first), luminance(second));
+    const double darker = std::min(luminance(first), luminance(second));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The colour that covers most of the area: what the text stands on.
+QColor background_of(const QImage& screen, const QRect& area) {
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[screen.pixel(x, y) | 0xff000000];
+        }
+    }
+    return QColor::fromRgb(
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first);
+}
+
+class Boxes : public ::testing::TestWithParam<std::string> {};
+
+// The text of every dialog and box against what it is drawn on, as the screen shows it.
+TEST_P(Boxes, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
+    QWidget* top = tour().show_screen(GetParam());
+    const QImage screen = top->grab().toImage();
+    for (QWidget* control : visible_controls(top)) {
+        const auto* label = qobject_cast<QLabel*>(control);
+        const auto* button = qobject_cast<QAbstractButton*>(control);
+        const QString text = label ? label->text() : button->text();
+        const bool in_panel = control->parentWidget()->inherits("TestOverridesPanel");
+        if (text.isEmpty() || !control->isEnabled() ||
+            (GetParam() == "overrides_panel" && !in_panel)) {
+            continue;  // behind the panel lies the window, measured with the window
+        }
+        const QColor foreground = control->palette().color(control->foregroundRole());
+        const QColor background = background_of(screen, rect_in(control, top) & screen.rect());
+        EXPECT_GE(contrast(foreground, background), 4.5)
+            << describe(control) << ": " << foreground.name().toStdString() << " on "
+            << background.name().toStdString();
+    }
+}
+
+std::vector<std::string> dialogs_and_boxes() {
+    std::vector<std::string> names;
+    for (const std::string& name : ScreenTour::screen_names()) {
+        if (name.rfind("box_", 0) == 0 || name.find("dialog") != std::string::npos ||
+            name == "overrides_panel") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tour, Boxes, ::testing::ValuesIn(dialogs_and_boxes()),
+                         [](const auto& info) { return info.param; });
+
+// The sizes the code gives its texts are the sizes drawn: no sheet-wide size replaces them.
+TEST(ScreenFonts, TheSizesSetInCodeAreTheSizesThatRender) {
+    struct Expected {
+        const char* screen;
+        std::vector<const char*> path;  // object names from the screen down to the label
+        double points;
+    };
+    const Expected cases[] = {
+        {"2_install_phase", {"requirementsHeading"}, 16},
+        {"2_install_phase", {"vcCard", "titleLabel"}, 13},
+        {"2_install_phase", {"vcCard", "subtitleLabel"}, 11},
+        {"2_install_phase", {"statusLabel"}, 11},
+        {"2_install_phase", {"titleLabel"}, 11},
+        {"4_ready", {"successPanel", "titleLabel"}, 24},
+        {"4_ready", {"successPanel", "subtitleLabel"}, 14},
+        {"admin_dialog", {"titleLabel"}, 16},
+        {"admin_dialog", {"messageLabel"}, 11},
+    };
+    for (const Expected& expected : cases) {
+        QObject* object = tour().show_screen(expected.screen);
+        for (const char* name : expected.path) {
+            object = object ? object->findChild<QObject*>(name) : nullptr;
+        }
+        auto* label = qobject_cast<QLabel*>(object);
+        ASSERT_NE(label, nullptr) << expected.screen << " " << expected.path.back();
+        EXPECT_NEAR(QFontInfo(label->font()).pointSizeF(), expected.points, 0.5)
+            << expected.screen << " " << expected.path.back() << " renders at "
+            << QFontInfo(label->font()).pixelSize() << " px";
+    }
+}
+
+}  // namespace
+}  // namespace vireth
