@@ -36,7 +36,10 @@ CheckResults results_missing(bool vcruntime, bool directx, bool game_files) {
     };
     return {{"architecture", {CheckStatus::OK, "AMD64"}},
             {"vcruntime", entry(vcruntime, "VC++ runtime not installed", "")},
-            {"directx", entry(directx, "Missing: d3dx9_43.dll, xinput1_3.dll", "")},
+            {"directx", entry(directx,
+                              "Missing: d3dx9_29.dll, d3dx9_30.dll, d3dx9_31.dll, d3dx9_32.dll, "
+                              "d3dx9_33.dll (and 14 more)",
+                              "")},
             {"game_files", entry(game_files, "", "Found: main.exe")}};
 }
 
