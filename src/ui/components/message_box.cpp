@@ -1,5 +1,8 @@
 #include "ui/components/message_box.h"
 
+#include <QAbstractButton>
+#include <QIcon>
+
 #include "ui/resources/styles.h"
 
 namespace vireth {
@@ -26,6 +29,10 @@ std::unique_ptr<QMessageBox> create_message_box(QWidget* parent, QMessageBox::Ic
     box->setObjectName("messageBox");
     apply_base_font(box.get());
     box->setStyleSheet(message_box_stylesheet());
+    // Some platform styles put stock icons on the buttons; they clash with the theme.
+    for (QAbstractButton* button : box->buttons()) {
+        button->setIcon(QIcon());
+    }
     return box;
 }
 
