@@ -58,6 +58,7 @@ QLabel* caption(const QString& text, QWidget* parent) {
 bool render_sheet(const QDir& folder, const QString& name, int width,
                   const std::function<void(QWidget*, QVBoxLayout*)>& fill) {
     QMainWindow window;
+    apply_base_font(&window);
     window.setStyleSheet(get_stylesheet());
     auto* content = new QWidget(&window);
     auto* column = new QVBoxLayout(content);
