@@ -202,11 +202,12 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
             settle(200);
         }
         if (name == "3_installing") {
+            // A download of 64 MB, a second into it at 12 MB/s.
             deliver(window, "_on_status_update", Q_ARG(QString, "Downloading VC++ Runtime..."));
-            const qint64 total = 64'000'000;
-            deliver(window, "_on_progress", Q_ARG(qint64, 0), Q_ARG(qint64, total));
-            settle(300);
-            deliver(window, "_on_progress", Q_ARG(qint64, 27'600'000), Q_ARG(qint64, total));
+            deliver(window, "_on_stage_changed",
+                    Q_ARG(vireth::InstallStage, InstallStage::DOWNLOADING));
+            settle(1000);
+            deliver(window, "_on_progress", Q_ARG(qint64, 12'600'000), Q_ARG(qint64, 64'000'000));
         } else if (name == "installing_extraction") {
             deliver(window, "_on_status_update", Q_ARG(QString, "Extracting VC++ installer..."));
             deliver(window, "_on_stage_changed",
