@@ -35,18 +35,17 @@ read -r ready <&"${SERVER[0]}"
 port=$(sed -n 's/.*\bport=\([0-9]*\).*/\1/p' <<<"$ready")
 export SSL_CERT_FILE=$(sed -n 's/.*ca_file=\([^ ]*\).*/\1/p' <<<"$ready")
 
-# Administrator here means root; the gate stays on only where it can be passed.
-require_admin=false
-[[ $(id -u) -eq 0 ]] && require_admin=true
-python3 - "$base/config.json" "$port" "$require_admin" <<'PYTHON'
+# The administrator gate stays on, as for players: the demo's prefix belongs to whoever runs
+# this, root or not, which makes them its administrator.
+python3 - "$base/config.json" "$port" <<'PYTHON'
 import json, sys
-path, port, require_admin = sys.argv[1], sys.argv[2], sys.argv[3] == "true"
+path, port = sys.argv[1], sys.argv[2]
 server = "https://127.0.0.1:%s/installers/" % port
 dlls = ["d3dx9_%d.dll" % n for n in range(29, 44)] + [
     "d3dcompiler_43.dll", "xinput1_3.dll", "x3daudio1_7.dll", "xaudio2_7.dll",
     # Wine ships the 19 as built-ins; the demo's own DLL is what its DirectX archive installs.
     "vireth_demo_d3d9.dll"]
-json.dump({"require_admin": require_admin,
+json.dump({"require_admin": True,
            "client_download_url": server + "virethclient.zip",
            "directx_zip_url": server + "directx.zip",
            "vcredist_zip_url": server + "vcredist.zip",

@@ -52,10 +52,12 @@ int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
         }
         return vireth::run_application_start();
     } catch (const vireth::MissingComponentError& missing) {
-        return report_start_failure("Import Error",
-                                    std::string("Missing required module: ") + missing.what() +
-                                        "\n\n" + MISSING_COMPONENT_ADVICE,
-                                    "Import error");
+        const std::string advice =
+            missing.advice().empty() ? MISSING_COMPONENT_ADVICE : missing.advice();
+        return report_start_failure(
+            "Import Error",
+            std::string("Missing required module: ") + missing.what() + "\n\n" + advice,
+            "Import error");
     } catch (const std::exception& failure) {
         return report_start_failure("Fatal Error", std::string("Fatal error: ") + failure.what(),
                                     "Fatal error in main");

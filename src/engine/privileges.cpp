@@ -24,7 +24,7 @@ PrivilegeSeams& seams() {
     return instance;
 }
 
-platform::AdminQuery ask_admin_rights() {
+platform::AdminQuery query_platform_admin_rights() {
     AdminRightsProbe probe;
     {
         const std::lock_guard lock(seams().mutex);
@@ -45,18 +45,28 @@ std::intptr_t start_elevated(const std::filesystem::path& executable, std::strin
 
 }  // namespace
 
-bool is_running_as_admin() {
+AdminRights ask_admin_rights() {
     platform::AdminQuery query;
     try {
-        query = ask_admin_rights();
+        query = query_platform_admin_rights();
     } catch (...) {
         query.error = describe_failure(std::current_exception()).description;
     }
     if (!query.error.empty()) {
         get_logger()->warn("Failed to check admin status: {}", query.error);
-        return false;
+        return {};
     }
-    return query.is_admin;
+    if (!query.rule.empty()) {
+        get_logger()->info("Administrator rule: {}", query.rule);
+    }
+    if (!query.is_admin && !query.remedy.empty()) {
+        get_logger()->warn("{}", query.remedy);
+    }
+    return {query.is_admin, query.is_admin ? std::string() : query.remedy};
+}
+
+bool is_running_as_admin() {
+    return ask_admin_rights().is_admin;
 }
 
 std::string quote_command_line_argument(std::string_view argument) {

@@ -13,8 +13,20 @@
 
 namespace vireth {
 
-// True when the process has administrator rights. A question that cannot be asked at all is
-// logged as a warning and counts as no rights.
+// The answer to the rights question, with what the user can do without them.
+struct AdminRights {
+    bool is_admin = false;
+    // Without rights, where relaunching elevated would not help (Linux, where the rights are
+    // those over the Wine prefix): what the user can do instead. Empty otherwise.
+    std::string remedy;
+};
+
+// Asks whether the process has administrator rights and logs which rule decided, where the
+// platform names one. A question that cannot be asked at all is logged as a warning and counts
+// as no rights.
+AdminRights ask_admin_rights();
+
+// ask_admin_rights(), the flag alone.
 bool is_running_as_admin();
 
 // Hands an elevated start of this executable, with this process's arguments, to the shell.

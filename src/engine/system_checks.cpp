@@ -18,10 +18,18 @@ namespace {
 constexpr std::string_view SKIPPED_DETAILS = "Skipped - architecture check failed";
 constexpr std::string_view VC_MISSING_DETAILS = "VC++ 2015-2022 x64 not found";
 constexpr std::string_view GAME_MISSING_DETAILS = "main.exe or Launcher.exe not found";
+constexpr std::string_view NOT_RUN_DETAILS = "Stopped before this check ran";
 constexpr std::size_t MISSING_DLLS_SHOWN = 5;
 
 std::mutex probe_mutex;
 ArchitectureProbe architecture_probe;
+std::chrono::milliseconds registry_read_time_limit{0};
+
+std::chrono::milliseconds effective_registry_read_time_limit() {
+    std::lock_guard lock(probe_mutex);
+    return registry_read_time_limit.count() > 0 ? registry_read_time_limit
+                                                : REGISTRY_READ_TIME_LIMIT;
+}
 
 ArchitectureFacts architecture_facts() {
     {
@@ -46,15 +54,30 @@ bool is_64bit(const ArchitectureFacts& facts, const std::string& machine) {
     return machine_64 && facts.pointer_bits == 64;
 }
 
-// A value of exactly the number 1; the digit 1 stored as text does not count.
-bool registry_view_says_installed(platform::RegistryView view, std::string_view view_name) {
-    const platform::RegistryReadResult read =
-        platform::read_local_machine_value(VC_RUNTIME_KEY, VC_RUNTIME_VALUE, view);
+enum class ViewAnswer { INSTALLED, NOT_INSTALLED, NO_ANSWER };
+
+// A value of exactly the number 1; the digit 1 stored as text does not count. NO_ANSWER when
+// Wine did not answer in time or a stop ended the wait: asking the other view would wait again.
+ViewAnswer registry_view_answer(platform::RegistryView view, std::string_view view_name,
+                                const StopToken& stop) {
+    const platform::RegistryReadResult read = platform::read_local_machine_value(
+        VC_RUNTIME_KEY, VC_RUNTIME_VALUE, view, effective_registry_read_time_limit(),
+        [&stop] { return stop.stop_requested(); });
+    if (read.timed_out || read.stopped) {
+        get_logger()->warn("{} registry check gave up: {}", view_name, read.error);
+        return ViewAnswer::NO_ANSWER;
+    }
     if (!read.value) {
         get_logger()->debug("{} registry check failed: {}", view_name, read.error);
-        return false;
+        return ViewAnswer::NOT_INSTALLED;
     }
-    return read.value->number() == std::optional<std::uint64_t>(1);
+    return read.value->number() == std::optional<std::uint64_t>(1) ? ViewAnswer::INSTALLED
+                                                                   : ViewAnswer::NOT_INSTALLED;
+}
+
+std::string seconds_text(std::chrono::milliseconds duration) {
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return whole > 0 ? std::to_string(whole) + " s" : std::to_string(duration.count()) + " ms";
 }
 
 std::filesystem::path system_folder(const std::filesystem::path& root, std::string_view name) {
@@ -205,27 +228,47 @@ bool has_winreg() {
     return platform::registry_available();
 }
 
+void set_registry_read_time_limit(std::chrono::milliseconds limit) {
+    std::lock_guard lock(probe_mutex);
+    registry_read_time_limit = limit;
+}
+
 void set_architecture_probe(ArchitectureProbe probe) {
     std::lock_guard lock(probe_mutex);
     architecture_probe = std::move(probe);
 }
 
-CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path& base_dir) {
+CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path& base_dir,
+                            StopToken stop) {
     get_logger()->info("Starting system checks...");
     CheckResults results;
     results.emplace_back("architecture",
                          check_architecture(config_text(config, "required_arch", "x64")));
+    const auto fill_remaining = [&results](std::string_view details) {
+        for (const char* key : {"vcruntime", "directx", "game_files"}) {
+            if (!find_check(results, key)) {
+                results.emplace_back(key, CheckResult{CheckStatus::ERROR, std::string(details)});
+            }
+        }
+    };
     if (results.front().second.status == CheckStatus::ERROR) {
         get_logger()->warn("Architecture check failed - skipping remaining checks");
-        for (const char* key : {"vcruntime", "directx", "game_files"}) {
-            results.emplace_back(key,
-                                 CheckResult{CheckStatus::ERROR, std::string(SKIPPED_DETAILS)});
-        }
+        fill_remaining(SKIPPED_DETAILS);
         return results;
     }
-    results.emplace_back("vcruntime", check_vc_runtime());
-    results.emplace_back("directx", check_directx(dll_names_of(config)));
-    results.emplace_back("game_files", check_game_files(base_dir));
+    const std::pair<const char*, std::function<CheckResult()>> probes[] = {
+        {"vcruntime", [&stop] { return check_vc_runtime(stop); }},
+        {"directx", [&config] { return check_directx(dll_names_of(config)); }},
+        {"game_files", [&base_dir] { return check_game_files(base_dir); }},
+    };
+    for (const auto& [key, probe] : probes) {
+        if (stop.stop_requested()) {
+            get_logger()->info("System checks stopped");
+            fill_remaining(NOT_RUN_DETAILS);
+            return results;
+        }
+        results.emplace_back(key, probe());
+    }
     get_logger()->info("System checks complete");
     return results;
 }
@@ -250,19 +293,33 @@ CheckResult check_architecture(std::string_view /*required: informational only*/
     return {CheckStatus::OK, machine};
 }
 
-CheckResult check_vc_runtime() {
+CheckResult check_vc_runtime(StopToken stop) {
     get_logger()->info("Checking VC++ 2015-2022 Redistributable...");
-    if (!has_winreg()) {
-        constexpr std::string_view DETAILS = "Windows registry not available";
-        log_check_result("VC++ Runtime", "ERROR", DETAILS);
-        return {CheckStatus::ERROR, std::string(DETAILS)};
+    // Under Wine the reason says what is missing and how to get it; nothing here creates or
+    // changes a prefix.
+    if (const std::string reason = platform::registry_unavailable_reason(); !reason.empty()) {
+        const std::string details = "Windows registry not available: " + reason;
+        log_check_result("VC++ Runtime", "ERROR", details);
+        return {CheckStatus::ERROR, details};
     }
     for (const auto& [view, name] : {std::pair{platform::RegistryView::BITS_64, "64-bit"},
                                      std::pair{platform::RegistryView::BITS_32, "32-bit"}}) {
-        if (registry_view_says_installed(view, name)) {
+        const ViewAnswer answer = registry_view_answer(view, name, stop);
+        if (answer == ViewAnswer::INSTALLED) {
             get_logger()->info("VC++ found via {} registry view", name);
             log_check_result("VC++ Runtime", "OK");
             return {CheckStatus::OK, {}};
+        }
+        if (answer == ViewAnswer::NO_ANSWER) {
+            const std::string details =
+                stop.stop_requested()
+                    ? std::string("Check stopped")
+                    : "Wine did not answer within " +
+                          seconds_text(effective_registry_read_time_limit()) +
+                          "; its wineserver may hang: end it with wineserver -k (same "
+                          "WINEPREFIX) and check again";
+            log_check_result("VC++ Runtime", "ERROR", details);
+            return {CheckStatus::ERROR, details};
         }
     }
     log_check_result("VC++ Runtime", "MISSING", VC_MISSING_DETAILS);

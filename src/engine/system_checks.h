@@ -4,6 +4,7 @@
 // changes the machine.
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "engine/check_status.h"
 #include "engine/config_loader.h"
+#include "engine/stop_token.h"
 
 // wingdi.h defines ERROR as a macro; a file that saw windows.h first would not compile.
 #ifdef ERROR
@@ -46,6 +48,14 @@ inline constexpr std::string_view LAUNCHER_EXECUTABLE = "Launcher.exe";
 // and its prefix are there, so it is asked each time rather than fixed at start.
 bool has_winreg();
 
+// How long one registry read may wait for Wine before the check gives up on it. The first Wine
+// call of a session starts wineserver (2-3.5 s), and a prefix made by an older Wine is updated
+// first, which can take tens of seconds; an unresponsive wineserver would wait for ever.
+inline constexpr std::chrono::milliseconds REGISTRY_READ_TIME_LIMIT = std::chrono::seconds(60);
+
+// Replaces that limit (tests play an unresponsive Wine); zero restores it.
+void set_registry_read_time_limit(std::chrono::milliseconds limit);
+
 // What the architecture check learns about the machine and this process.
 struct ArchitectureFacts {
     std::string machine;   // Windows' name for the native architecture, e.g. "AMD64"
@@ -57,11 +67,14 @@ using ArchitectureProbe = std::function<ArchitectureFacts()>;
 // probe restores the platform's.
 void set_architecture_probe(ArchitectureProbe probe);
 
-CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path& base_dir);
+// A stop is honoured between the checks and while Wine is asked: the checks not run then are
+// ERROR "Stopped before this check ran", and the map is still complete.
+CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path& base_dir,
+                            StopToken stop = {});
 
 bool is_64bit_os();
 CheckResult check_architecture(std::string_view required = "x64");
-CheckResult check_vc_runtime();
+CheckResult check_vc_runtime(StopToken stop = {});
 CheckResult check_directx(const std::vector<std::string>& dll_names);
 CheckResult check_game_files(const std::filesystem::path& base_dir);
 

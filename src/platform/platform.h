@@ -39,6 +39,20 @@ enum class DpiAwareness {
 
 DpiAwareness make_process_dpi_aware();
 
+// What start-up learns about the display before the toolkit is created: the toolkit aborts the
+// process when none of the display servers it would try accepts it.
+struct GraphicalSession {
+    bool usable = false;
+    // Only a Wayland compositor answered, so the toolkit's Wayland plugin must be installed.
+    bool wayland_only = false;
+    // Why no window can be shown, naming what was tried; empty when usable.
+    std::string problem;
+};
+
+// Asks the display servers the toolkit would try (QT_QPA_PLATFORM, else X11 through DISPLAY and
+// Wayland through WAYLAND_DISPLAY) whether they accept a connection. Always usable on Windows.
+GraphicalSession probe_graphical_session();
+
 // Whether a graphical session can be opened, so that a message box can be shown without the
 // toolkit aborting for lack of a display.
 bool graphical_session_available();
@@ -71,13 +85,27 @@ struct RegistryValue {
 struct RegistryReadResult {
     std::optional<RegistryValue> value;  // set on success
     std::string error;                   // the system's description when the read failed
+    bool timed_out = false;  // Wine did not answer within the time limit; its tool was ended
+    bool stopped = false;    // a stop was requested while Wine was asked; its tool was ended
 };
 
 bool registry_available();
 
-// Reads one value of a key under HKEY_LOCAL_MACHINE. Never throws.
+// Why the registry cannot be used, and what would make it usable, for the requirement check and
+// the log; empty when it can. On Linux: Wine missing, the prefix missing, a 32-bit prefix, or a
+// prefix of another user (Wine serves a prefix to its owner only).
+std::string registry_unavailable_reason();
+
+// Polled while waiting for a child; returning true ends the wait early.
+using StopRequested = std::function<bool()>;
+
+// Reads one value of a key under HKEY_LOCAL_MACHINE. Never throws. Under Wine the read is a
+// child process that may wait on an unresponsive wineserver: it is ended when `time_limit`
+// passes or `stop_requested` answers true. Windows' own registry answers at once and ignores
+// both.
 RegistryReadResult read_local_machine_value(std::string_view key_path, std::string_view value_name,
-                                            RegistryView view);
+                                            RegistryView view, std::chrono::milliseconds time_limit,
+                                            const StopRequested& stop_requested = {});
 
 // ---------------------------------------------------------------------------------------------
 // Machine and system folders.
@@ -104,22 +132,30 @@ std::optional<std::filesystem::path> find_entry_ignoring_case(const std::filesys
 struct AdminQuery {
     bool is_admin = false;
     std::string error;  // set when the question could not be asked at all
+    // Which rule decided and what it found, for the log; empty where the system's own answer
+    // needs no explaining (Windows).
+    std::string rule;
+    // Without rights: what the user can do about it, where an elevated relaunch would not help
+    // (Linux). Empty when relaunching elevated is the way.
+    std::string remedy;
 };
 
-// IsUserAnAdmin on Windows; effective user id 0 on Linux.
+// Windows: IsUserAnAdmin. Linux, where the system the installer changes is the Wine prefix:
+// root is an administrator; otherwise the user is one of a prefix that they own and whose
+// folder, system folder and registry files they can write, and also while no prefix exists
+// yet (nothing to protect; the requirement check says how to make one).
 AdminQuery query_admin_rights();
 
 // Hands an elevated start of `executable` with the parameter text (arguments each enclosed in
-// double quotation marks, separated by blanks) to the shell: ShellExecuteW with "runas" on
-// Windows, pkexec on Linux. Returns ShellExecuteW's value: greater than 32 on success.
+// double quotation marks, separated by blanks) to the shell: ShellExecuteW with "runas".
+// Returns ShellExecuteW's value: greater than 32 on success. On Linux nothing is started and
+// the answer is a failure (see query_admin_rights: a root instance cannot use the user's
+// prefix, since Wine refuses a prefix that the running user does not own).
 std::intptr_t shell_execute_elevated(const std::filesystem::path& executable,
                                      std::string_view parameters);
 
 // ---------------------------------------------------------------------------------------------
 // Processes.
-
-// Polled while waiting for a child; returning true ends the wait early.
-using StopRequested = std::function<bool()>;
 
 enum class ProcessRunStatus {
     EXITED,             // the process ran to its end; exit_code holds its code

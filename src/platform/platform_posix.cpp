@@ -1,8 +1,12 @@
 // POSIX side of the platform layer. On Linux, Wine plays the part of Windows.
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -110,15 +115,179 @@ std::vector<std::string> split_command_line(std::string_view text) {
     return arguments;
 }
 
-bool graphical_session_available() {
-    const char* requested = std::getenv("QT_QPA_PLATFORM");
-    const std::string platform = requested ? requested : "";
-    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) {
-        return true;  // offscreen, minimal, vnc and the like need no display server
+}  // namespace vireth::platform
+
+// ---------------------------------------------------------------------------------------------
+// The display, asked before the toolkit is, since the toolkit aborts the process without one.
+
+namespace vireth::platform {
+
+namespace {
+
+std::string environment_text(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+struct LibraryCloser {
+    void operator()(void* library) const { ::dlclose(library); }
+};
+using UniqueLibrary = std::unique_ptr<void, LibraryCloser>;
+
+class UniqueDescriptor {
+public:
+    explicit UniqueDescriptor(int descriptor) : _descriptor(descriptor) {}
+    ~UniqueDescriptor() {
+        if (_descriptor >= 0) {
+            ::close(_descriptor);
+        }
     }
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display && *display) || (wayland && *wayland);
+    UniqueDescriptor(const UniqueDescriptor&) = delete;
+    UniqueDescriptor& operator=(const UniqueDescriptor&) = delete;
+    int get() const { return _descriptor; }
+
+private:
+    int _descriptor;
+};
+
+// libxcb's words for why a connection failed (xcb_connection_has_error).
+std::string xcb_failure_text(int error) {
+    switch (error) {
+        case 1:  // XCB_CONN_ERROR
+            return "is not running or refused the connection (is this user allowed to use it? "
+                   "XAUTHORITY, xhost)";
+        case 5:  // XCB_CONN_CLOSED_PARSE_ERR
+            return "is not a valid display name";
+        case 6:  // XCB_CONN_CLOSED_INVALID_SCREEN
+            return "has no such screen";
+        default:
+            return "refused the connection (xcb error " + std::to_string(error) + ")";
+    }
+}
+
+// The toolkit's X11 plugin connects through libxcb, so the same library answers here. It is
+// loaded only for this question: where it is missing, the plugin could not load either.
+std::string x11_problem() {
+    const std::string display = environment_text("DISPLAY");
+    if (display.empty()) {
+        return "DISPLAY is not set";
+    }
+    UniqueLibrary xcb(::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL));
+    if (!xcb) {
+        const char* error = ::dlerror();
+        return std::string("the X11 client library cannot be loaded: ") +
+               (error ? error : "libxcb.so.1");
+    }
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    const auto connect = reinterpret_cast<Connect>(::dlsym(xcb.get(), "xcb_connect"));
+    const auto has_error =
+        reinterpret_cast<HasError>(::dlsym(xcb.get(), "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb.get(), "xcb_disconnect"));
+    if (!connect || !has_error || !disconnect) {
+        return "the X11 client library libxcb.so.1 lacks xcb_connect";
+    }
+    // Like the toolkit: the display named by DISPLAY, authorised through XAUTHORITY.
+    void* connection = connect(nullptr, nullptr);
+    const int error = has_error(connection);
+    disconnect(connection);  // also frees a connection that failed
+    return error == 0 ? std::string()
+                      : "the X server at DISPLAY=" + display + " " + xcb_failure_text(error);
+}
+
+// A Wayland compositor listens on a local socket; one that accepts a connection is there.
+std::string wayland_problem() {
+    std::string name = environment_text("WAYLAND_DISPLAY");
+    if (name.empty()) {
+        name = "wayland-0";  // libwayland's own default
+    }
+    std::string socket_path = name;
+    if (name.front() != '/') {
+        const std::string runtime_dir = environment_text("XDG_RUNTIME_DIR");
+        if (runtime_dir.empty()) {
+            return "WAYLAND_DISPLAY=" + name + " needs XDG_RUNTIME_DIR, which is not set";
+        }
+        socket_path = runtime_dir + "/" + name;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket_path.size() >= sizeof address.sun_path) {
+        return "the Wayland socket path " + socket_path + " is too long";
+    }
+    socket_path.copy(address.sun_path, socket_path.size());
+    const UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0 ||
+        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        return "no Wayland compositor answers at " + socket_path + " (" + std::strerror(errno) +
+               ")";
+    }
+    return {};
+}
+
+// The platform plugins the toolkit will try, in its order, without their options.
+std::vector<std::string> toolkit_platform_candidates() {
+    std::vector<std::string> candidates;
+    const std::string requested = environment_text("QT_QPA_PLATFORM");
+    if (!requested.empty()) {
+        std::size_t start = 0;
+        while (start <= requested.size()) {
+            std::size_t end = requested.find(';', start);
+            if (end == std::string::npos) {
+                end = requested.size();
+            }
+            const std::string entry = requested.substr(start, end - start);
+            if (!entry.empty()) {
+                candidates.push_back(entry.substr(0, entry.find(':')));
+            }
+            start = end + 1;
+        }
+        return candidates;
+    }
+    if (!environment_text("DISPLAY").empty()) {
+        candidates.emplace_back("xcb");
+    }
+    if (!environment_text("WAYLAND_DISPLAY").empty() ||
+        environment_text("XDG_SESSION_TYPE") == "wayland") {
+        candidates.emplace_back("wayland");
+    }
+    return candidates;
+}
+
+}  // namespace
+
+GraphicalSession probe_graphical_session() {
+    const std::vector<std::string> candidates = toolkit_platform_candidates();
+    if (candidates.empty()) {
+        return {false, false, "neither DISPLAY nor WAYLAND_DISPLAY is set"};
+    }
+    std::string problems;
+    bool wayland_answered = false;
+    for (const std::string& candidate : candidates) {
+        std::string problem;
+        if (candidate.rfind("xcb", 0) == 0) {
+            problem = x11_problem();
+            if (problem.empty()) {
+                return {true, false, {}};
+            }
+        } else if (candidate.rfind("wayland", 0) == 0) {
+            problem = wayland_problem();
+            wayland_answered = wayland_answered || problem.empty();
+        } else {
+            return {true, false, {}};  // offscreen, minimal, vnc, eglfs: no display server
+        }
+        if (!problem.empty()) {
+            problems += (problems.empty() ? "" : "; ") + problem;
+        }
+    }
+    if (wayland_answered) {
+        return {true, true, {}};
+    }
+    return {false, false, problems};
+}
+
+bool graphical_session_available() {
+    return probe_graphical_session().usable;
 }
 
 }  // namespace vireth::platform
@@ -129,11 +298,6 @@ bool graphical_session_available() {
 namespace vireth::platform {
 
 namespace {
-
-std::string environment_text(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 std::optional<std::filesystem::path> find_on_path(std::string_view program) {
     const std::string path_list = environment_text("PATH");
@@ -169,13 +333,52 @@ bool wine_prefix_exists() {
     return std::filesystem::is_regular_file(wine_prefix() / "system.reg", ignored);
 }
 
-// Why Wine cannot be used right now, or empty when it can.
+// Wine serves a prefix only to the user who owns its folder, root included ("is not owned by
+// you"); the owner's user id when that is someone else.
+std::optional<uid_t> foreign_prefix_owner() {
+    struct stat information {};
+    if (::stat(wine_prefix().c_str(), &information) != 0 || information.st_uid == ::getuid()) {
+        return std::nullopt;
+    }
+    return information.st_uid;
+}
+
+// Wine writes the prefix's architecture into the head of its registry: "#arch=win32" or
+// "#arch=win64".
+bool is_32bit_prefix() {
+    std::ifstream registry(wine_prefix() / "system.reg");
+    std::string line;
+    for (int read = 0; read < 10 && std::getline(registry, line); ++read) {
+        if (line.rfind("#arch=", 0) == 0) {
+            return line.rfind("#arch=win32", 0) == 0;
+        }
+    }
+    return false;
+}
+
+// Why Wine cannot play Windows for this game right now, with what would mend it; empty when
+// it can.
 std::string wine_unavailable_reason() {
+    const std::string prefix = wine_prefix().string();
     if (!find_on_path("wine")) {
-        return "Wine is not installed (no wine on the PATH)";
+        return "Wine is not installed (no wine on the PATH); install Wine 8 or newer with its "
+               "64-bit part (Debian, Ubuntu: sudo apt install wine wine64)";
     }
     if (!wine_prefix_exists()) {
-        return "Wine prefix does not exist: " + wine_prefix().string();
+        return "the Wine prefix " + prefix +
+               " does not exist yet; create it with: WINEPREFIX=" + prefix + " wineboot -i";
+    }
+    if (const auto owner = foreign_prefix_owner()) {
+        return "the Wine prefix " + prefix + " belongs to another user (user id " +
+               std::to_string(*owner) +
+               "), and Wine serves a prefix to its owner only; use a prefix of your own: "
+               "WINEPREFIX=$HOME/.wine-vireth wineboot -i";
+    }
+    if (is_32bit_prefix()) {
+        return "the Wine prefix " + prefix +
+               " is a 32-bit prefix, and the game needs a 64-bit one; create one with: "
+               "WINEARCH=win64 WINEPREFIX=" +
+               prefix + "64 wineboot -i, and start the installer with that WINEPREFIX";
     }
     return {};
 }
@@ -429,8 +632,13 @@ bool registry_available() {
     return wine_unavailable_reason().empty();
 }
 
+std::string registry_unavailable_reason() {
+    return wine_unavailable_reason();
+}
+
 RegistryReadResult read_local_machine_value(std::string_view key_path, std::string_view value_name,
-                                            RegistryView view) {
+                                            RegistryView view, std::chrono::milliseconds time_limit,
+                                            const StopRequested& stop_requested) {
     RegistryReadResult result;
     try {
         if (std::string reason = wine_unavailable_reason(); !reason.empty()) {
@@ -460,7 +668,18 @@ RegistryReadResult read_local_machine_value(std::string_view key_path, std::stri
             result.error = errno_text(-pid);
             return result;
         }
-        const WaitOutcome outcome = wait_for_child(pid, std::nullopt, {});
+        const WaitOutcome outcome =
+            wait_for_child(pid, std::chrono::steady_clock::now() + time_limit, stop_requested);
+        if (!outcome.ended) {
+            // Only the tool is ended; an unresponsive wineserver is left for `wineserver -k`.
+            kill_and_reap(pid);
+            result.stopped = outcome.stopped;
+            result.timed_out = !outcome.stopped;
+            result.error = outcome.stopped ? std::string("stopped while waiting for Wine's reg")
+                                           : "Wine's reg did not answer within " +
+                                                 std::to_string(time_limit.count()) + " ms";
+            return result;
+        }
         if (outcome.wait_error != 0) {
             result.error = errno_text(outcome.wait_error);
             return result;
@@ -529,30 +748,89 @@ std::optional<std::filesystem::path> find_entry_ignoring_case(const std::filesys
     return std::nullopt;
 }
 
-AdminQuery query_admin_rights() {
-    return {::geteuid() == 0, {}};
+namespace {
+
+// The parts of a prefix that the installer's work changes: the runtime installers write the
+// system folder and the registry, which wineserver saves by renaming a new file into the
+// prefix's folder.
+std::vector<std::filesystem::path> prefix_parts_to_write() {
+    const std::filesystem::path prefix = wine_prefix();
+    std::vector<std::filesystem::path> parts = {prefix};
+    if (auto system = find_entry_ignoring_case(prefix / "drive_c" / "windows", "system32")) {
+        parts.push_back(*system);
+    }
+    for (const char* registry_file : {"system.reg", "user.reg", "userdef.reg"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(prefix / registry_file, ignored)) {
+            parts.push_back(prefix / registry_file);
+        }
+    }
+    return parts;
 }
 
-std::intptr_t shell_execute_elevated(const std::filesystem::path& executable,
-                                     std::string_view parameters) {
-    constexpr std::intptr_t STARTED = 42;        // any value above 32 means success
-    constexpr std::intptr_t FILE_NOT_FOUND = 2;  // SE_ERR_FNF
-    constexpr std::intptr_t ACCESS_DENIED = 5;   // SE_ERR_ACCESSDENIED
-    constexpr std::intptr_t OUT_OF_RESOURCES = 0;
-    const auto pkexec = find_on_path("pkexec");
-    if (!pkexec) {
-        return FILE_NOT_FOUND;
+std::string user_name() {
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) {
+        return entry->pw_name;
     }
-    std::vector<std::string> arguments = {pkexec->string(), executable.string()};
-    for (std::string& argument : split_command_line(parameters)) {
-        arguments.push_back(std::move(argument));
+    return std::to_string(::getuid());
+}
+
+std::string prefix_remedy(const std::string& problem) {
+    const std::string prefix = wine_prefix().string();
+    return "Wine plays Windows here, and the Wine prefix " + prefix +
+           " is the system the installer changes, but " + problem +
+           ". Use a prefix of your own: WINEPREFIX=$HOME/.wine-vireth wineboot -i, then start "
+           "the installer with that WINEPREFIX. Or make this one yours: sudo chown -R " +
+           user_name() + ": " + prefix;
+}
+
+}  // namespace
+
+AdminQuery query_admin_rights() {
+    AdminQuery query;
+    if (::geteuid() == 0) {
+        query.is_admin = true;
+        query.rule = "the effective user is root";
+        return query;
     }
-    const int error = start_in_new_session(std::move(arguments), {});
-    if (error == 0) {
-        return STARTED;
+    const std::string prefix = wine_prefix().string();
+    if (!wine_prefix_exists()) {
+        query.is_admin = true;
+        query.rule = "there is no Wine prefix at " + prefix +
+                     " yet, so there is nothing to protect; the requirement check says how to "
+                     "create one";
+        return query;
     }
-    return is_permission_error(error) ? ACCESS_DENIED
-                                      : (error == ENOENT ? FILE_NOT_FOUND : OUT_OF_RESOURCES);
+    if (const auto owner = foreign_prefix_owner()) {
+        query.rule = "the Wine prefix " + prefix + " belongs to another user (user id " +
+                     std::to_string(*owner) + "), and Wine serves a prefix to its owner only";
+        query.remedy = prefix_remedy("it belongs to another user");
+        return query;
+    }
+    for (const std::filesystem::path& part : prefix_parts_to_write()) {
+        if (::faccessat(AT_FDCWD, part.c_str(), W_OK, AT_EACCESS) != 0) {
+            const std::string why = errno_text(errno);
+            query.rule = "this user cannot write " + part.string() + " of the Wine prefix " +
+                         prefix + " (" + why + ")";
+            query.remedy = prefix_remedy("you cannot write " + part.string());
+            return query;
+        }
+    }
+    query.is_admin = true;
+    query.rule = "this user owns the Wine prefix " + prefix +
+                 " and can write its folder, system folder and registry files";
+    return query;
+}
+
+std::intptr_t shell_execute_elevated(const std::filesystem::path& /*executable*/,
+                                     std::string_view /*parameters*/) {
+    // No elevated instance could use the user's prefix: Wine refuses a prefix that the running
+    // user does not own, root included, and a prefix that root owns is one the user's game
+    // could never run in. So the administrator dialog offers no relaunch here
+    // (query_admin_rights gives a remedy instead); asked all the same, nothing is started and
+    // the answer is a failure.
+    constexpr std::intptr_t NOTHING_CAN_ELEVATE = 31;  // SE_ERR_NOASSOC
+    return NOTHING_CAN_ELEVATE;
 }
 
 // Wine rebuilds the Windows command line from its own arguments and escapes every quotation

@@ -186,6 +186,10 @@ DpiAwareness make_process_dpi_aware() {
     return DpiAwareness::UNAVAILABLE;
 }
 
+GraphicalSession probe_graphical_session() {
+    return {true, false, {}};
+}
+
 bool graphical_session_available() {
     return true;
 }
@@ -351,8 +355,14 @@ bool registry_available() {
     return true;
 }
 
+std::string registry_unavailable_reason() {
+    return {};
+}
+
 RegistryReadResult read_local_machine_value(std::string_view key_path, std::string_view value_name,
-                                            RegistryView view) {
+                                            RegistryView view,
+                                            std::chrono::milliseconds /*time_limit*/,
+                                            const StopRequested& /*stop_requested*/) {
     RegistryReadResult result;
     const REGSAM access =
         KEY_READ | (view == RegistryView::BITS_64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <string>
+
 #include "engine/privileges.h"
 #include "ui/components/admin_dialog.h"
 #include "ui/startup.h"
@@ -14,6 +16,11 @@ constexpr const char* RELAUNCH_FAILED_TEXT =
     "Failed to relaunch as administrator.\n\n"
     "Please manually run the installer by right-clicking\n"
     "and selecting 'Run as administrator'.";
+
+std::string relaunch_failed_text(const std::string& remedy) {
+    return remedy.empty() ? std::string(RELAUNCH_FAILED_TEXT)
+                          : "Failed to relaunch as administrator.\n\n" + remedy;
+}
 
 void ensure_application() {
     if (QCoreApplication::instance()) {
@@ -31,7 +38,8 @@ bool check_admin_privileges(const ConfigMap& config, Logger& logger) {
         logger.info("Admin check disabled in config");
         return true;
     }
-    if (is_running_as_admin()) {
+    const AdminRights rights = ask_admin_rights();
+    if (rights.is_admin) {
         logger.info("Running with administrator privileges");
         return true;
     }
@@ -41,6 +49,11 @@ bool check_admin_privileges(const ConfigMap& config, Logger& logger) {
     bool relaunch = false;
     {
         AdminDialog dialog;
+        if (!rights.remedy.empty()) {
+            // An elevated relaunch cannot help here (Linux: the rights are those over the
+            // user's own Wine prefix).
+            dialog.explain_instead_of_relaunch(QString::fromStdString(rights.remedy));
+        }
         dialog.exec();
         relaunch = dialog.should_relaunch();
     }
@@ -55,7 +68,7 @@ bool check_admin_privileges(const ConfigMap& config, Logger& logger) {
         return false;
     }
     logger.error("Failed to relaunch as administrator");
-    show_startup_box("Relaunch Failed", RELAUNCH_FAILED_TEXT);
+    show_startup_box("Relaunch Failed", relaunch_failed_text(rights.remedy));
     return false;
 }
 

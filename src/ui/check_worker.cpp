@@ -10,9 +10,16 @@ CheckWorker::CheckWorker(ConfigMap config_map, std::filesystem::path base_direct
     register_worker_types();
 }
 
+void CheckWorker::request_stop() {
+    _stop.request_stop();
+}
+
 void CheckWorker::run() {
     try {
-        const CheckResults results = run_all_checks(config, base_dir);
+        const CheckResults results = run_all_checks(config, base_dir, _stop.get_token());
+        if (_stop.stop_requested()) {
+            return;
+        }
         emit finished(results);
     } catch (...) {
         // Only a malformed configuration gets here. No results are delivered, so the window

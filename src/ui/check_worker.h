@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "engine/config_loader.h"
+#include "engine/stop_token.h"
 #include "ui/worker_types.h"
 
 namespace vireth {
@@ -23,11 +24,18 @@ public:
     const ConfigMap config;
     const std::filesystem::path base_dir;
 
+    // Ends a running check early: between two checks, or while Wine is asked. A stopped check
+    // delivers no results, since they would be incomplete. Safe from any thread.
+    void request_stop();
+
 signals:
     void finished(const vireth::CheckResults& results);
 
 protected:
     void run() override;
+
+private:
+    StopSource _stop;
 };
 
 }  // namespace vireth

@@ -284,6 +284,8 @@ QWidget* InstallerWindow::_create_install_buttons() {
     third_row->addWidget(_download_client_btn, 1);
     third_row->addWidget(_exit_btn, 1);
     layout->addLayout(third_row);
+    // Fewer rows than the area's minimum height leaves room below them, not between them.
+    layout->addStretch();
 
     const std::pair<ModernButton*, const char*> names[] = {
         {_auto_install_btn, "autoInstallButton"},
@@ -708,6 +710,8 @@ void InstallerWindow::_stop_workers() {
         disconnect(thread, nullptr, this, nullptr);
         if (auto* install_worker = qobject_cast<AutoInstallWorker*>(thread)) {
             install_worker->request_stop();
+        } else if (auto* check_worker = qobject_cast<CheckWorker*>(thread)) {
+            check_worker->request_stop();
         } else if (auto* task_worker = qobject_cast<WorkerThread*>(thread)) {
             task_worker->request_stop();
         }

@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QString>
@@ -13,6 +15,7 @@
 #include <QtGlobal>
 
 #include "engine/logger.h"
+#include "engine/utf8.h"
 #include "platform/platform.h"
 #include "ui/components/message_box.h"
 
@@ -73,6 +76,49 @@ void create_application_if_needed() {
     }
     // Deliberately never destroyed: it lives until the process ends, like the one main creates.
     new QApplication(startup.argument_count, startup.argument_pointers.data());
+}
+
+std::string display_advice() {
+    std::string program;
+    try {
+        program = path_to_utf8(platform::executable_path());
+    } catch (...) {
+        program = "vireth-installer";
+    }
+    return "Start the installer from a desktop session, or under a virtual display: xvfb-run -a "
+           "\"" +
+           program + "\"";
+}
+
+// A Wayland compositor alone is enough only with the toolkit's Wayland plugin, which is a
+// package of its own.
+bool wayland_plugin_installed() {
+    QStringList folders = {QLibraryInfo::path(QLibraryInfo::PluginsPath)};
+    for (const QString& folder : qEnvironmentVariable("QT_PLUGIN_PATH").split(':')) {
+        if (!folder.isEmpty()) {
+            folders.append(folder);
+        }
+    }
+    for (const QString& folder : folders) {
+        if (!QDir(folder + "/platforms").entryList({"*qwayland*"}, QDir::Files).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void verify_display() {
+    const platform::GraphicalSession session = platform::probe_graphical_session();
+    if (!session.usable) {
+        throw MissingComponentError("a display to show the window on (" + session.problem + ")",
+                                    display_advice());
+    }
+    if (session.wayland_only && !wayland_plugin_installed()) {
+        throw MissingComponentError(
+            "the Qt Wayland platform plugin (only a Wayland compositor answers, and no X server)",
+            "Install the Qt 6 Wayland plugin (Debian, Ubuntu: sudo apt install qt6-wayland), or "
+            "start the installer where an X server answers (DISPLAY).");
+    }
 }
 
 bool on_interface_thread() {
@@ -193,6 +239,7 @@ void verify_runtime_components() {
         throw MissingComponentError(
             "libcurl was built without TLS support, so HTTPS is unavailable");
     }
+    verify_display();
 }
 
 }  // namespace vireth

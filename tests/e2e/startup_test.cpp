@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
 #include "engine/logger.h"
 #include "support/log_reader.h"
 #include "support/process_runner.h"
+#include "support/stand_in_wine.h"
 #include "support/temp_dir.h"
 
 namespace vireth {
@@ -17,6 +20,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using testing::log_messages;
+using ::testing::Not;
 using testing::read_file;
 using testing::run_program;
 using ::testing::StartsWith;
@@ -101,6 +105,69 @@ TEST_F(InstalledCopy, UnwritableLogStillStarts) {
         testing::run_window_until_displayed(_base / "vireth-installer", _base / "none.log", 3);
     EXPECT_THAT(result.output, StartsWith("Warning: Could not create log file: "));
     EXPECT_NE(result.exit_code, 1) << "start-up went on past the log set-up";
+}
+
+// Without a display the toolkit would abort the process when the application object is made;
+// start-up finds out first and ends in the missing-component branch.
+struct NoDisplayCase {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string problem;
+
+    friend std::ostream& operator<<(std::ostream& stream, const NoDisplayCase& c) {
+        return stream << c.name;
+    }
+};
+
+class NoDisplay : public InstalledCopy, public ::testing::WithParamInterface<NoDisplayCase> {};
+
+TEST_P(NoDisplay, EndsWithAnImportErrorThatSaysWhatToDo) {
+    const auto result = run(GetParam().environment);
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string program = std::filesystem::canonical(_base / "vireth-installer").string();
+    EXPECT_EQ(result.output, "Missing required module: a display to show the window on (" +
+                                 GetParam().problem +
+                                 ")\n\nStart the installer from a desktop session, or under a "
+                                 "virtual display: xvfb-run -a \"" +
+                                 program + "\"\n");
+    const auto messages = log_messages(log_path());
+    EXPECT_THAT(messages, Contains("ERROR Import error"));
+    EXPECT_THAT(messages, Not(Contains(HasSubstr("administrator privileges"))))
+        << "found before the administrator gate, which would make the application object";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, NoDisplay,
+    ::testing::Values(NoDisplayCase{"NoneNamed", {}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+                      NoDisplayCase{
+                          "XServerNotThere",
+                          {"DISPLAY=:4711"},
+                          "the X server at DISPLAY=:4711 is not running or refused the connection "
+                          "(is this user allowed to use it? XAUTHORITY, xhost)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Under Wine the user is the administrator of a prefix of their own: the gate lets them through
+// without a dialog. The CTest entry "as an ordinary user" runs this again as `nobody` when the
+// tests run as root.
+TEST_F(InstalledCopy, AUserWithAPrefixOfTheirOwnMeetsNoAdministratorDialog) {
+    TempDir wine_home;
+    const std::filesystem::path prefix = wine_home / "prefix";
+    testing::write_file_prefix(prefix, "win64");
+    // No wine on the PATH: the check must not run Wine on a prefix made of plain files.
+    std::filesystem::create_directories(wine_home / "bin");
+    testing::run_window_until_displayed(
+        _base / "vireth-installer", log_path(), 20,
+        {"WINEPREFIX=" + prefix.string(), "PATH=" + (wine_home / "bin").string()});
+    const auto messages = log_messages(log_path());
+    EXPECT_THAT(messages, Contains("INFO Require admin: True"));
+    EXPECT_THAT(messages,
+                Contains(::geteuid() == 0
+                             ? std::string("INFO Administrator rule: the effective user is root")
+                             : "INFO Administrator rule: this user owns the Wine prefix " +
+                                   prefix.string() +
+                                   " and can write its folder, system folder and registry files"));
+    EXPECT_THAT(messages, Contains("INFO Running with administrator privileges"));
+    EXPECT_THAT(messages, Contains(HasSubstr("entering event loop")));
 }
 
 }  // namespace

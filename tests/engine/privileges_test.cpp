@@ -160,11 +160,13 @@ protected:
 };
 
 TEST_F(PrivilegesLog, AnUnanswerableRightsQuestionCountsAsNoRights) {
-    set_admin_rights_probe([] { return platform::AdminQuery{true, "shell32.dll: not found"}; });
+    set_admin_rights_probe([] {
+        return platform::AdminQuery{true, "shell32.dll: not found", {}, {}};
+    });
     EXPECT_FALSE(is_running_as_admin());
     set_admin_rights_probe([]() -> platform::AdminQuery { throw std::runtime_error("no shell"); });
     EXPECT_FALSE(is_running_as_admin());
-    set_admin_rights_probe([] { return platform::AdminQuery{true, {}}; });
+    set_admin_rights_probe([] { return platform::AdminQuery{true, {}, {}, {}}; });
     EXPECT_TRUE(is_running_as_admin());
     EXPECT_THAT(messages_after_header(),
                 ElementsAre("WARNING Failed to check admin status: shell32.dll: not found",

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -17,8 +18,13 @@
 #include "engine/utf8.h"
 #include "platform/platform.h"
 #include "support/log_reader.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/wine_prefix.h"
+#ifndef _WIN32
+#include "support/stand_in_wine.h"
+#include "support/wait_until.h"
+#endif
 
 namespace vireth {
 namespace {
@@ -29,26 +35,11 @@ using ::testing::HasSubstr;
 using testing::log_messages;
 using ::testing::Not;
 using testing::run_reg;
+using testing::ScopedEnvironment;
 using testing::TempDir;
 using testing::write_file;
 
 const std::string VC_KEY = "HKLM\\" + std::string(VC_RUNTIME_KEY);
-
-// Sets an environment variable for the length of a test.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::string name, const std::string& value) : _name(std::move(name)) {
-        if (const char* old = std::getenv(_name.c_str())) {
-            _old = old;
-        }
-        platform::set_environment_variable(_name, value);
-    }
-    ~ScopedEnvironment() { platform::set_environment_variable(_name, _old.value_or("")); }
-
-private:
-    std::string _name;
-    std::optional<std::string> _old;
-};
 
 class SystemChecksTest : public ::testing::Test {
 protected:
@@ -237,10 +228,58 @@ TEST_F(SystemChecksTest, WithoutAPrefixTheRegistryIsUnavailableAndNoneIsCreated)
     EXPECT_FALSE(has_winreg());
     const CheckResult result = check_vc_runtime();
     EXPECT_EQ(result.status, CheckStatus::ERROR);
-    EXPECT_EQ(result.details, "Windows registry not available");
-    EXPECT_THAT(logged(),
-                Contains("INFO VC++ Runtime check: ERROR - Windows registry not available"));
+    const std::string details =
+        "Windows registry not available: the Wine prefix " + absent_prefix.string() +
+        " does not exist yet; create it with: WINEPREFIX=" + absent_prefix.string() +
+        " wineboot -i";
+    EXPECT_EQ(result.details, details);
+    EXPECT_THAT(logged(), Contains("INFO VC++ Runtime check: ERROR - " + details));
     EXPECT_FALSE(std::filesystem::exists(absent_prefix));
+}
+
+// A wineserver that never answers must neither hang the check nor the close that stops it.
+class UnresponsiveWineChecks : public SystemChecksTest {
+protected:
+    void TearDown() override {
+        set_registry_read_time_limit({});
+        SystemChecksTest::TearDown();
+    }
+    const testing::UnresponsiveWine _wine;
+    TempDir _base;
+};
+
+TEST_F(UnresponsiveWineChecks, TheVcCheckGivesUpAtTheTimeLimitWithoutAskingTheOtherView) {
+    set_registry_read_time_limit(std::chrono::milliseconds(300));
+    const CheckResult result = check_vc_runtime();
+    EXPECT_EQ(result.status, CheckStatus::ERROR);
+    EXPECT_EQ(result.details,
+              "Wine did not answer within 300 ms; its wineserver may hang: end it with "
+              "wineserver -k (same WINEPREFIX) and check again");
+    EXPECT_EQ(_wine.started().size(), 1u) << "the 32-bit view would wait as long again";
+    EXPECT_THAT(logged(), ElementsAre("INFO Checking VC++ 2015-2022 Redistributable...",
+                                      "WARNING 64-bit registry check gave up: Wine's reg did not "
+                                      "answer within 300 ms",
+                                      "INFO VC++ Runtime check: ERROR - " + result.details));
+}
+
+TEST_F(UnresponsiveWineChecks, AStopEndsTheRunningChecksAndFillsTheRest) {
+    StopSource stop;
+    std::thread stopper([&] {
+        testing::wait_until([&] { return !_wine.started().empty(); });
+        stop.request_stop();
+    });
+    const CheckResults results = run_all_checks(DEFAULT_CONFIG, _base.path(), stop.get_token());
+    stopper.join();
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0].second.status, CheckStatus::OK);
+    EXPECT_EQ(results[1].second.text(), "Error: Check stopped");
+    EXPECT_EQ(results[2].first, "directx");
+    EXPECT_EQ(results[2].second.text(), "Error: Stopped before this check ran");
+    EXPECT_EQ(results[3].first, "game_files");
+    EXPECT_EQ(results[3].second.text(), "Error: Stopped before this check ran");
+    EXPECT_FALSE(_wine.any_running());
+    EXPECT_THAT(logged(), Contains("INFO System checks stopped"));
+    EXPECT_THAT(logged(), Not(Contains("INFO System checks complete")));
 }
 #endif
 

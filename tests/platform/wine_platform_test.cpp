@@ -23,6 +23,8 @@ using testing::write_file;
 
 constexpr const char* TEST_KEY = "SOFTWARE\\ViretInstallerTests\\Platform";
 const std::string TEST_KEY_PATH = std::string("HKLM\\") + TEST_KEY;
+// Far above what a working prefix needs, even at the first call of a session.
+constexpr std::chrono::milliseconds READ_LIMIT = std::chrono::seconds(60);
 
 // ---------------------------------------------------------------------------------------------
 // Registry
@@ -61,7 +63,7 @@ TEST_P(RegistryReadTest, GivesTypeAndData) {
                        "/f", "/reg:64"}),
               0);
     const RegistryReadResult read =
-        read_local_machine_value(TEST_KEY, "Installed", RegistryView::BITS_64);
+        read_local_machine_value(TEST_KEY, "Installed", RegistryView::BITS_64, READ_LIMIT);
     ASSERT_TRUE(read.value) << read.error;
     EXPECT_EQ(read.value->type, c.expected_type);
     EXPECT_EQ(read.value->number(), c.expected_number);
@@ -82,9 +84,9 @@ TEST_F(RegistryReadTest, TheTwoViewsAreApart) {
                        "/reg:32"}),
               0);
     const RegistryReadResult in_64 =
-        read_local_machine_value(TEST_KEY, "Installed", RegistryView::BITS_64);
+        read_local_machine_value(TEST_KEY, "Installed", RegistryView::BITS_64, READ_LIMIT);
     const RegistryReadResult in_32 =
-        read_local_machine_value(TEST_KEY, "Installed", RegistryView::BITS_32);
+        read_local_machine_value(TEST_KEY, "Installed", RegistryView::BITS_32, READ_LIMIT);
     EXPECT_FALSE(in_64.value);
     EXPECT_FALSE(in_64.error.empty());
     ASSERT_TRUE(in_32.value) << in_32.error;
@@ -93,11 +95,11 @@ TEST_F(RegistryReadTest, TheTwoViewsAreApart) {
 
 TEST_F(RegistryReadTest, MissingValueAndMissingKeyGiveTheSystemsText) {
     const RegistryReadResult no_value =
-        read_local_machine_value(TEST_KEY, "Absent", RegistryView::BITS_64);
+        read_local_machine_value(TEST_KEY, "Absent", RegistryView::BITS_64, READ_LIMIT);
     EXPECT_FALSE(no_value.value);
     EXPECT_FALSE(no_value.error.empty());
     const RegistryReadResult no_key = read_local_machine_value(
-        "SOFTWARE\\ViretInstallerTests\\NoSuchKey", "Installed", RegistryView::BITS_64);
+        "SOFTWARE\\ViretInstallerTests\\NoSuchKey", "Installed", RegistryView::BITS_64, READ_LIMIT);
     EXPECT_FALSE(no_key.value);
     EXPECT_FALSE(no_key.error.empty());
 }

@@ -59,12 +59,18 @@ inline ProcessResult run_program(const std::filesystem::path& program,
 
 // Starts the installer's window on the offscreen platform, waits until `log_path` says the event
 // loop is running (or `seconds` pass), then ends the process. The window has no other way out in
-// a test that cannot click; what it logged and printed up to then is the result.
+// a test that cannot click; what it logged and printed up to then is the result. `environment`
+// holds further NAME=VALUE settings.
 inline ProcessResult run_window_until_displayed(const std::filesystem::path& program,
                                                 const std::filesystem::path& log_path,
-                                                int seconds = 20) {
+                                                int seconds = 20,
+                                                const std::vector<std::string>& environment = {}) {
+    std::string settings;
+    for (const std::string& setting : environment) {
+        settings += shell_quote(setting) + " ";
+    }
     const std::string script =
-        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " +
+        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " + settings +
         shell_quote(program.string()) + " </dev/null 2>/dev/null & pid=$!; " + "for i in $(seq " +
         std::to_string(seconds * 10) + "); do " + "grep -q 'entering event loop' " +
         shell_quote(log_path.string()) +

@@ -8,6 +8,7 @@
 
 #include "support/log_reader.h"
 #include "support/process_runner.h"
+#include "support/stand_in_wine.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "support/wine_prefix.h"
@@ -16,6 +17,7 @@ namespace vireth {
 namespace {
 
 using ::testing::Contains;
+using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using testing::run_program;
 using testing::TempDir;
@@ -42,6 +44,71 @@ TEST(ChecksCommand, PrintsOneLinePerRequirementAndLogsInLogDir) {
                 Contains("INFO System checks complete"));
     EXPECT_FALSE(std::filesystem::exists(base / "Vireth_Installer.log"));
 }
+
+// Without Wine, without a prefix, or with a 32-bit one, the VC++ result says what is missing
+// and how to get it, and no prefix is created or changed.
+enum class WineSetup { NO_WINE, NO_PREFIX, PREFIX_32BIT };
+
+struct MissingWineCase {
+    const char* name;
+    WineSetup setup;
+    std::string details;  // {prefix} stands for the prefix's path
+
+    friend std::ostream& operator<<(std::ostream& stream, const MissingWineCase& c) {
+        return stream << c.name;
+    }
+};
+
+class ChecksWithoutWine : public ::testing::TestWithParam<MissingWineCase> {};
+
+TEST_P(ChecksWithoutWine, TheVcResultSaysWhatIsMissingAndHowToGetIt) {
+    const MissingWineCase& c = GetParam();
+    TempDir base;
+    TempDir logs;
+    TempDir wine_home;
+    const std::filesystem::path prefix = wine_home / "prefix";
+    std::vector<std::string> environment = {"WINEPREFIX=" + prefix.string()};
+    if (c.setup == WineSetup::NO_WINE) {
+        std::filesystem::create_directories(wine_home / "empty-bin");
+        environment.push_back("PATH=" + (wine_home / "empty-bin").string());
+        testing::write_file_prefix(prefix, "win64");
+    }
+    if (c.setup == WineSetup::PREFIX_32BIT) {
+        testing::write_file_prefix(prefix, "win32");
+    }
+    const std::string registry_before = testing::read_file(prefix / "system.reg");
+
+    const auto result = run_program(
+        TOOL, {"checks", base.path().string(), "--log-dir", logs.path().string()}, environment);
+    std::string details = c.details;
+    for (auto at = details.find("{prefix}"); at != std::string::npos;
+         at = details.find("{prefix}")) {
+        details.replace(at, 8, prefix.string());
+    }
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.output,
+                HasSubstr("\nvcruntime: ERROR: Windows registry not available: " + details + "\n"));
+    EXPECT_THAT(
+        testing::log_messages(logs / "Vireth_Installer.log"),
+        Contains("INFO VC++ Runtime check: ERROR - Windows registry not available: " + details));
+    EXPECT_EQ(std::filesystem::exists(prefix), c.setup != WineSetup::NO_PREFIX);
+    EXPECT_EQ(testing::read_file(prefix / "system.reg"), registry_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChecksWithoutWine,
+    ::testing::Values(
+        MissingWineCase{"WineNotInstalled", WineSetup::NO_WINE,
+                        "Wine is not installed (no wine on the PATH); install Wine 8 or newer "
+                        "with its 64-bit part (Debian, Ubuntu: sudo apt install wine wine64)"},
+        MissingWineCase{"NoPrefixYet", WineSetup::NO_PREFIX,
+                        "the Wine prefix {prefix} does not exist yet; create it with: "
+                        "WINEPREFIX={prefix} wineboot -i"},
+        MissingWineCase{"ThirtyTwoBitPrefix", WineSetup::PREFIX_32BIT,
+                        "the Wine prefix {prefix} is a 32-bit prefix, and the game needs a 64-bit "
+                        "one; create one with: WINEARCH=win64 WINEPREFIX={prefix}64 wineboot -i, "
+                        "and start the installer with that WINEPREFIX"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindGameCommand, PrintsThePathOrNothing) {
     TempDir base;

@@ -31,8 +31,10 @@
 namespace vireth {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using testing::TempDir;
 using testing::when_shown;
 
@@ -45,7 +47,7 @@ protected:
         _config = DEFAULT_CONFIG;
         set_admin_rights_probe([this] {
             ++_rights_questions;
-            return platform::AdminQuery{_is_admin, {}};
+            return platform::AdminQuery{_is_admin, {}, _rule, _remedy};
         });
         set_elevated_starter([this](const std::filesystem::path&, std::string_view) {
             ++_relaunches;
@@ -89,6 +91,8 @@ protected:
     TempDir _base;
     ConfigMap _config;
     bool _is_admin = false;
+    std::string _rule;
+    std::string _remedy;
     std::intptr_t _shell_answer = 42;
     int _rights_questions = 0;
     int _relaunches = 0;
@@ -169,6 +173,47 @@ TEST_F(AdminGate, ARefusedElevationShowsTheRelaunchFailedBox) {
                                         "Please manually run the installer by right-clicking\n"
                                         "and selecting 'Run as administrator'."}));
 }
+
+// Linux: the rights are those over the user's Wine prefix, which no elevated instance could
+// use, so the dialog says what to do and offers only "Exit".
+TEST_F(AdminGate, ARemedyTakesThePlaceOfTheRelaunch) {
+    _rule = "this user cannot write /p/system.reg of the Wine prefix /p (Permission denied)";
+    _remedy = "Use a prefix of your own.";
+    QString message;
+    bool relaunch_offered = true;
+    when_shown<AdminDialog>([&](AdminDialog* dialog) {
+        message = testing::child<QLabel>(*dialog, "messageLabel")->text();
+        relaunch_offered = testing::child<QPushButton>(*dialog, "relaunchButton")->isVisible();
+        testing::child<QPushButton>(*dialog, "exitButton")->click();
+    });
+    EXPECT_FALSE(run_gate());
+    EXPECT_EQ(message, "Use a prefix of your own.");
+    EXPECT_FALSE(relaunch_offered);
+    EXPECT_EQ(_relaunches, 0);
+    EXPECT_THAT(_boxes, IsEmpty());
+    EXPECT_THAT(gate_messages(), ElementsAre("INFO Administrator rule: " + _rule,
+                                             "WARNING Use a prefix of your own.",
+                                             "WARNING Not running with administrator privileges",
+                                             "INFO User chose to exit"));
+}
+
+#ifndef _WIN32
+TEST_F(AdminGate, OnLinuxARelaunchIsNeverReportedAsStarted) {
+    set_elevated_starter(nullptr);  // the platform's own
+    _remedy = "Use a prefix of your own.";
+    // As if the button were offered.
+    when_shown<AdminDialog>([](AdminDialog* dialog) {
+        testing::child<QPushButton>(*dialog, "relaunchButton")->click();
+    });
+    EXPECT_FALSE(run_gate());
+    const auto messages = gate_messages();
+    EXPECT_THAT(messages, Contains("ERROR Failed to relaunch as administrator (error code: 31)"));
+    EXPECT_THAT(messages, Not(Contains("INFO Successfully initiated relaunch as administrator")));
+    EXPECT_THAT(_boxes, ElementsAre(Box{"Relaunch Failed",
+                                        "Failed to relaunch as administrator."
+                                        "\n\nUse a prefix of your own."}));
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // The dialog itself.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +13,9 @@
 #include <atomic>
 
 #include "support/install_fixture.h"
+#ifndef _WIN32
+#include "support/stand_in_wine.h"
+#endif
 #include "support/widget_testing.h"
 #include "support/window_driver.h"
 #include "ui/application_start.h"
@@ -35,6 +39,7 @@ using testing::deliver_check_results;
 using testing::deliver_progress;
 using testing::deliver_stage;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using testing::InstallFixture;
 using testing::process_events_until;
 using testing::save_screenshot;
@@ -253,6 +258,22 @@ TEST_F(InstallerWindowTest, NoInstallStartsWhileACheckRuns) {
     EXPECT_EQ(window->phase(), UIPhase::INSTALL_PHASE);
     EXPECT_EQ(enabled_buttons(*window), std::vector<bool>(5, true));
 }
+
+#ifndef _WIN32
+// Wine stands in for Windows here; a wineserver that never answers must not hold the close.
+TEST_F(InstallerWindowTest, ClosingDuringAHungCheckEndsPromptly) {
+    testing::UnresponsiveWine wine;
+    auto window = open_window();
+    ASSERT_TRUE(process_events_until([&] { return !wine.started().empty(); }, 30000));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(window->close());
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(checks_completed(), 0) << "a stopped check delivers nothing";
+    EXPECT_THAT(logged(), Contains(HasSubstr("Vireth Installer shutting down")));
+    EXPECT_TRUE(process_events_until([&] { return !wine.any_running(); }, 3000));
+}
+#endif
 
 TEST_F(InstallerWindowTest, AFailedStepIsNamedOnTheStatusLineUntilTheNextAction) {
     auto window = open_window();

@@ -50,6 +50,17 @@ CheckResults architecture_error_results() {
             {"game_files", {CheckStatus::MISSING, ""}}};
 }
 
+// Linux before Wine has made its prefix: nothing of Windows can be asked.
+CheckResults without_wine_prefix_results() {
+    return {{"architecture", {CheckStatus::OK, "AMD64"}},
+            {"vcruntime",
+             {CheckStatus::ERROR,
+              "Windows registry not available: the Wine prefix /home/player/.wine does not exist "
+              "yet; create it with: WINEPREFIX=/home/player/.wine wineboot -i"}},
+            {"directx", {CheckStatus::ERROR, "System folder not found"}},
+            {"game_files", {CheckStatus::MISSING, ""}}};
+}
+
 // Runs the event loop for a while: fades and re-polishes finish, queued signals arrive.
 void settle(int milliseconds) {
     QElapsedTimer timer;
@@ -111,6 +122,7 @@ std::vector<std::string> ScreenTour::screen_names() {
             "install_one_missing",
             "install_two_missing",
             "2_install_phase",
+            "install_phase_without_wine_prefix",
             "architecture_error",
             "3_installing",
             "installing_extraction",
@@ -190,13 +202,15 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
         results = results_missing(true, true, false);
     } else if (name == "4_ready") {
         results = results_missing(false, false, false);
+    } else if (name == "install_phase_without_wine_prefix") {
+        results = without_wine_prefix_results();
     }
     deliver(window, "_on_checks_complete", Q_ARG(vireth::CheckResults, results));
 
-    if (name.rfind("install", 0) == 0 || name == "3_installing") {
-        const bool installing = name != "install_one_missing" && name != "install_two_missing" &&
-                                name != "2_install_phase";
-        if (installing) {
+    const bool installing =
+        name == "3_installing" || name.rfind("installing_", 0) == 0 || name == "install_failed";
+    if (installing) {
+        {
             // A real install: the worker starts its first download and waits for the server.
             window->findChild<QPushButton*>("autoInstallButton")->click();
             settle(200);

@@ -63,6 +63,7 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(title_label);
 
     auto* message_label = new QLabel(MESSAGE, this);
+    _message_label = message_label;
     message_label->setObjectName("messageLabel");
     message_label->setWordWrap(true);
     message_label->setFont(sized_font(message_label, 11, false));
@@ -76,6 +77,7 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     exit_button->setObjectName("exitButton");
     exit_button->setMinimumSize(140, 40);
     auto* relaunch_button = new ModernButton("Relaunch as Administrator", "primary", this);
+    _relaunch_button = relaunch_button;
     relaunch_button->setObjectName("relaunchButton");
     relaunch_button->setMinimumSize(220, 40);
     button_row->addWidget(exit_button);
@@ -85,6 +87,12 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     connect(exit_button, &QPushButton::clicked, this, &AdminDialog::_on_exit);
     connect(relaunch_button, &QPushButton::clicked, this, &AdminDialog::_on_relaunch);
 
+    vireth::fit_height_to_content(this, DIALOG_WIDTH);
+}
+
+void AdminDialog::explain_instead_of_relaunch(const QString& remedy) {
+    _message_label->setText(remedy);
+    _relaunch_button->hide();
     vireth::fit_height_to_content(this, DIALOG_WIDTH);
 }
 

@@ -17,12 +17,18 @@ public:
 
     bool should_relaunch() const { return _relaunch_requested; }
 
+    // Where relaunching elevated cannot help: shows what to do instead of the message, and
+    // offers only "Exit".
+    void explain_instead_of_relaunch(const QString& remedy);
+
 private slots:
     void _on_exit();
     void _on_relaunch();
 
 private:
     bool _relaunch_requested = false;
+    QLabel* _message_label = nullptr;
+    ModernButton* _relaunch_button = nullptr;
 };
 
 // Global for the style sheet's type selectors (see glass_card.h).

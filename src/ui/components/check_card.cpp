@@ -1,11 +1,15 @@
 #include "ui/components/check_card.h"
 
+#include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QSizePolicy>
+#include <QStringList>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "ui/icon_loader.h"
@@ -44,6 +48,42 @@ QString details_or(const QString& details, const QString& fallback) {
     return details.isEmpty() ? fallback : details;
 }
 
+// The text cut with an ellipsis so that, wrapped at `width` as a word-wrapping label wraps it,
+// it takes at most `max_lines` lines; unchanged when it fits.
+QString elided_to_lines(const QString& text, const QFont& font, int width, int max_lines) {
+    const QFontMetrics metrics(font);
+    const auto height_of = [&](const QString& candidate) {
+        return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, candidate)
+            .height();
+    };
+    const int limit = height_of(QStringList(max_lines, QStringLiteral("x")).join('\n'));
+    if (height_of(text) <= limit) {
+        return text;
+    }
+    const QString ellipsis = QString(QChar(0x2026));
+    qsizetype fits = 0;  // the longest beginning that fits with the ellipsis
+    for (qsizetype low = 1, high = text.size(); low <= high;) {
+        const qsizetype middle = (low + high) / 2;
+        if (height_of(text.left(middle).trimmed() + ellipsis) <= limit) {
+            fits = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return text.left(fits).trimmed() + ellipsis;
+}
+
+// The width a word-wrapping label lays its text out in: a label whose sheet gives it a frame
+// indents its text by the width of an "x" unless told otherwise.
+int text_width_of(const QLabel* label) {
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0) {
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) - 2 * label->margin();
+    }
+    return label->contentsRect().width() - 2 * label->margin() - std::max(indent, 0);
+}
+
 }  // namespace
 
 CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* parent)
@@ -53,7 +93,8 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* pa
       _icon_label(new QLabel(this)),
       _title_label(new QLabel(title, this)),
       _subtitle_label(new QLabel(QStringLiteral("Checking..."), this)),
-      _status_pill(new StatusPill(this)) {
+      _status_pill(new StatusPill(this)),
+      _subtitle_text(QStringLiteral("Checking...")) {
     // The sheet pads the card by 4 pixels on every side; the layout adds the rest of the
     // intended 10 × 8 inset, and a card is as tall as its text needs.
     setMinimumHeight(64);
@@ -88,6 +129,12 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* pa
     _subtitle_label->setStyleSheet(QStringLiteral(
         "color: #71717a; background: transparent; border: none; padding: 2px 0 0 0;"));
     _subtitle_label->setWordWrap(true);
+    // A label with a sheet-made frame indents its text by half an "x" when painting it but
+    // reserves a whole "x" when sizing it, so wrapped text would claim a line it does not use;
+    // without the indent both agree, and the text starts the row's 12 pixels from the icon.
+    _title_label->setIndent(0);
+    _subtitle_label->setIndent(0);
+    _subtitle_label->installEventFilter(this);
     _subtitle_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     text_column->addWidget(_subtitle_label);
 
@@ -98,7 +145,25 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* pa
 void CheckCard::set_status(CheckStatus status, const QString& details) {
     show_status_icon(status);
     _status_pill->set_status(status, true);
-    _subtitle_label->setText(subtitle_for(_title_text, status, details));
+    _subtitle_text = subtitle_for(_title_text, status, details);
+    fit_subtitle();
+}
+
+bool CheckCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _subtitle_label && event->type() == QEvent::Resize) {
+        fit_subtitle();
+    }
+    return GlassCard::eventFilter(watched, event);
+}
+
+void CheckCard::fit_subtitle() {
+    const int width = text_width_of(_subtitle_label);
+    const bool laid_out = _subtitle_label->isVisible() && width > 0;
+    const QString shown =
+        laid_out ? elided_to_lines(_subtitle_text, _subtitle_label->font(), width, SUBTITLE_LINES)
+                 : _subtitle_text;
+    _subtitle_label->setText(shown);
+    _subtitle_label->setToolTip(shown == _subtitle_text ? QString() : _subtitle_text);
 }
 
 QString CheckCard::subtitle_for(const QString& title, CheckStatus status, const QString& details) {
@@ -110,8 +175,15 @@ QString CheckCard::subtitle_for(const QString& title, CheckStatus status, const 
     }
     if (lowered.contains(QLatin1String("vc++")) ||
         lowered.contains(QLatin1String("redistributable"))) {
-        return ok ? QStringLiteral("All required VC++ runtimes are installed")
-                  : QStringLiteral("VC++ runtime not found");
+        if (ok) {
+            return QStringLiteral("All required VC++ runtimes are installed");
+        }
+        // A check that could not be made says why (under Wine: what is missing and how to get
+        // it); "not found" would send the player to install a runtime that cannot help.
+        if (status == CheckStatus::ERROR && !details.isEmpty()) {
+            return details;
+        }
+        return QStringLiteral("VC++ runtime not found");
     }
     if (lowered.contains(QLatin1String("directx"))) {
         if (ok) {

@@ -28,9 +28,20 @@ public:
     QLabel* title_label() const { return _title_label; }
     QLabel* subtitle_label() const { return _subtitle_label; }
     StatusPill* status_pill() const { return _status_pill; }
+    // The subtitle in full; the label shows at most SUBTITLE_LINES lines of it.
+    const QString& subtitle_text() const { return _subtitle_text; }
+
+    static constexpr int SUBTITLE_LINES = 5;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void show_status_icon(vireth::CheckStatus status);
+    // Shows the subtitle, cut with an ellipsis after SUBTITLE_LINES lines at the width the
+    // label has on screen; the whole text is then the label's tooltip. A label not yet laid
+    // out shows the whole text.
+    void fit_subtitle();
 
     QString _icon_name;
     QString _title_text;
@@ -38,6 +49,7 @@ private:
     QLabel* _title_label;
     QLabel* _subtitle_label;
     StatusPill* _status_pill;
+    QString _subtitle_text;
 };
 
 // Global for the style sheet's type selectors (see glass_card.h).

@@ -1,0 +1,44 @@
+// The check worker's stop, which the window's close uses: a check that Wine holds must end.
+
+#include "ui/check_worker.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+#include "engine/logger.h"
+#include "support/stand_in_wine.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+namespace vireth {
+namespace {
+
+using testing::TempDir;
+
+TEST(CheckWorker, AStopEndsACheckThatWineHoldsAndDeliversNothing) {
+    TempDir logs;
+    setup_logging(logs.path());
+    const testing::UnresponsiveWine wine;
+    TempDir base;
+    CheckWorker worker(DEFAULT_CONFIG, base.path());
+    bool delivered = false;
+    QObject receiver;
+    QObject::connect(
+        &worker, &CheckWorker::finished, &receiver, [&delivered] { delivered = true; },
+        Qt::QueuedConnection);
+    worker.start();
+    ASSERT_TRUE(testing::wait_until([&wine] { return !wine.started().empty(); }));
+
+    worker.request_stop();
+    // The stand-in Wine sleeps for ten minutes; the limit only keeps a failure from hanging.
+    EXPECT_TRUE(worker.wait(QDeadlineTimer(60000)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered) << "a stopped check has no complete results to deliver";
+    EXPECT_FALSE(wine.any_running());
+    get_logger()->sinks().clear();
+}
+
+}  // namespace
+}  // namespace vireth
