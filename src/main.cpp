@@ -11,7 +11,9 @@
 #include "engine/utf8.h"
 #include "ui/admin_gate.h"
 #include "ui/application_start.h"
-#include "ui/startup.h"
+#include "ui/fatal_error.h"
+#include "ui/process_setup.h"
+#include "ui/startup_checks.h"
 
 namespace {
 

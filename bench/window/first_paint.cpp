@@ -13,7 +13,7 @@
 #include "engine/logger.h"
 #include "ui/application_start.h"
 #include "ui/installer_window.h"
-#include "ui/startup.h"
+#include "ui/process_setup.h"
 
 namespace {
 

@@ -1,12 +1,10 @@
 #include "ui/admin_gate.h"
-
-#include <QApplication>
-
 #include <string>
 
 #include "engine/privileges.h"
 #include "ui/components/admin_dialog.h"
-#include "ui/startup.h"
+#include "ui/fatal_error.h"
+#include "ui/process_setup.h"
 
 namespace vireth {
 
@@ -20,15 +18,6 @@ constexpr const char* RELAUNCH_FAILED_TEXT =
 std::string relaunch_failed_text(const std::string& remedy) {
     return remedy.empty() ? std::string(RELAUNCH_FAILED_TEXT)
                           : "Failed to relaunch as administrator.\n\n" + remedy;
-}
-
-void ensure_application() {
-    if (QCoreApplication::instance()) {
-        return;
-    }
-    // The run ends after the dialog, so the window's application start never follows; this
-    // object lives until the process ends.
-    new QApplication(remembered_argc(), remembered_argv());
 }
 
 }  // namespace

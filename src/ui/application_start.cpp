@@ -7,9 +7,11 @@
 #include <QWindow>
 
 #include "engine/logger.h"
+#include "ui/fatal_error.h"
 #include "ui/icon_loader.h"
 #include "ui/installer_window.h"
-#include "ui/startup.h"
+#include "ui/process_setup.h"
+#include "ui/startup_checks.h"
 
 namespace vireth {
 

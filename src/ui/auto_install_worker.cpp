@@ -6,7 +6,7 @@
 #include "engine/installer_runner.h"
 #include "engine/logger.h"
 #include "engine/utf8.h"
-#include "ui/startup.h"
+#include "ui/fatal_error.h"
 
 namespace vireth {
 

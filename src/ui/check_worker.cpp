@@ -1,6 +1,6 @@
 #include "ui/check_worker.h"
 
-#include "ui/startup.h"
+#include "ui/fatal_error.h"
 
 namespace vireth {
 

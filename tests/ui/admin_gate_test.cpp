@@ -26,7 +26,7 @@
 #include "support/window_driver.h"
 #include "ui/components/admin_dialog.h"
 #include "ui/resources/styles.h"
-#include "ui/startup.h"
+#include "ui/fatal_error.h"
 
 namespace vireth {
 namespace {

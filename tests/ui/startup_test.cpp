@@ -1,4 +1,6 @@
-#include "ui/startup.h"
+#include "ui/fatal_error.h"
+#include "ui/process_setup.h"
+#include "ui/startup_checks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,82 @@
+#include "ui/fatal_error.h"
+
+#include <iostream>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QString>
+#include <QThread>
+
+#include "engine/logger.h"
+#include "platform/platform.h"
+#include "ui/components/message_box.h"
+#include "ui/process_setup.h"
+
+namespace vireth {
+
+namespace {
+
+struct Presenter {
+    std::mutex mutex;
+    StartupBoxPresenter show;
+};
+
+Presenter& presenter() {
+    static Presenter instance;
+    return instance;
+}
+
+bool on_interface_thread() {
+    QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+}  // namespace
+
+void set_startup_box_presenter(StartupBoxPresenter show) {
+    const std::lock_guard lock(presenter().mutex);
+    presenter().show = std::move(show);
+}
+
+void show_startup_box(const std::string& title, const std::string& text) {
+    StartupBoxPresenter show;
+    {
+        const std::lock_guard lock(presenter().mutex);
+        show = presenter().show;
+    }
+    if (show) {
+        show(title, text);
+        return;
+    }
+    if (!QCoreApplication::instance() && !platform::graphical_session_available()) {
+        return;  // the message already went to standard output and the log
+    }
+    ensure_application();
+    show_message_box(nullptr, QMessageBox::Critical, QString::fromStdString(title),
+                     QString::fromStdString(text));
+}
+
+void handle_uncaught_exception(std::exception_ptr failure) {
+    const FailureReport report = describe_failure(failure);
+    get_logger()->critical("Uncaught exception\n{}", report.trace);
+
+    const std::string text = "An unexpected error occurred:\n" + report.description +
+                             "\n\nPlease check the log file for details.";
+    try {
+        if (on_interface_thread()) {
+            show_startup_box("Fatal Error", text);
+        } else if (QCoreApplication* application = QCoreApplication::instance()) {
+            // A box is a widget, and widgets live on the interface thread only.
+            QMetaObject::invokeMethod(
+                application, [text] { show_startup_box("Fatal Error", text); },
+                Qt::QueuedConnection);
+        }
+    } catch (...) {
+        // The report below must still be written.
+    }
+    std::cerr << "Uncaught exception: " << report.description << '\n' << report.trace << std::endl;
+}
+
+}  // namespace vireth
