@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QSvgRenderer>
 
+#include "ui/resources/styles.h"
+
 #include <exception>
 
 // The resources live in a static library; nothing else refers to their registration code, so
@@ -22,25 +24,15 @@ static void register_compiled_resources() {
 namespace vireth {
 namespace {
 
-constexpr const char* GREY = "#71717a";
-
-struct StatusIcon {
-    const char* name;
-    const char* color;
-};
-
-StatusIcon status_icon_for(const QString& status) {
+CheckStatus status_named(const QString& status) {
     const QString upper = status.toUpper();
     if (upper == QLatin1String("OK")) {
-        return {Icons::CHECK_CIRCLE, "#22c55e"};
+        return CheckStatus::OK;
     }
     if (upper == QLatin1String("MISSING")) {
-        return {Icons::WARNING_AMBER, "#f59e0b"};
+        return CheckStatus::MISSING;
     }
-    if (upper == QLatin1String("ERROR")) {
-        return {Icons::ERROR_OUTLINE, "#dc2626"};
-    }
-    return {Icons::ERROR_OUTLINE, GREY};
+    return upper == QLatin1String("ERROR") ? CheckStatus::ERROR : CheckStatus::WAITING;
 }
 
 std::optional<QString> read_utf8_file(const QString& path) {
@@ -119,9 +111,23 @@ QIcon colorize_svg_icon(const QString& path, int size, const QString& color) {
     return QIcon(path);
 }
 
+StatusIcon status_icon_for(CheckStatus status) {
+    switch (status) {
+        case CheckStatus::OK:
+            return {Icons::CHECK_CIRCLE, color_text("success")};
+        case CheckStatus::MISSING:
+            return {Icons::WARNING_AMBER, color_text("warning")};
+        case CheckStatus::ERROR:
+            return {Icons::ERROR_OUTLINE, color_text("error")};
+        case CheckStatus::WAITING:
+            break;
+    }
+    return {Icons::ERROR_OUTLINE, color_text("zinc_500")};
+}
+
 QIcon get_status_icon(const QString& status, int size) {
-    const StatusIcon icon = status_icon_for(status);
-    return load_icon(QString::fromLatin1(icon.name), size, QString::fromLatin1(icon.color));
+    const StatusIcon icon = status_icon_for(status_named(status));
+    return load_icon(icon.name, size, icon.color);
 }
 
 }  // namespace vireth

@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/check_status.h"
+
 namespace vireth {
 
 // The icon names the interface uses; each is the base name of an SVG file in assets/icons.
@@ -46,6 +48,14 @@ QIcon load_icon(const QString& name, int size = 24,
 // Rewrites fill="currentColor" and stroke="currentColor" to the colour and renders the
 // document into one size x size pixmap. Any failure yields the plain icon from the file.
 QIcon colorize_svg_icon(const QString& path, int size, const QString& color);
+
+// The icon and colour that stand for a requirement's status: a green check, an amber warning,
+// a red error, and a grey outline while waiting (or for anything else).
+struct StatusIcon {
+    QString name;
+    QString color;
+};
+StatusIcon status_icon_for(CheckStatus status);
 
 // "OK", "MISSING", "ERROR" (any case) map to their coloured icons, anything else to grey.
 QIcon get_status_icon(const QString& status, int size = 24);

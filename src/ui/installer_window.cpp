@@ -27,7 +27,6 @@
 #include "ui/icon_loader.h"
 #include "ui/resources/styles.h"
 #include "ui/test_overrides.h"
-#include "ui/worker_thread.h"
 
 namespace vireth {
 
@@ -42,10 +41,10 @@ constexpr int CONTENT_TOP_SPACING = 17;
 constexpr int CONTENT_SPACING = 8;
 constexpr int BUTTON_ROW_SPACING = 8;
 
-constexpr const char* STATUS_STYLE = "color: #a1a1aa; padding: 6px 0;";
-constexpr const char* ARCHITECTURE_ERROR_STYLE = "color: #CC0000; font-weight: bold;";
+constexpr const char* STATUS_STYLE = "color: {text_muted}; padding: 6px 0;";
+constexpr const char* ARCHITECTURE_ERROR_STYLE = "color: {error_text}; font-weight: bold;";
 // A failed step is named in a red light enough to read on the dark background.
-constexpr const char* FAILURE_STYLE = "color: #f87171; padding: 6px 0;";
+constexpr const char* FAILURE_STYLE = "color: {red_400}; padding: 6px 0;";
 
 constexpr const char* STATUS_CHECKING = "Checking system requirements...";
 constexpr const char* STATUS_MISSING =
@@ -106,9 +105,7 @@ void InstallerWindow::setup_ui() {
     // fills the window's background colour itself, or stale pixels would show in the ready phase.
     central->setAutoFillBackground(true);
     QPalette background = central->palette();
-    background.setColor(QPalette::Window,
-                        QColor(QString::fromUtf8(COLORS["bg_dark"].data(),
-                                                 static_cast<int>(COLORS["bg_dark"].size()))));
+    background.setColor(QPalette::Window, QColor(color_text("bg_dark")));
     central->setPalette(background);
     auto* central_layout = new QVBoxLayout(central);
     central_layout->setContentsMargins(0, 0, 0, 0);
@@ -154,7 +151,8 @@ QWidget* InstallerWindow::_create_title_bar() {
     auto* title = new QLabel("Vireth Installer", title_bar);
     title->setObjectName("titleLabel");
     title->setFont(font_with(title, 11, QFont::Medium));
-    title->setStyleSheet("color: #ffffff; background: transparent; border: none;");
+    title->setStyleSheet(
+        vireth::themed("color: {text_primary}; background: transparent; border: none;"));
     layout->addWidget(title);
     layout->addStretch();
 
@@ -162,7 +160,7 @@ QWidget* InstallerWindow::_create_title_bar() {
         auto* developer_button = new QPushButton(title_bar);
         developer_button->setObjectName("developerButton");
         developer_button->setFixedSize(32, 32);
-        const QIcon heart = load_icon(Icons::FAVORITE, 20, QStringLiteral("#ef4444"));
+        const QIcon heart = load_icon(Icons::FAVORITE, 20, vireth::color_text("red_500"));
         developer_button->setIcon(heart);
         const auto sizes = heart.availableSizes();
         developer_button->setIconSize(sizes.isEmpty() ? QSize(20, 20) : sizes.first());
@@ -180,11 +178,11 @@ QWidget* InstallerWindow::_create_title_bar() {
     close_button->setFixedSize(32, 32);
     // The general button rule gives every button room for a line of text and its padding; the
     // square close button takes exactly its 32 pixels instead.
-    close_button->setStyleSheet(
+    close_button->setStyleSheet(vireth::themed(
         "ModernButton { background-color: transparent; border-radius: 4px; font-size: 16px; "
         "font-weight: bold; padding: 0px; margin: 0px; min-height: 32px; max-height: 32px; "
         "border: none; }"
-        "ModernButton:hover { background-color: #dc2626; }");
+        "ModernButton:hover { background-color: {error}; }"));
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
     layout->addWidget(close_button);
     return title_bar;
@@ -209,7 +207,7 @@ QWidget* InstallerWindow::_create_content_widget() {
     auto* heading = new QLabel("System Requirements", _requirements_card);
     heading->setObjectName("requirementsHeading");
     heading->setFont(font_with(heading, 16, QFont::Medium));
-    heading->setStyleSheet("color: #ffffff; padding-bottom: 2px;");
+    heading->setStyleSheet(vireth::themed("color: {text_primary}; padding-bottom: 2px;"));
     card_layout->addWidget(heading, 0);
     _arch_card = new CheckCard(Icons::MEMORY, "System Architecture (x64)", _requirements_card);
     _vc_card = new CheckCard(Icons::BUILD, "VC++ 2015-2022 Redistributable", _requirements_card);
@@ -247,7 +245,7 @@ QWidget* InstallerWindow::_create_content_widget() {
     _status_label->setAlignment(Qt::AlignCenter);
     _status_label->setWordWrap(true);
     _status_label->setFont(font_with(_status_label, 11, QFont::Normal));
-    _status_label->setStyleSheet(STATUS_STYLE);
+    _status_label->setStyleSheet(themed(STATUS_STYLE));
     layout->addWidget(_status_label);
     return content;
 }
@@ -380,7 +378,7 @@ void InstallerWindow::_on_checks_complete(const CheckResults& results) {
     const CheckResult* architecture = find_check(_check_results, "architecture");
     if (architecture && architecture->status == CheckStatus::ERROR) {
         _status_label->setText("ERROR: 64-bit Windows required");
-        _status_label->setStyleSheet(ARCHITECTURE_ERROR_STYLE);
+        _status_label->setStyleSheet(themed(ARCHITECTURE_ERROR_STYLE));
         for (ModernButton* button :
              {_auto_install_btn, _install_vc_btn, _install_dx_btn, _download_client_btn}) {
             button->setEnabled(false);
@@ -485,12 +483,12 @@ void InstallerWindow::_set_phase(UIPhase phase) {
 }
 
 void InstallerWindow::_set_status(const QString& text) {
-    _status_label->setStyleSheet(STATUS_STYLE);
+    _status_label->setStyleSheet(themed(STATUS_STYLE));
     _status_label->setText(text);
 }
 
 void InstallerWindow::_show_failure(const QString& step) {
-    _status_label->setStyleSheet(FAILURE_STYLE);
+    _status_label->setStyleSheet(themed(FAILURE_STYLE));
     _status_label->setText(failure_text(step));
 }
 
@@ -712,8 +710,6 @@ void InstallerWindow::_stop_workers() {
             install_worker->request_stop();
         } else if (auto* check_worker = qobject_cast<CheckWorker*>(thread)) {
             check_worker->request_stop();
-        } else if (auto* task_worker = qobject_cast<WorkerThread*>(thread)) {
-            task_worker->request_stop();
         }
     }
     for (QThread* thread : _running_workers()) {

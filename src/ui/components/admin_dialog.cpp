@@ -38,8 +38,8 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     // The main window, which carries the application's sheet, does not exist yet: the dialog
     // carries it itself, so that its buttons look like the window's.
     setStyleSheet(vireth::get_stylesheet() +
-                  "QDialog { background-color: #18181b; border: 1px solid rgba(255, 255, 255, "
-                  "0.15); border-radius: 12px; }");
+                  vireth::themed("QDialog { background-color: {bg_dark}; border: 1px solid "
+                                 "rgba(255, 255, 255, 0.15); border-radius: 12px; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
@@ -51,7 +51,7 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     icon_label->setScaledContents(true);
     icon_label->setAlignment(Qt::AlignCenter);
     icon_label->setPixmap(
-        vireth::load_icon(vireth::Icons::WARNING_AMBER, 64, QStringLiteral("#f59e0b"))
+        vireth::load_icon(vireth::Icons::WARNING_AMBER, 64, vireth::color_text("warning"))
             .pixmap(64, 64));
     layout->addWidget(icon_label, 0, Qt::AlignCenter);
 
@@ -59,7 +59,7 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     title_label->setObjectName("titleLabel");
     title_label->setFont(sized_font(title_label, 16, true));
     title_label->setAlignment(Qt::AlignCenter);
-    title_label->setStyleSheet("color: #ffffff;");
+    title_label->setStyleSheet(vireth::themed("color: {text_primary};"));
     layout->addWidget(title_label);
 
     auto* message_label = new QLabel(MESSAGE, this);
@@ -68,7 +68,7 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     message_label->setWordWrap(true);
     message_label->setFont(sized_font(message_label, 11, false));
     message_label->setAlignment(Qt::AlignCenter);
-    message_label->setStyleSheet("color: #d4d4d8; line-height: 1.5;");
+    message_label->setStyleSheet(vireth::themed("color: {text_secondary}; line-height: 1.5;"));
     layout->addWidget(message_label);
 
     auto* button_row = new QHBoxLayout();

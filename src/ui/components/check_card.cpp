@@ -13,31 +13,13 @@
 #include <exception>
 
 #include "ui/icon_loader.h"
+#include "ui/resources/styles.h"
 
 using namespace vireth;
 
 namespace {
 
 constexpr int ICON_SIZE = 28;
-
-struct StatusIcon {
-    const char* name;
-    const char* color;
-};
-
-StatusIcon status_icon_for(CheckStatus status) {
-    switch (status) {
-        case CheckStatus::OK:
-            return {Icons::CHECK_CIRCLE, "#22c55e"};
-        case CheckStatus::MISSING:
-            return {Icons::WARNING_AMBER, "#f59e0b"};
-        case CheckStatus::ERROR:
-            return {Icons::ERROR_OUTLINE, "#dc2626"};
-        case CheckStatus::WAITING:
-            break;
-    }
-    return {Icons::ERROR_OUTLINE, "#71717a"};
-}
 
 QString display_text(CheckStatus status) {
     const std::string_view display = display_value(status);
@@ -119,15 +101,15 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* pa
     title_font.setPointSize(13);
     title_font.setWeight(QFont::DemiBold);
     _title_label->setFont(title_font);
-    _title_label->setStyleSheet(
-        QStringLiteral("color: #ffffff; background: transparent; border: none; padding: 2px 0;"));
+    _title_label->setStyleSheet(vireth::themed(
+        "color: {text_primary}; background: transparent; border: none; padding: 2px 0;"));
     text_column->addWidget(_title_label);
 
     QFont subtitle_font = _subtitle_label->font();
     subtitle_font.setPointSize(11);
     _subtitle_label->setFont(subtitle_font);
-    _subtitle_label->setStyleSheet(QStringLiteral(
-        "color: #71717a; background: transparent; border: none; padding: 2px 0 0 0;"));
+    _subtitle_label->setStyleSheet(vireth::themed(
+        "color: {zinc_500}; background: transparent; border: none; padding: 2px 0 0 0;"));
     _subtitle_label->setWordWrap(true);
     // A label with a sheet-made frame indents its text by half an "x" when painting it but
     // reserves a whole "x" when sizing it, so wrapped text would claim a line it does not use;
@@ -206,9 +188,9 @@ QString CheckCard::subtitle_for(const QString& title, CheckStatus status, const 
 
 void CheckCard::show_status_icon(CheckStatus status) {
     const StatusIcon icon = status_icon_for(status);
-    const QString color = QString::fromLatin1(icon.color);
+    const QString& color = icon.color;
     try {
-        const QIcon loaded = load_icon(QString::fromLatin1(icon.name), ICON_SIZE, color);
+        const QIcon loaded = load_icon(icon.name, ICON_SIZE, color);
         _icon_label->setPixmap(loaded.pixmap(ICON_SIZE, ICON_SIZE));
     } catch (const std::exception&) {
         // A missing icon file must not stop the card from showing its result.

@@ -1,4 +1,5 @@
 #include "ui/components/download_stats.h"
+#include "ui/resources/styles.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -50,7 +51,7 @@ QLabel* make_label(QWidget* parent, Qt::Alignment alignment) {
     QFont label_font = label->font();
     label_font.setPointSize(10);
     label->setFont(label_font);
-    label->setStyleSheet(QStringLiteral("color: #a1a1aa;"));
+    label->setStyleSheet(vireth::themed("color: {text_muted};"));
     label->setAlignment(alignment);
     return label;
 }

@@ -10,17 +10,18 @@ namespace vireth {
 QString message_box_stylesheet() {
     // Without a sheet of its own a box takes the platform's light background, while the
     // window's sheet turns every text white: the box would be unreadable.
-    return QStringLiteral(
-        "QMessageBox { background-color: #18181b; font-family: 'Inter', 'Segoe UI', system-ui, "
+    return themed(
+        "QMessageBox { background-color: {bg_dark}; font-family: 'Inter', 'Segoe UI', system-ui, "
         "sans-serif; }"
-        "QMessageBox QLabel { color: #f4f4f5; background: transparent; font-size: 14px; }"
+        "QMessageBox QLabel { color: {zinc_100}; background: transparent; font-size: 14px; }"
         // Room for the longest line of the installer's messages, so none of them re-wraps.
         "QMessageBox QLabel#qt_msgbox_label { min-width: 340px; }"
-        "QMessageBox QPushButton { background-color: #4f46e5; color: #ffffff; border: none; "
+        "QMessageBox QPushButton { background-color: {primary}; color: {text_primary}; border: "
+        "none; "
         "border-radius: 8px; padding: 8px 20px; min-width: 56px; font-size: 14px; "
         "font-weight: 500; }"
-        "QMessageBox QPushButton:hover { background-color: #4338ca; }"
-        "QMessageBox QPushButton:pressed { background-color: #3730a3; }");
+        "QMessageBox QPushButton:hover { background-color: {primary_hover}; }"
+        "QMessageBox QPushButton:pressed { background-color: {primary_active}; }");
 }
 
 std::unique_ptr<QMessageBox> create_message_box(QWidget* parent, QMessageBox::Icon icon,

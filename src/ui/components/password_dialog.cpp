@@ -7,14 +7,14 @@
 #include "ui/components/fit_height.h"
 #include "ui/resources/styles.h"
 
-const QString PasswordDialog::FIELD_STYLE = QStringLiteral(
-    "QLineEdit { background-color: #18181b; border: 1px solid #3f3f46; border-radius: 8px; "
-    "padding: 8px 12px; color: #ffffff; font-size: 13pt; }"
-    "QLineEdit:focus { border: 1px solid #4f46e5; }");
+const QString PasswordDialog::FIELD_STYLE = vireth::themed(
+    "QLineEdit { background-color: {bg_dark}; border: 1px solid {zinc_700}; border-radius: 8px; "
+    "padding: 8px 12px; color: {text_primary}; font-size: 13pt; }"
+    "QLineEdit:focus { border: 1px solid {primary}; }");
 
-const QString PasswordDialog::FIELD_ERROR_STYLE = QStringLiteral(
-    "QLineEdit { background-color: #18181b; border: 2px solid #dc2626; border-radius: 8px; "
-    "padding: 8px 12px; color: #ffffff; font-size: 13pt; }");
+const QString PasswordDialog::FIELD_ERROR_STYLE = vireth::themed(
+    "QLineEdit { background-color: {bg_dark}; border: 2px solid {error}; border-radius: 8px; "
+    "padding: 8px 12px; color: {text_primary}; font-size: 13pt; }");
 
 PasswordDialog::PasswordDialog(QWidget* parent, const QString& expected_digest)
     : QDialog(parent), _expected_digest(expected_digest) {
@@ -32,7 +32,8 @@ void PasswordDialog::_setup_ui() {
     vireth::apply_base_font(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
     setStyleSheet(
-        "QDialog { background-color: #27272a; border: 2px solid #3f3f46; border-radius: 12px; }");
+        vireth::themed("QDialog { background-color: {zinc_800}; border: 2px solid {zinc_700}; "
+                       "border-radius: 12px; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -44,7 +45,8 @@ void PasswordDialog::_setup_ui() {
     title_font.setPointSize(14);
     title_font.setBold(true);
     title_label->setFont(title_font);
-    title_label->setStyleSheet("color: #ffffff; background: transparent; border: none;");
+    title_label->setStyleSheet(
+        vireth::themed("color: {text_primary}; background: transparent; border: none;"));
     title_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_label);
 

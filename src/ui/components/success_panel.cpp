@@ -8,12 +8,13 @@
 
 #include "ui/animations/effects.h"
 #include "ui/icon_loader.h"
+#include "ui/resources/styles.h"
 
 using namespace vireth;
 
 namespace {
 
-QLabel* make_text_label(const QString& text, int point_size, bool bold, const char* color,
+QLabel* make_text_label(const QString& text, int point_size, bool bold, const char* color_token,
                         QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont label_font = label->font();
@@ -21,7 +22,7 @@ QLabel* make_text_label(const QString& text, int point_size, bool bold, const ch
     label_font.setBold(bold);
     label->setFont(label_font);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color_text(color_token)));
     return label;
 }
 
@@ -33,7 +34,8 @@ ModernButton* make_action_button(const QString& text, const QString& variant, co
     // The sheet's button rule would hold it to 44 pixels; these two are 48 on screen (the
     // height less the rule's 12-pixel padding above and below).
     button->setStyleSheet(QStringLiteral("ModernButton { min-height: 24px; }"));
-    button->setIcon(load_icon(QString::fromLatin1(icon_name), 20, QStringLiteral("#ffffff")));
+    button->setIcon(
+        load_icon(QString::fromLatin1(icon_name), 20, vireth::color_text("text_primary")));
     return button;
 }
 
@@ -42,9 +44,10 @@ ModernButton* make_action_button(const QString& text, const QString& variant, co
 SuccessPanel::SuccessPanel(QWidget* parent)
     : GlassCard(false, parent),
       _icon_label(new QLabel(this)),
-      _title_label(make_text_label(QStringLiteral("Setup Complete"), 24, true, "#ffffff", this)),
+      _title_label(
+          make_text_label(QStringLiteral("Setup Complete"), 24, true, "text_primary", this)),
       _subtitle_label(make_text_label(QStringLiteral("Your Vireth client is ready to play!"), 14,
-                                      false, "#d4d4d8", this)),
+                                      false, "text_secondary", this)),
       _launch_button(make_action_button(QStringLiteral("Launch Game"), QStringLiteral("primary"),
                                         Icons::PLAY_ARROW, this)),
       _close_button(make_action_button(QStringLiteral("Close Installer"),
@@ -65,7 +68,7 @@ SuccessPanel::SuccessPanel(QWidget* parent)
     _icon_label->setScaledContents(true);
     _icon_label->setAlignment(Qt::AlignCenter);
     _icon_label->setPixmap(
-        load_icon(QString::fromLatin1(Icons::TASK_ALT), 80, QStringLiteral("#22c55e"))
+        load_icon(QString::fromLatin1(Icons::TASK_ALT), 80, vireth::color_text("success"))
             .pixmap(80, 80));
     column->addWidget(_icon_label, 0, Qt::AlignCenter);
     column->addWidget(_title_label);

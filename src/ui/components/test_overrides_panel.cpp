@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 
 #include "ui/components/fit_height.h"
+#include "ui/resources/styles.h"
 
 using vireth::OverrideMode;
 
@@ -12,15 +13,15 @@ TestOverridesPanel::TestOverridesPanel(QWidget* parent) : GlassCard(false, paren
 
 void TestOverridesPanel::_setup_ui() {
     setObjectName("testOverridesPanel");
-    setStyleSheet(
-        "TestOverridesPanel { background-color: #27272a; border: 1px solid #3f3f46; "
+    setStyleSheet(vireth::themed(
+        "TestOverridesPanel { background-color: {zinc_800}; border: 1px solid {zinc_700}; "
         "border-radius: 12px; }"
         // The platform's radio marks are a faint dot on this background, checked or not.
         "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 8px; "
-        "border: 2px solid #71717a; background-color: transparent; }"
-        "QRadioButton::indicator:checked { border: 2px solid #818cf8; "
+        "border: 2px solid {zinc_500}; background-color: transparent; }"
+        "QRadioButton::indicator:checked { border: 2px solid {indigo_400}; "
         "background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, "
-        "stop: 0 #818cf8, stop: 0.55 #818cf8, stop: 0.6 transparent); }");
+        "stop: 0 {indigo_400}, stop: 0.55 {indigo_400}, stop: 0.6 transparent); }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -31,12 +32,13 @@ void TestOverridesPanel::_setup_ui() {
     title_font.setPointSize(16);
     title_font.setBold(true);
     title->setFont(title_font);
-    title->setStyleSheet("color: #ffffff; background: transparent; border: none;");
+    title->setStyleSheet(
+        vireth::themed("color: {text_primary}; background: transparent; border: none;"));
     layout->addWidget(title);
 
     auto* subtitle = new QLabel("Simulate missing components for testing UI flows", this);
-    subtitle->setStyleSheet(
-        "color: #a1a1aa; font-size: 11pt; background: transparent; border: none;");
+    subtitle->setStyleSheet(vireth::themed(
+        "color: {text_muted}; font-size: 11pt; background: transparent; border: none;"));
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
 
@@ -67,16 +69,18 @@ TestOverridesPanel::OverrideRow TestOverridesPanel::_create_override_row(const Q
     OverrideRow row;
     row.label = new QLabel(text, this);
     row.label->setWordWrap(true);
-    row.label->setStyleSheet(
-        "color: #d4d4d8; font-size: 12pt; font-weight: 500; background: transparent; "
-        "border: none;");
+    row.label->setStyleSheet(vireth::themed(
+        "color: {text_secondary}; font-size: 12pt; font-weight: 500; background: transparent; "
+        "border: none;"));
     row.auto_button = new QRadioButton("Auto (real status)", this);
-    row.auto_button->setStyleSheet("color: #ffffff; background: transparent;");
+    row.auto_button->setStyleSheet(
+        vireth::themed("color: {text_primary}; background: transparent;"));
     row.auto_button->setObjectName(QString::fromLatin1(key) + QStringLiteral("Auto"));
     row.force_missing_button = new QRadioButton("Force Missing", this);
     row.force_missing_button->setObjectName(QString::fromLatin1(key) +
                                             QStringLiteral("ForceMissing"));
-    row.force_missing_button->setStyleSheet("color: #f59e0b; background: transparent;");
+    row.force_missing_button->setStyleSheet(
+        vireth::themed("color: {warning}; background: transparent;"));
     // One group per row: the rows are independent of each other.
     row.group = new QButtonGroup(this);
     row.group->setExclusive(true);

@@ -1,6 +1,7 @@
 #include "ui/resources/styles.h"
 
 #include <QFont>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <initializer_list>
@@ -10,8 +11,8 @@
 namespace vireth {
 namespace {
 
-std::string color(std::string_view token) {
-    return std::string(COLORS.at(token));
+std::string color(std::string_view name) {
+    return std::string(COLORS.contains(name) ? COLORS.at(name) : SHADES.at(name));
 }
 
 std::string pixels(int value) {
@@ -51,29 +52,34 @@ void write_button_rules(SheetWriter& sheet) {
     sheet.rule("ModernButton[variant=\"primary\"]:pressed",
                {"background-color: " + color("primary_active")});
     sheet.rule("ModernButton[variant=\"primary\"]:disabled",
-               {"background-color: #3f3f46", "color: #71717a"});
+               {"background-color: " + color("zinc_700"), "color: " + color("zinc_500")});
 
     sheet.rule("ModernButton[variant=\"warning\"]",
-               {"background-color: " + color("warning"), "color: #000000"});
-    sheet.rule("ModernButton[variant=\"warning\"]:hover", {"background-color: #ea9009"});
-    sheet.rule("ModernButton[variant=\"warning\"]:pressed", {"background-color: #d97706"});
+               {"background-color: " + color("warning"), "color: " + color("black")});
+    sheet.rule("ModernButton[variant=\"warning\"]:hover",
+               {"background-color: " + color("amber_hover")});
+    sheet.rule("ModernButton[variant=\"warning\"]:pressed",
+               {"background-color: " + color("amber_600")});
     sheet.rule("ModernButton[variant=\"warning\"]:disabled",
-               {"background-color: #3f3f46", "color: #71717a"});
+               {"background-color: " + color("zinc_700"), "color: " + color("zinc_500")});
 
     sheet.rule("ModernButton[variant=\"secondary\"]",
                {"background-color: " + color("secondary"), "color: " + color("text_primary")});
     sheet.rule("ModernButton[variant=\"secondary\"]:hover",
                {"background-color: " + color("secondary_hover")});
-    sheet.rule("ModernButton[variant=\"secondary\"]:pressed", {"background-color: #71717a"});
+    sheet.rule("ModernButton[variant=\"secondary\"]:pressed",
+               {"background-color: " + color("zinc_500")});
     sheet.rule("ModernButton[variant=\"secondary\"]:disabled",
-               {"background-color: #27272a", "color: #52525b"});
+               {"background-color: " + color("zinc_800"), "color: " + color("zinc_600")});
 
     sheet.rule("ModernButton[variant=\"destructive\"]",
                {"background-color: " + color("error"), "color: " + color("text_primary")});
-    sheet.rule("ModernButton[variant=\"destructive\"]:hover", {"background-color: #b91c1c"});
-    sheet.rule("ModernButton[variant=\"destructive\"]:pressed", {"background-color: #991b1b"});
+    sheet.rule("ModernButton[variant=\"destructive\"]:hover",
+               {"background-color: " + color("red_700")});
+    sheet.rule("ModernButton[variant=\"destructive\"]:pressed",
+               {"background-color: " + color("red_800")});
     sheet.rule("ModernButton[variant=\"destructive\"]:disabled",
-               {"background-color: #3f3f46", "color: #71717a"});
+               {"background-color: " + color("zinc_700"), "color: " + color("zinc_500")});
 }
 
 void write_pill_rules(SheetWriter& sheet) {
@@ -82,12 +88,13 @@ void write_pill_rules(SheetWriter& sheet) {
     sheet.rule("StatusPill", {"border-radius: " + pixels(PILL_HEIGHT / 2), "padding: 4px 12px",
                               "font-size: 11px", "font-weight: 700", "text-align: center"});
     sheet.rule("StatusPill[status=\"OK\"]",
-               {"background-color: " + color("success"), "color: #ffffff"});
+               {"background-color: " + color("success"), "color: " + color("white")});
     sheet.rule("StatusPill[status=\"MISSING\"]",
-               {"background-color: " + color("warning"), "color: #000000"});
+               {"background-color: " + color("warning"), "color: " + color("black")});
     sheet.rule("StatusPill[status=\"ERROR\"]",
-               {"background-color: " + color("error"), "color: #ffffff"});
-    sheet.rule("StatusPill[status=\"WAITING\"]", {"background-color: #71717a", "color: #ffffff"});
+               {"background-color: " + color("error"), "color: " + color("white")});
+    sheet.rule("StatusPill[status=\"WAITING\"]",
+               {"background-color: " + color("zinc_500"), "color: " + color("white")});
 }
 
 void write_card_rules(SheetWriter& sheet) {
@@ -166,6 +173,27 @@ QString get_stylesheet() {
     write_group_and_scroll_rules(sheet);
     write_success_panel_rule(sheet);
     return sheet.text();
+}
+
+QString themed(std::string_view sheet) {
+    // Placeholders are a token's name in braces; a style rule's own braces always hold more
+    // than one word and stay as they are.
+    static const QRegularExpression PLACEHOLDER(QStringLiteral("\\{([a-z0-9_]+)\\}"));
+    QString text = QString::fromUtf8(sheet.data(), static_cast<qsizetype>(sheet.size()));
+    QString result;
+    qsizetype copied = 0;
+    for (auto matches = PLACEHOLDER.globalMatch(text); matches.hasNext();) {
+        const QRegularExpressionMatch match = matches.next();
+        result += text.mid(copied, match.capturedStart() - copied);
+        result += color_text(match.captured(1).toStdString());
+        copied = match.capturedEnd();
+    }
+    return result + text.mid(copied);
+}
+
+QString color_text(std::string_view name) {
+    const std::string_view value = COLORS.contains(name) ? COLORS.at(name) : SHADES.at(name);
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
 void apply_base_font(QWidget* widget) {

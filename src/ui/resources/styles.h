@@ -95,6 +95,34 @@ inline constexpr TokenTable<std::string_view, 3> SHADOWS({{
     {"lg", "0 10px 15px -3px rgba(0, 0, 0, 0.1)"},
 }});
 
+// Shades the widgets use beside the colour tokens, from the same palettes (Tailwind's zinc,
+// indigo, red and amber scales): muted greys, disabled states, hover and pressed states, and
+// the light accents that stay readable on the dark background.
+inline constexpr TokenTable<std::string_view, 15> SHADES({{
+    {"zinc_100", "#f4f4f5"},
+    {"zinc_500", "#71717a"},
+    {"zinc_600", "#52525b"},
+    {"zinc_700", "#3f3f46"},
+    {"zinc_800", "#27272a"},
+    {"indigo_400", "#818cf8"},
+    {"red_400", "#f87171"},
+    {"red_500", "#ef4444"},
+    {"red_700", "#b91c1c"},
+    {"red_800", "#991b1b"},
+    {"amber_hover", "#ea9009"},
+    {"amber_600", "#d97706"},
+    {"black", "#000000"},
+    {"error_text", "#CC0000"},
+    {"white", "#ffffff"},
+}});
+
+// A colour token's or shade's value as text, for a style sheet or a QColor.
+QString color_text(std::string_view name);
+
+// A widget's own style sheet with its colours named: each "{name}" of a colour token or shade
+// becomes its value ("color: {text_muted};" gives "color: #a1a1aa;").
+QString themed(std::string_view sheet);
+
 // Sizes on screen that the sheet and the widgets share, in whole pixels.
 inline constexpr int BASE_FONT_PIXELS = 14;   // body text
 inline constexpr int BUTTON_HEIGHT = 44;      // a button's height on screen...
