@@ -176,3 +176,30 @@ namespace vireth::platform {
 bool is_link_or_junction(const std::filesystem::path& path);
 
 }  // namespace vireth::platform
+
+namespace vireth::platform {
+
+// A file that did not exist before, open for writing. Creating it fails when anything is already
+// at the path, a link included, so a link planted there is never written through. Every
+// failure is thrown as std::filesystem::filesystem_error carrying the system's own error code.
+class NewFile {
+public:
+    explicit NewFile(const std::filesystem::path& path);
+    ~NewFile();  // closes without reporting failures
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // Writes all of `size` bytes.
+    void write(const char* data, std::size_t size);
+
+    // Closes the file; throws when the system reports that the data could not be stored.
+    void close();
+
+    const std::filesystem::path& path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+    std::intptr_t _handle;
+};
+
+}  // namespace vireth::platform
