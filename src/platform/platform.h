@@ -202,4 +202,24 @@ private:
     std::intptr_t _handle;
 };
 
+// A file opened for reading at any offset, without a shared file position, so that several
+// readers never disturb each other. Failures are thrown as std::filesystem::filesystem_error.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::filesystem::path& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    std::uint64_t size() const { return _size; }
+
+    // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size);
+
+private:
+    std::filesystem::path _path;
+    std::intptr_t _handle;
+    std::uint64_t _size = 0;
+};
+
 }  // namespace vireth::platform

@@ -1,5 +1,5 @@
-// NewFile on Windows: CreateFileW with CREATE_NEW, which refuses any existing entry, a link or
-// junction included.
+// NewFile and ReadOnlyFile on Windows. NewFile creates with CREATE_NEW, which refuses any
+// existing entry, a link or junction included; ReadOnlyFile reads at explicit offsets.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -69,6 +69,51 @@ void NewFile::close() {
     if (!::CloseHandle(file)) {
         fail("cannot close file", _path);
     }
+}
+
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
+    : _path(path), _handle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        fail("cannot open file", path);
+    }
+    _handle = reinterpret_cast<std::intptr_t>(file);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size)) {
+        fail("cannot read file size", path);
+    }
+    _size = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (handle_of(_handle) != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle_of(_handle));
+    }
+}
+
+std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
+    std::size_t total = 0;
+    while (total < size) {
+        OVERLAPPED position{};
+        const std::uint64_t at = offset + total;
+        position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        position.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const DWORD piece = static_cast<DWORD>(
+            std::min<std::size_t>(size - total, std::numeric_limits<DWORD>::max()));
+        DWORD count = 0;
+        if (!::ReadFile(handle_of(_handle), buffer + total, piece, &count, &position)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            fail("cannot read file", _path);
+        }
+        if (count == 0) {
+            break;
+        }
+        total += count;
+    }
+    return total;
 }
 
 }  // namespace vireth::platform

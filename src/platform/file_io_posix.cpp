@@ -1,9 +1,11 @@
-// NewFile on POSIX systems: open(2) with O_EXCL, which also refuses a dangling link.
+// NewFile and ReadOnlyFile on POSIX systems. NewFile opens with O_EXCL, which also refuses a
+// dangling link; ReadOnlyFile reads with pread, which keeps no shared file position.
 
 #include <cerrno>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -58,6 +60,44 @@ void NewFile::close() {
     if (::close(descriptor) != 0 && errno != EINTR) {
         fail("cannot close file", _path, errno);
     }
+}
+
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) : _path(path), _handle(-1) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        fail("cannot open file", path, errno);
+    }
+    _handle = descriptor;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        fail("cannot read file size", path, errno);
+    }
+    _size = static_cast<std::uint64_t>(status.st_size);
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (_handle >= 0) {
+        ::close(static_cast<int>(_handle));
+    }
+}
+
+std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t count = ::pread(static_cast<int>(_handle), buffer + total, size - total,
+                                      static_cast<off_t>(offset + total));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot read file", _path, errno);
+        }
+        if (count == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(count);
+    }
+    return total;
 }
 
 }  // namespace vireth::platform
