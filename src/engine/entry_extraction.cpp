@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -37,6 +38,22 @@ void create_folders(const fs::path& folder) {
         throw_file_error(error);
     }
 }
+
+// The folders one thread has already made sure of: most entries share their folder with the
+// entry before, and asking the file system again for each would double the extraction's
+// system calls.
+class KnownFolders {
+public:
+    void ensure(const fs::path& folder) {
+        if (_known.count(folder.native()) == 0) {
+            create_folders(folder);
+            _known.insert(folder.native());
+        }
+    }
+
+private:
+    std::unordered_set<fs::path::string_type> _known;
+};
 
 // A temporary file beside an entry's final name; removed unless it has been put in place.
 class TemporaryEntry {
@@ -96,9 +113,9 @@ void create_temporary(const PlannedEntry& entry, std::optional<FileWriter>& file
 // The entry's content in a temporary file, complete and past its CRC-32 test.
 template <typename IsAbandoned>
 TemporaryEntry write_temporary(zip_t* archive, const PlannedEntry& entry, std::vector<char>& buffer,
-                               const IsAbandoned& abandoned) {
+                               KnownFolders& folders, const IsAbandoned& abandoned) {
     const auto stream = open_zip_entry(archive, entry.index);
-    create_folders(entry.destination.parent_path());
+    folders.ensure(entry.destination.parent_path());
     TemporaryEntry temporary;
     std::optional<FileWriter> file;
     create_temporary(entry, file, temporary);
@@ -134,6 +151,7 @@ ExtractionEnd extract_in_order(zip_t* archive, const std::vector<PlannedEntry>& 
                                const std::function<void(const PlannedEntry&)>& placed,
                                const StopToken& stop) {
     std::vector<char> buffer(READ_BLOCK_SIZE);
+    KnownFolders folders;
     const auto stop_requested = [&stop] { return stop.stop_requested(); };
     for (const PlannedEntry& entry : plan) {
         if (stop.stop_requested()) {
@@ -142,7 +160,7 @@ ExtractionEnd extract_in_order(zip_t* archive, const std::vector<PlannedEntry>& 
         TemporaryEntry temporary;
         if (!entry.is_folder) {
             try {
-                temporary = write_temporary(archive, entry, buffer, stop_requested);
+                temporary = write_temporary(archive, entry, buffer, folders, stop_requested);
             } catch (const EntryAbandoned&) {
                 return ExtractionEnd::STOPPED;
             }
@@ -221,6 +239,7 @@ private:
     void work() {
         std::optional<ZipArchive> archive;  // libzip handles are not shared between threads
         std::vector<char> buffer(READ_BLOCK_SIZE);
+        KnownFolders folders;
         for (std::size_t position = _next++; position < _plan.size(); position = _next++) {
             const PlannedEntry& entry = _plan[position];
             Slot slot;
@@ -232,7 +251,7 @@ private:
                     if (!archive) {
                         archive.emplace(open_zip_archive(_zip_path));
                     }
-                    slot.temporary = write_temporary(archive->get(), entry, buffer,
+                    slot.temporary = write_temporary(archive->get(), entry, buffer, folders,
                                                      [&] { return abandoned(position); });
                 } catch (const EntryAbandoned&) {
                     slot.state = State::ABANDONED;
