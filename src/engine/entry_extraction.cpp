@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // An entry goes from the archive to the disk through this much memory per thread, whatever its
-// size; blocks this large keep the system calls few.
-constexpr std::size_t READ_BLOCK_SIZE = 1 << 20;
+// size: enough to keep the system calls few, small enough to stay in the processor's cache
+// between inflating a block and copying it to the file (blocks of 1 MiB measured slower).
+constexpr std::size_t READ_BLOCK_SIZE = 128 * 1024;
 constexpr std::size_t GATHER_SIZE = 64 * 1024;
 constexpr unsigned MAX_THREADS = 4;
 constexpr int MAX_NAME_ATTEMPTS = 100;
