@@ -307,8 +307,8 @@ TEST_P(ComponentInstall, FolderNamedLikeTheBatchFileIsNoBatchFile) {
 TEST_P(ComponentInstall, FolderNameThatIsNotPlainRunsNothing) {
     const fs::path outside = _base / "elsewhere";
     write_batch(outside / GetParam().batch_name, "echo ran> ran.txt\r\nexit /b 0");
-    for (const std::string name : {std::string("../elsewhere"), outside.string(), std::string(".."),
-                                   std::string("a/b"), std::string("")}) {
+    for (const std::string& name : {std::string("../elsewhere"), outside.string(),
+                                    std::string(".."), std::string("a/b"), std::string("")}) {
         _config[GetParam().folder_key] = name;
         const std::string message = std::string("Invalid ") + GetParam().folder_key + " '" + name +
                                     "': not a plain folder name in the base directory";
