@@ -111,7 +111,6 @@ public:
     void mark_stopped() { _stopped = true; }
     void mark_silent() { _silent = true; }
     bool silent() const { return _silent; }
-    bool created_file() const { return _file.has_value(); }
 
     // Called once libcurl has returned. Should it report success without the empty line that
     // ends the headers having arrived, the response is settled here, so it still gets its file.
@@ -469,11 +468,6 @@ bool run_download(const std::string& url, const std::filesystem::path& dest_path
         std::rethrow_exception(transfer.unexpected());
     }
     if (transfer.stopped()) {
-        // A stopped download is no archive anyone can use: nothing half-written is left.
-        if (transfer.created_file()) {
-            std::error_code ignored;
-            std::filesystem::remove(dest_path, ignored);
-        }
         get_logger()->warn("Download cancelled: {}", url);
         return false;
     }

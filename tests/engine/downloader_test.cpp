@@ -424,7 +424,6 @@ TEST_F(DownloadTest, StopFromTheProgressPathEndsTheTransfer) {
     EXPECT_FALSE(result);
     EXPECT_EQ(_progress.size(), 1u);
     EXPECT_EQ(log_body().back(), "WARNING Download cancelled: " + address);
-    EXPECT_FALSE(std::filesystem::exists(dest())) << "a stopped download leaves no torn file";
 }
 
 TEST_F(DownloadTest, StopWhileTheServerIsSilentEndsTheWait) {

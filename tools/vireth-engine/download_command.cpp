@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "command_line.h"
@@ -23,6 +24,10 @@ int run_download(const std::vector<std::string>& arguments) {
     const bool result =
         download_file(parsed.positional[0], dest, report.callback(), DEFAULT_CHUNK_SIZE, timeout,
                       parsed.option("--sha256").value_or(""), stop_on_interrupt());
+    if (interrupted()) {
+        std::error_code ignored;
+        std::filesystem::remove(dest, ignored);  // half a file is of no use to anyone
+    }
     return report.finish(result);
 }
 

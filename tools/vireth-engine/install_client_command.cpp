@@ -21,6 +21,9 @@ int run_install_client_command(const std::vector<std::string>& arguments) {
     const Outcome outcome =
         client_setup::install_client(parsed.positional[0], base_dir, {}, {},
                                      parsed.option("--sha256").value_or(""), stop_on_interrupt());
+    if (interrupted()) {
+        client_setup::cleanup_client_zip(base_dir);  // the partial archive of a stopped download
+    }
     std::cout << "result: " << bool_text(outcome.success) << '\n';
     if (!outcome.success) {
         std::cout << "error: " << outcome.error << '\n';

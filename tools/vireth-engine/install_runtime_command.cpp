@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "engine/cleanup.h"
 #include "engine/logger.h"
 #include "engine/runtime_install.h"
 #include "engine/utf8.h"
@@ -27,6 +28,10 @@ int run_install_runtime_command(const std::vector<std::string>& arguments) {
         return 1;
     }
     const Outcome outcome = install_runtime(*component, base_dir, *config, {}, stop_on_interrupt());
+    if (interrupted()) {
+        // The archive and folder of the stopped step, unless its batch file still runs.
+        cleanup::cleanup_runtime(base_dir, *config, *component);
+    }
     std::cout << "result: " << bool_text(outcome.success) << '\n';
     if (!outcome.success) {
         std::cout << "error: " << outcome.error << '\n';

@@ -11,11 +11,11 @@ namespace {
 
 // A signal handler may only touch lock-free atomics; requesting the stop itself takes locks,
 // so a thread of its own passes the signal on.
-std::atomic<bool> interrupted{false};
+std::atomic<bool> interrupt_arrived{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void on_interrupt(int) {
-    interrupted = true;
+    interrupt_arrived = true;
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ StopToken stop_on_interrupt() {
         auto* created = new StopSource;  // outlives the watcher, which is never joined
         std::signal(SIGINT, on_interrupt);
         std::thread([created] {
-            while (!interrupted) {
+            while (!interrupt_arrived) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             created->request_stop();
@@ -33,6 +33,10 @@ StopToken stop_on_interrupt() {
         return created;
     }();
     return source->get_token();
+}
+
+bool interrupted() {
+    return interrupt_arrived;
 }
 
 }  // namespace vireth::tool

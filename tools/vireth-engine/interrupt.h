@@ -9,4 +9,8 @@ namespace vireth::tool {
 // Installs the handler on first use; the token is stopped once SIGINT arrives.
 StopToken stop_on_interrupt();
 
+// Whether SIGINT has arrived. The engine leaves a stopped download's partial file for the
+// cleanup, as the window's close runs one; a command that was interrupted clears up itself.
+bool interrupted();
+
 }  // namespace vireth::tool
