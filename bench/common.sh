@@ -53,3 +53,44 @@ for label in (first, second):
 print("  ratio %s/%s: %.2f" % (first, second, median[first] / median[second]))
 PY
 }
+
+# Like alternate, for any number of commands, each run after PREPARE:
+# usage: alternate_many RUNS RESULTS PREPARE LABEL "COMMAND" [LABEL "COMMAND" ...]
+alternate_many() {
+    local runs=$1 results=$2 prepare=$3
+    shift 3
+    : >"$results"
+    for ((i = 0; i <= runs; i++)); do
+        local args=("$@")
+        for ((j = 0; j < ${#args[@]}; j += 2)); do
+            eval "$prepare"
+            if ((i == 0)); then
+                eval "${args[j + 1]}" >/dev/null 2>&1  # warm-up round, not counted
+            else
+                measure "${args[j]}" "$results" bash -c "${args[j + 1]}"
+            fi
+        done
+    done
+}
+
+# Prints median wall time and peak memory per label, and the first label's median against each
+# other label's and against the best of the others.
+summarise_many() {
+    python3 - "$@" <<'PY'
+import statistics, sys
+results, labels = sys.argv[1], sys.argv[2:]
+rows = [line.split() for line in open(results) if line.strip()]
+median = {}
+for label in labels:
+    times = [float(r[1]) for r in rows if r[0] == label]
+    peaks = [int(r[2]) / 1024 for r in rows if r[0] == label]
+    median[label] = statistics.median(times)
+    print("  %-8s median %.2f s (runs: %s), peak memory %.1f MiB" % (
+        label, median[label], " ".join("%.2f" % t for t in times), max(peaks)))
+first, others = labels[0], labels[1:]
+for other in others:
+    print("  ratio %s/%s: %.2f" % (first, other, median[first] / median[other]))
+best = min(others, key=lambda label: median[label])
+print("  ratio %s/best of the others (%s): %.2f" % (first, best, median[first] / median[best]))
+PY
+}

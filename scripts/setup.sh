@@ -13,8 +13,9 @@ PACKAGES=(
     googletest libgtest-dev libgmock-dev python3 openssl xvfb xauth
     # Windows cross-build, and Wine for the registry, cmd and the cross-built tests
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
-    # benchmarks (bench/): a local HTTPS server, GNU time for peak memory, unzip to compare
-    nginx time unzip
+    # benchmarks (bench/): a local HTTPS server, GNU time for peak memory, hyperfine for the
+    # timed runs, and the extractors to compare with (unzip, libarchive's bsdtar, 7-Zip)
+    nginx time hyperfine unzip libarchive-tools p7zip-full
     # fonts the style sheet asks for, and the emoji on two buttons
     fonts-inter fonts-noto-color-emoji
 )

@@ -1,9 +1,15 @@
 #include "engine/cleanup.h"
 
+#include <chrono>
 #include <string>
 #include <system_error>
 
+#include <fmt/format.h>
+
+#include "engine/client_files.h"
+#include "engine/client_placement.h"
 #include "engine/logger.h"
+#include "engine/running_installers.h"
 #include "engine/utf8.h"
 #include "platform/platform.h"
 
@@ -12,16 +18,6 @@ namespace vireth::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RuntimeTarget {
-    const char* archive_name;
-    const char* folder_key;
-    const char* default_folder;
-};
-
-constexpr RuntimeTarget VCREDIST{"vcredist.zip", "vcredist_folder_name", "vcredist"};
-constexpr RuntimeTarget DIRECTX{"directx.zip", "directx_folder_name", "directx"};
-constexpr const char* CLIENT_ARCHIVE = "virethclient.zip";
 
 bool is_regular_file_itself(const fs::path& path) {
     std::error_code error;
@@ -48,94 +44,135 @@ void remove_archive(const fs::path& path) {
     log_cleanup(path, false);
 }
 
-// Best effort: whatever cannot be removed stays, silently. Links and junctions are removed as
-// links; their targets are never entered.
-void remove_tree_without_following_links(const fs::path& folder) {
+// "2 items are left, among them: a.dll, sub": what a removal could not take away.
+std::string describe_leftovers(const fs::path& folder) {
+    constexpr std::size_t NAMED = 3;
+    std::vector<std::string> names;
+    std::size_t count = 0;
     std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        const fs::path child = entry->path();
-        if (is_folder_itself(child)) {
-            remove_tree_without_following_links(child);
-        } else {
-            std::error_code ignored;
-            fs::remove(child, ignored);
+        if (++count <= NAMED) {
+            names.push_back(path_to_utf8(entry->path().lexically_relative(folder)));
         }
     }
-    std::error_code ignored;
-    fs::remove(folder, ignored);
-}
-
-fs::path runtime_folder(const fs::path& base_dir, const ConfigMap& config,
-                        const RuntimeTarget& target) {
-    return base_dir / utf8_to_path(config_text(config, target.folder_key, target.default_folder));
-}
-
-void remove_runtime_folder(const fs::path& base_dir, const ConfigMap& config,
-                           const RuntimeTarget& target) {
-    const std::string name = config_text(config, target.folder_key, target.default_folder);
-    const fs::path folder = base_dir / utf8_to_path(name);
-    if (!is_folder_itself(folder)) {
-        return;
+    std::string text = fmt::format("{} {} left", count, count == 1 ? "item is" : "items are");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? ", among them: " : ", ") + names[i];
     }
-    if (is_plain_component(name) && path_to_utf8(folder.filename()) == name) {
-        remove_tree_without_following_links(folder);
+    return text;
+}
+
+// Best effort: whatever cannot be removed stays, and the log says what. Links and junctions are
+// removed as links; their targets are never entered.
+void remove_folder(const fs::path& folder) {
+    if (remove_folder_tree(folder)) {
         log_cleanup(folder, true);
         return;
     }
-    get_logger()->warn("Skipping cleanup of unexpected folder: {}", path_to_utf8(folder));
+    get_logger()->warn("Failed to remove {}: {}", path_to_utf8(folder), describe_leftovers(folder));
 }
 
-void clean_runtime(const fs::path& base_dir, const ConfigMap& config, const RuntimeTarget& target) {
-    remove_archive(base_dir / target.archive_name);
-    remove_runtime_folder(base_dir, config, target);
+void remove_runtime_folder(const RuntimeFolder& folder) {
+    if (!is_folder_itself(folder.path)) {
+        return;
+    }
+    if (folder.plain) {
+        remove_folder(folder.path);
+        return;
+    }
+    get_logger()->warn("Skipping cleanup of unexpected folder: {}", path_to_utf8(folder.path));
+}
+
+// A stop ends only the wait for a runtime's batch file, which runs on: its folder and archive
+// stay while it runs, and a later cleanup (at the latest the next run's) removes them.
+bool installer_still_running(const RuntimeFolder& folder, const fs::path& archive,
+                             std::chrono::steady_clock::time_point wait_until) {
+    if (!folder.plain) {
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+        wait_until > now ? wait_until - now : std::chrono::steady_clock::duration::zero());
+    if (running_installers::wait_until_none_below(folder.path, limit)) {
+        return false;
+    }
+    for (const fs::path& batch_path : running_installers::running_below(folder.path)) {
+        get_logger()->warn("Leaving {} and {}: its installer {} is still running",
+                           path_to_utf8(folder.path), path_to_utf8(archive),
+                           path_to_utf8(batch_path));
+    }
+    return true;
+}
+
+void clean_runtime(const fs::path& base_dir, const ConfigMap& config,
+                   const RuntimeComponent& component,
+                   std::chrono::steady_clock::time_point wait_until) {
+    const RuntimeFolder folder = runtime_folder(base_dir, config, component);
+    const fs::path archive = base_dir / component.archive_name;
+    if (installer_still_running(folder, archive, wait_until)) {
+        return;
+    }
+    remove_archive(archive);
+    remove_runtime_folder(folder);
 }
 
 }  // namespace
 
-bool is_plain_component(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\:") == std::string_view::npos;
+void cleanup_runtime(const fs::path& base_dir, const ConfigMap& config,
+                     const RuntimeComponent& component) {
+    clean_runtime(base_dir, config, component, std::chrono::steady_clock::now());
 }
 
 void cleanup_vcredist(const fs::path& base_dir, const ConfigMap& config) {
-    clean_runtime(base_dir, config, VCREDIST);
+    cleanup_runtime(base_dir, config, VCREDIST_RUNTIME);
 }
 
 void cleanup_directx(const fs::path& base_dir, const ConfigMap& config) {
-    clean_runtime(base_dir, config, DIRECTX);
+    cleanup_runtime(base_dir, config, DIRECTX_RUNTIME);
 }
 
 void cleanup_client_zip(const fs::path& base_dir) {
-    remove_archive(base_dir / CLIENT_ARCHIVE);
+    remove_archive(base_dir / CLIENT_ARCHIVE_NAME);
 }
 
-void full_cleanup(const fs::path& base_dir, const ConfigMap& config) {
+void cleanup_client_staging(const fs::path& base_dir) {
+    const fs::path staging = base_dir / CLIENT_STAGING_FOLDER_NAME;
+    if (is_folder_itself(staging)) {
+        remove_folder(staging);
+    }
+}
+
+void full_cleanup(const fs::path& base_dir, const ConfigMap& config,
+                  std::chrono::milliseconds installer_grace) {
     get_logger()->info("Running full cleanup...");
-    cleanup_vcredist(base_dir, config);
-    cleanup_directx(base_dir, config);
+    const auto wait_until = std::chrono::steady_clock::now() + installer_grace;
+    for (const RuntimeComponent* component : runtime_components()) {
+        clean_runtime(base_dir, config, *component, wait_until);
+    }
     cleanup_client_zip(base_dir);
+    cleanup_client_staging(base_dir);
     get_logger()->info("Cleanup complete");
 }
 
 std::vector<fs::path> get_cleanup_targets(const fs::path& base_dir, const ConfigMap& config) {
     std::vector<fs::path> targets;
-    const auto add_archive = [&](const fs::path& path) {
-        if (is_regular_file_itself(path)) {
-            targets.push_back(path);
+    for (const RuntimeComponent* component : runtime_components()) {
+        if (const fs::path archive = base_dir / component->archive_name;
+            is_regular_file_itself(archive)) {
+            targets.push_back(archive);
         }
-    };
-    const auto add_folder = [&](const RuntimeTarget& target) {
-        const fs::path folder = runtime_folder(base_dir, config, target);
-        if (is_folder_itself(folder)) {
-            targets.push_back(folder);
+        if (const RuntimeFolder folder = runtime_folder(base_dir, config, *component);
+            is_folder_itself(folder.path)) {
+            targets.push_back(folder.path);
         }
-    };
-    add_archive(base_dir / VCREDIST.archive_name);
-    add_folder(VCREDIST);
-    add_archive(base_dir / DIRECTX.archive_name);
-    add_folder(DIRECTX);
-    add_archive(base_dir / CLIENT_ARCHIVE);
+    }
+    if (const fs::path archive = base_dir / CLIENT_ARCHIVE_NAME; is_regular_file_itself(archive)) {
+        targets.push_back(archive);
+    }
+    if (const fs::path staging = base_dir / CLIENT_STAGING_FOLDER_NAME; is_folder_itself(staging)) {
+        targets.push_back(staging);
+    }
     return targets;
 }
 

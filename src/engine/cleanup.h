@@ -1,25 +1,38 @@
 #pragma once
 // Removes the installer's own temporary files from the base directory, and nothing else: the
-// three downloaded archives and the two runtime folders. Every call may be repeated.
+// three downloaded archives, the two runtime folders and the client's staging folder. Every
+// call may be repeated.
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
 #include "engine/config_loader.h"
+#include "engine/runtime_components.h"
 
 namespace vireth::cleanup {
 
+// A runtime's archive and folder; left in place while its batch file still runs.
+void cleanup_runtime(const std::filesystem::path& base_dir, const ConfigMap& config,
+                     const RuntimeComponent& component);
 void cleanup_vcredist(const std::filesystem::path& base_dir, const ConfigMap& config);
 void cleanup_directx(const std::filesystem::path& base_dir, const ConfigMap& config);
 void cleanup_client_zip(const std::filesystem::path& base_dir);
-void full_cleanup(const std::filesystem::path& base_dir, const ConfigMap& config);
+// The folder the client archive is unpacked into before it is moved into place.
+void cleanup_client_staging(const std::filesystem::path& base_dir);
+// How long closing waits for a runtime's batch file that a stop left running before it leaves
+// that runtime's folder and archive for a later cleanup.
+inline constexpr std::chrono::milliseconds INSTALLER_GRACE{3000};
+
+void full_cleanup(const std::filesystem::path& base_dir, const ConfigMap& config,
+                  std::chrono::milliseconds installer_grace = INSTALLER_GRACE);
 
 // The targets that exist now, in the order they are removed.
 std::vector<std::filesystem::path> get_cleanup_targets(const std::filesystem::path& base_dir,
                                                        const ConfigMap& config);
 bool has_temp_files(const std::filesystem::path& base_dir, const ConfigMap& config);
 
-// Not empty, not "." or "..", and free of "/", "\" and ":".
-bool is_plain_component(std::string_view name);
+// The plain-name rule of the runtime folder names.
+using vireth::is_plain_component;
 
 }  // namespace vireth::cleanup

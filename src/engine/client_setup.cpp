@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "engine/client_placement.h"
+#include "engine/file_writer.h"
 #include "engine/logger.h"
 #include "engine/utf8.h"
 
@@ -13,6 +15,21 @@ namespace {
 
 fs::path archive_path(const fs::path& base_dir) {
     return base_dir / CLIENT_ARCHIVE_NAME;
+}
+
+// Whatever an attempt left in the staging folder goes; the game folder is not touched.
+void remove_staging(const fs::path& base_dir) {
+    const fs::path staging = staging_folder(base_dir);
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(staging, error)) && !remove_folder_tree(staging)) {
+        get_logger()->warn("Could not remove everything in {}", path_to_utf8(staging));
+    }
+}
+
+Outcome fail_after_download(const fs::path& base_dir, std::string message) {
+    remove_staging(base_dir);
+    cleanup_client_zip(base_dir);
+    return Outcome::failed(std::move(message));
 }
 
 Outcome run_steps(const std::string& url, const fs::path& base_dir,
@@ -27,21 +44,31 @@ Outcome run_steps(const std::string& url, const fs::path& base_dir,
     get_logger()->info("Step 2/4: Extracting client...");
     if (Outcome extraction = extract_client(base_dir, extract_progress, stop);
         !extraction.success) {
-        cleanup_client_zip(base_dir);
-        return Outcome::failed("Extraction failed: " + extraction.error);
+        return fail_after_download(base_dir, "Extraction failed: " + extraction.error);
     }
     get_logger()->info("Step 3/4: Verifying installation...");
-    if (!verify_client(base_dir)) {
-        cleanup_client_zip(base_dir);
-        return Outcome::failed("Verification failed: main.exe not found");
+    if (!verify_client(incoming_client(base_dir))) {
+        return fail_after_download(base_dir, "Verification failed: main.exe not found");
+    }
+    if (Outcome placed = place_client_files(base_dir); !placed.success) {
+        return fail_after_download(base_dir, "Installation failed: " + placed.error);
     }
     get_logger()->info("Step 4/4: Cleaning up...");
     cleanup_client_zip(base_dir);
+    remove_staging(base_dir);
     get_logger()->info("Client installation complete!");
     return Outcome::ok();
 }
 
 }  // namespace
+
+fs::path staging_folder(const fs::path& base_dir) {
+    return base_dir / CLIENT_STAGING_FOLDER_NAME;
+}
+
+fs::path incoming_client(const fs::path& base_dir) {
+    return staging_folder(base_dir) / utf8_to_path(CLIENT_INCOMING_FOLDER);
+}
 
 Outcome install_client(const std::string& url, const fs::path& base_dir,
                        const ProgressCallback& download_progress,
@@ -52,6 +79,7 @@ Outcome install_client(const std::string& url, const fs::path& base_dir,
         return run_steps(url, base_dir, download_progress, extract_progress, expected_sha256, stop);
     } catch (...) {
         log_exception("Client installation error");
+        remove_staging(base_dir);
         cleanup_client_zip(base_dir);
         return Outcome::failed(describe_failure(std::current_exception()).description);
     }
@@ -81,7 +109,8 @@ Outcome extract_client(const fs::path& base_dir, const ProgressCallback& progres
         return Outcome::failed(message);
     }
     get_logger()->info("Extracting client to: {}", path_to_utf8(base_dir));
-    if (extract_zip(zip_path, base_dir, progress_callback, stop)) {
+    remove_staging(base_dir);
+    if (extract_zip(zip_path, incoming_client(base_dir), progress_callback, stop)) {
         get_logger()->info("Client extraction complete");
         return Outcome::ok();
     }
@@ -89,15 +118,29 @@ Outcome extract_client(const fs::path& base_dir, const ProgressCallback& progres
     return Outcome::failed("Failed to extract game client");
 }
 
-bool verify_client(const fs::path& base_dir) {
-    const fs::path executable = base_dir / GAME_EXECUTABLE_NAME;
+bool verify_client(const fs::path& folder) {
+    const fs::path executable = folder / GAME_EXECUTABLE_NAME;
     std::error_code error;
-    if (fs::exists(fs::symlink_status(executable, error))) {
+    if (fs::is_regular_file(fs::symlink_status(executable, error))) {
         get_logger()->info("Verified: {}", path_to_utf8(executable));
         return true;
     }
     get_logger()->error("main.exe not found after extraction: {}", path_to_utf8(executable));
     return false;
+}
+
+Outcome place_client_files(const fs::path& base_dir) {
+    const fs::path replaced = staging_folder(base_dir) / utf8_to_path(CLIENT_REPLACED_FOLDER);
+    try {
+        place_client(incoming_client(base_dir), base_dir, replaced);
+    } catch (const fs::filesystem_error& failure) {
+        const std::string description = describe_file_error(failure);
+        get_logger()->error("Could not move the client into {}: {}", path_to_utf8(base_dir),
+                            description);
+        return Outcome::failed(description);
+    }
+    get_logger()->info("Client moved into place: {}", path_to_utf8(base_dir));
+    return Outcome::ok();
 }
 
 bool cleanup_client_zip(const fs::path& base_dir) {

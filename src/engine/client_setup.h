@@ -1,19 +1,21 @@
 #pragma once
-// Installs the game client into the base directory: download the client archive, extract it
-// there, verify main.exe, delete the archive.
+// Installs the game client into the base directory: download the client archive, unpack it
+// into a staging folder, verify main.exe there, move it into the game folder, delete the archive.
+// A client that fails any step never reaches the game folder, which then stays as it was.
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "engine/client_files.h"
 #include "engine/downloader.h"
 #include "engine/outcome.h"
 #include "engine/stop_token.h"
 
 namespace vireth::client_setup {
 
-inline constexpr const char* CLIENT_ARCHIVE_NAME = "virethclient.zip";
-inline constexpr const char* GAME_EXECUTABLE_NAME = "main.exe";
+using vireth::CLIENT_ARCHIVE_NAME;
+using vireth::GAME_EXECUTABLE_NAME;
 
 Outcome install_client(const std::string& url, const std::filesystem::path& base_dir,
                        const ProgressCallback& download_progress = {},
@@ -24,11 +26,21 @@ Outcome download_client(const std::string& url, const std::filesystem::path& bas
                         const ProgressCallback& progress_callback = {},
                         std::string_view expected_sha256 = {}, StopToken stop = {});
 
+// Unpacks the archive into the staging folder's incoming client (see client_files.h), replacing
+// whatever an earlier attempt left there.
 Outcome extract_client(const std::filesystem::path& base_dir,
                        const ProgressCallback& progress_callback = {}, StopToken stop = {});
 
-// True when an entry named main.exe exists directly in the base directory.
-bool verify_client(const std::filesystem::path& base_dir);
+// True when an entry named main.exe exists directly in `folder` (the base directory, or the
+// staging folder's incoming client).
+bool verify_client(const std::filesystem::path& folder);
+
+// Moves the verified client from the staging folder into the base directory, all or nothing.
+Outcome place_client_files(const std::filesystem::path& base_dir);
+
+// The staging folder below the base directory and the unpacked client in it.
+std::filesystem::path staging_folder(const std::filesystem::path& base_dir);
+std::filesystem::path incoming_client(const std::filesystem::path& base_dir);
 
 // True when the archive is gone afterwards, whether deleted now or never there.
 bool cleanup_client_zip(const std::filesystem::path& base_dir);

@@ -64,6 +64,38 @@ std::string read_whole_file(const std::filesystem::path& path) {
     return content;
 }
 
+// Far deeper than any configuration needs, far shallower than what would exhaust a thread's
+// stack: copying and destroying a JSON value recurses once per level.
+constexpr std::size_t MAX_NESTING = 256;
+
+// Counts brackets outside strings before the JSON library sees the text.
+void check_nesting(const std::string& text) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (std::size_t offset = 0; offset < text.size(); ++offset) {
+        const char c = text[offset];
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_NESTING) {
+                throw UnusableFile{"nested deeper than " + std::to_string(MAX_NESTING) +
+                                   " levels (char " + std::to_string(offset) + ")"};
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+}
+
 nlohmann::ordered_json parse_object(const std::string& text) {
     // The JSON library skips a byte-order mark silently; the file format forbids one, so it
     // counts as malformed JSON here.
@@ -71,6 +103,7 @@ nlohmann::ordered_json parse_object(const std::string& text) {
         throw UnusableFile{
             "Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)"};
     }
+    check_nesting(text);
     nlohmann::ordered_json parsed;
     try {
         parsed = nlohmann::ordered_json::parse(text);

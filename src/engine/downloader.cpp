@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -81,6 +82,7 @@ public:
           _stop(std::move(stop)) {}
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
+        static_cast<Transfer*>(self)->heard_from_server();
         return static_cast<Transfer*>(self)->guarded(
             [&](Transfer& transfer) {
                 return transfer.header_line({data, size * count});
@@ -89,19 +91,26 @@ public:
     }
 
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
+        static_cast<Transfer*>(self)->heard_from_server();
         return static_cast<Transfer*>(self)->guarded(
             [&](Transfer& transfer) { return transfer.body_data(data, size * count); },
             size * count);
     }
 
-    static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        auto& transfer = *static_cast<Transfer*>(self);
-        if (transfer._stop.stop_requested()) {
-            transfer._stopped = true;
-            return 1;
-        }
-        return 0;
+    // The connection is up and the request about to go out: from here on the time-out counts
+    // the silence of the server.
+    static int on_request_ready(void* self, char*, char*, int, int) {
+        static_cast<Transfer*>(self)->heard_from_server();
+        return CURL_PREREQFUNC_OK;
     }
+
+    void heard_from_server() { _last_heard = std::chrono::steady_clock::now(); }
+    std::chrono::steady_clock::duration silence() const {
+        return std::chrono::steady_clock::now() - _last_heard;
+    }
+    void mark_stopped() { _stopped = true; }
+    void mark_silent() { _silent = true; }
+    bool silent() const { return _silent; }
 
     // Called once libcurl has returned. Should it report success without the empty line that
     // ends the headers having arrived, the response is settled here, so it still gets its file.
@@ -119,7 +128,7 @@ public:
             }
         }
         return code == CURLE_OK && _error_status == 0 && !_file_error && !_unexpected &&
-               !_stopped;
+               !_stopped && !_silent;
     }
 
     bool response_begun() const { return _final_headers_seen; }
@@ -194,8 +203,11 @@ private:
         return open_destination();
     }
 
+    // A link at the destination is replaced, never written through: the new file is created
+    // where the link was.
     bool open_destination() {
         try {
+            remove_file_or_link(_dest_path);
             _file.emplace(_dest_path);
         } catch (const std::filesystem::filesystem_error& error) {
             _file_error = describe_file_error(error);
@@ -257,6 +269,8 @@ private:
     std::optional<std::string> _file_error;
     std::exception_ptr _unexpected;
     bool _stopped = false;
+    bool _silent = false;
+    std::chrono::steady_clock::time_point _last_heard = std::chrono::steady_clock::now();
 };
 
 // The one place that turns a libcurl result, and how far the response had come, into the
@@ -337,18 +351,78 @@ void configure(CURL* handle, const std::string& url, int timeout, Transfer& tran
         // On Windows an OpenSSL build otherwise knows no authorities at all; elsewhere ignored.
         set_option(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
     }
-    // The time-out bounds connecting (TLS handshake included) and every single wait for data:
-    // a transfer slower than 1 byte per second for `timeout` seconds is a stalled one.
+    // The time-out bounds connecting (TLS handshake included); after that, the transfer loop
+    // ends it when the server has sent nothing for that long (see perform), however slowly
+    // the bytes come otherwise.
     set_option(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout));
-    set_option(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set_option(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout));
+    set_option(handle, CURLOPT_PREREQFUNCTION, &Transfer::on_request_ready);
+    set_option(handle, CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
     set_option(handle, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
     set_option(handle, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
     set_option(handle, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
     set_option(handle, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-    set_option(handle, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
-    set_option(handle, CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
-    set_option(handle, CURLOPT_NOPROGRESS, 0L);
+}
+
+struct CurlMultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
+
+// The transfer's place in the loop, given up again however the loop ends.
+struct Attachment {
+    Attachment(CURLM* loop, CURL* transfer) : multi(loop), handle(transfer) {}
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    ~Attachment() { curl_multi_remove_handle(multi, handle); }
+    CURLM* multi;
+    CURL* handle;
+};
+
+// How often the transfer loop looks at the stop request and the server's silence when no data
+// arrives: a stop is honoured well within a second.
+constexpr int POLL_INTERVAL_MS = 100;
+
+void check_multi(CURLMcode code) {
+    if (code != CURLM_OK) {
+        throw std::runtime_error(
+            fmt::format("libcurl transfer loop failed: {}", curl_multi_strerror(code)));
+    }
+}
+
+// Runs the transfer until it ends, a stop is requested or the server stays silent for
+// `timeout` seconds. libcurl's own low-speed limit would judge an average over the whole
+// time-out instead, cutting off a server that sends a byte now and then.
+CURLcode perform(CURL* handle, Transfer& transfer, int timeout, const StopToken& stop) {
+    CurlMulti multi(curl_multi_init());
+    if (!multi) {
+        throw std::runtime_error("libcurl could not create a transfer loop");
+    }
+    check_multi(curl_multi_add_handle(multi.get(), handle));
+    const Attachment attachment(multi.get(), handle);
+    const auto allowed_silence = std::chrono::seconds(timeout);
+    for (;;) {
+        int running = 0;
+        check_multi(curl_multi_perform(multi.get(), &running));
+        if (running == 0) {
+            break;
+        }
+        if (stop.stop_requested()) {
+            transfer.mark_stopped();
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+        if (transfer.silence() >= allowed_silence) {
+            transfer.mark_silent();
+            return CURLE_OPERATION_TIMEDOUT;
+        }
+        check_multi(curl_multi_poll(multi.get(), nullptr, 0, POLL_INTERVAL_MS, nullptr));
+    }
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+            return message->data.result;
+        }
+    }
+    throw std::runtime_error("libcurl ended the transfer without a result");
 }
 
 bool check_digest(const std::string& url, const std::filesystem::path& dest_path,
@@ -381,13 +455,14 @@ bool run_download(const std::string& url, const std::filesystem::path& dest_path
     if (!handle) {
         throw std::runtime_error("libcurl could not create a transfer handle");
     }
+    const StopToken stop_token = stop;
     Transfer transfer(handle.get(), dest_path, progress_callback,
                       static_cast<std::size_t>(chunk_size), !expected_sha256.empty(),
                       std::move(stop));
     char error_buffer[CURL_ERROR_SIZE] = {};
     configure(handle.get(), url, timeout, transfer, error_buffer);
 
-    const CURLcode code = curl_easy_perform(handle.get());
+    const CURLcode code = perform(handle.get(), transfer, timeout, stop_token);
     const bool transferred = transfer.finish(code);
     if (transfer.unexpected()) {
         std::rethrow_exception(transfer.unexpected());
@@ -397,7 +472,10 @@ bool run_download(const std::string& url, const std::filesystem::path& dest_path
         return false;
     }
     if (!transferred) {
-        const std::string description = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+        const std::string description =
+            transfer.silent() ? fmt::format("No data received for {} seconds", timeout)
+            : error_buffer[0] ? std::string(error_buffer)
+                              : std::string(curl_easy_strerror(code));
         log_download_error(
             url, failure_message(code, description, transfer.response_begun(),
                                  transfer.error_status(), transfer.file_error(), timeout));

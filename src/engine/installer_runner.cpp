@@ -1,10 +1,16 @@
 #include "engine/installer_runner.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "engine/logger.h"
+#include "engine/running_installers.h"
+#include "engine/runtime_components.h"
 #include "engine/system_checks.h"
 #include "engine/utf8.h"
 #include "platform/platform.h"
@@ -14,31 +20,6 @@ namespace vireth {
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Component {
-    const char* start_line;
-    const char* folder_key;
-    const char* default_folder;
-    const char* batch_name;
-    const char* missing_batch;  // prefix of "... batch not found: {batch_path}"
-    const char* success_line;
-    const char* failure_prefix;  // prefix of "... installation failed (exit code: {code})"
-};
-
-constexpr Component VCREDIST{"Installing VC++ Redistributable...",
-                             "vcredist_folder_name",
-                             "vcredist",
-                             "install_vcredist.bat",
-                             "VC++ installer batch not found: ",
-                             "VC++ installation completed successfully",
-                             "VC++ installation failed"};
-constexpr Component DIRECTX{"Installing DirectX Runtime...",
-                            "directx_folder_name",
-                            "directx",
-                            "install_directx.bat",
-                            "DirectX installer batch not found: ",
-                            "DirectX installation completed successfully",
-                            "DirectX installation failed"};
 
 constexpr std::size_t OUTPUT_LINE_LIMIT = 500;
 
@@ -74,20 +55,63 @@ RunnerResult runner_failure(int code, std::string text) {
     return {false, code, std::move(text)};
 }
 
-Outcome install_component(const fs::path& base_dir, const ConfigMap& config,
-                          const Component& component, StopToken stop) {
-    get_logger()->info("{}", component.start_line);
-    const fs::path folder = base_dir / utf8_to_path(config_text(config, component.folder_key,
-                                                                component.default_folder));
-    const fs::path batch_path = folder / component.batch_name;
+// A folder of that name holds no batch file to run: only a file counts.
+bool is_batch_file(const fs::path& batch_path) {
     std::error_code error;
-    if (!fs::exists(batch_path, error)) {
+    return fs::is_regular_file(batch_path, error);
+}
+
+// Waits for the interpreter on a thread of its own, so that a stop ends only this wait: the
+// batch file runs on, and stays among the running installers until it has ended.
+platform::ProcessRunResult run_interpreter(platform::CommandInterpreterRun run,
+                                           const fs::path& batch_path, const StopToken& stop) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::optional<platform::ProcessRunResult> result;
+    };
+    auto shared = std::make_shared<Shared>();
+    auto entry = std::make_shared<running_installers::Entry>(batch_path);
+    std::thread([run = std::move(run), shared, entry]() mutable {
+        platform::ProcessRunResult result = platform::run_command_interpreter(run);
+        entry.reset();
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->result = std::move(result);
+        }
+        shared->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    while (!shared->result) {
+        if (stop.stop_requested()) {
+            platform::ProcessRunResult stopped;
+            stopped.status = platform::ProcessRunStatus::STOPPED;
+            return stopped;
+        }
+        shared->ended.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return *shared->result;
+}
+
+}  // namespace
+
+Outcome run_runtime_installer(const RuntimeComponent& component, const fs::path& base_dir,
+                              const ConfigMap& config, StopToken stop) {
+    get_logger()->info("{}", component.start_line);
+    const RuntimeFolder folder = runtime_folder(base_dir, config, component);
+    if (!folder.plain) {
+        const std::string message = unplain_folder_message(component, folder);
+        get_logger()->error("{}", message);
+        return Outcome::failed(message);
+    }
+    const fs::path batch_path = folder.path / component.batch_name;
+    if (!is_batch_file(batch_path)) {
         const std::string message = component.missing_batch + path_to_utf8(batch_path);
         get_logger()->error("{}", message);
         return Outcome::failed(message);
     }
     const RunnerResult result =
-        run_batch_installer(batch_path, folder, INSTALLER_TIMEOUT_SECONDS, stop);
+        run_batch_installer(batch_path, folder.path, INSTALLER_TIMEOUT_SECONDS, stop);
     if (result.success) {
         get_logger()->info("{}", component.success_line);
         return Outcome::ok();
@@ -100,8 +124,6 @@ Outcome install_component(const fs::path& base_dir, const ConfigMap& config,
     }
     return Outcome::failed(message);
 }
-
-}  // namespace
 
 // Starts one executable detached, with no arguments, in `working_dir`; the installer keeps no
 // handle to it and never waits for it.
@@ -123,8 +145,7 @@ bool _launch_executable(const fs::path& exe_path, const fs::path& working_dir) {
 RunnerResult run_batch_installer(const fs::path& batch_path,
                                  const std::optional<fs::path>& working_dir,
                                  std::optional<int> timeout, StopToken stop) {
-    std::error_code error;
-    if (!fs::exists(batch_path, error)) {
+    if (!is_batch_file(batch_path)) {
         const std::string message = "Batch file not found: " + path_to_utf8(batch_path);
         get_logger()->error("{}", message);
         return runner_failure(RUNNER_BATCH_NOT_FOUND, message);
@@ -139,10 +160,7 @@ RunnerResult run_batch_installer(const fs::path& batch_path,
     if (timeout) {
         run.timeout = std::chrono::seconds(*timeout);
     }
-    if (stop.stop_possible()) {
-        run.stop_requested = [stop] { return stop.stop_requested(); };
-    }
-    const platform::ProcessRunResult outcome = platform::run_command_interpreter(run);
+    const platform::ProcessRunResult outcome = run_interpreter(std::move(run), batch_path, stop);
 
     switch (outcome.status) {
         case platform::ProcessRunStatus::EXITED: {
@@ -177,11 +195,11 @@ RunnerResult run_batch_installer(const fs::path& batch_path,
 }
 
 Outcome install_vcredist(const fs::path& base_dir, const ConfigMap& config, StopToken stop) {
-    return install_component(base_dir, config, VCREDIST, stop);
+    return run_runtime_installer(VCREDIST_RUNTIME, base_dir, config, stop);
 }
 
 Outcome install_directx(const fs::path& base_dir, const ConfigMap& config, StopToken stop) {
-    return install_component(base_dir, config, DIRECTX, stop);
+    return run_runtime_installer(DIRECTX_RUNTIME, base_dir, config, stop);
 }
 
 bool launch_game(const fs::path& base_dir) {

@@ -8,6 +8,7 @@
 
 #include "engine/config_loader.h"
 #include "engine/outcome.h"
+#include "engine/runtime_components.h"
 #include "engine/stop_token.h"
 
 namespace vireth {
@@ -38,6 +39,12 @@ struct RunnerResult {
 RunnerResult run_batch_installer(const std::filesystem::path& batch_path,
                                  const std::optional<std::filesystem::path>& working_dir = {},
                                  std::optional<int> timeout = {}, StopToken stop = {});
+
+// Runs the batch file of an extracted runtime from its folder, with the installer time-out.
+// A configured folder name that breaks the plain-name rule fails before anything runs.
+Outcome run_runtime_installer(const RuntimeComponent& component,
+                              const std::filesystem::path& base_dir, const ConfigMap& config,
+                              StopToken stop = {});
 
 Outcome install_vcredist(const std::filesystem::path& base_dir, const ConfigMap& config,
                          StopToken stop = {});

@@ -43,10 +43,39 @@ std::string_view strip_prefix(std::string_view name) {
     return name;
 }
 
-std::string clean_component(std::string_view component) {
-    if (component == "." || component == "..") {
-        return {};
+bool is_dots_only(std::string_view component) {
+    return component.find_first_not_of('.') == std::string_view::npos;
+}
+
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Windows opens a device, not a file, for these names with any extension ("nul.txt"), and
+// ignores blanks before the extension ("CON .log").
+bool names_a_device(std::string_view component) {
+    std::string_view stem = component.substr(0, component.find('.'));
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.remove_suffix(1);
     }
+    std::string upper;
+    for (const char c : stem) {
+        upper += ascii_upper(c);
+    }
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+        upper == "CONOUT$") {
+        return true;
+    }
+    if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) {
+        return false;
+    }
+    const std::string_view number = std::string_view(upper).substr(3);
+    // A digit, or the superscripts one to three, which Windows counts as digits here.
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+std::string clean_component(std::string_view component) {
     std::string cleaned(component);
     for (char& c : cleaned) {
         switch (c) {
@@ -63,9 +92,6 @@ std::string clean_component(std::string_view component) {
                 break;
         }
     }
-    while (!cleaned.empty() && cleaned.back() == '.') {
-        cleaned.pop_back();
-    }
     return cleaned;
 }
 
@@ -80,11 +106,19 @@ ZipEntryPath clean_entry_path(std::string_view name) {
         while (end < rest.size() && !is_separator(rest[end])) {
             ++end;
         }
-        const std::string component = clean_component(rest.substr(0, end));
-        if (!component.empty()) {
-            result.relative /= utf8_to_path(component);
-        }
+        const std::string_view component = rest.substr(0, end);
         rest.remove_prefix(end < rest.size() ? end + 1 : end);
+        if (component.empty() || is_dots_only(component)) {
+            continue;
+        }
+        if (result.refusal.empty()) {
+            if (component.back() == '.' || component.back() == ' ') {
+                result.refusal = "ends a name with a dot or a space";
+            } else if (names_a_device(component)) {
+                result.refusal = "names the Windows device " + std::string(component);
+            }
+        }
+        result.relative /= utf8_to_path(clean_component(component));
     }
     return result;
 }

@@ -3,6 +3,7 @@
 // name is reduced to plain components below the target folder before anything is written.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace vireth {
@@ -10,11 +11,15 @@ namespace vireth {
 struct ZipEntryPath {
     std::filesystem::path relative;  // empty when nothing is left of the name
     bool is_folder = false;          // the name ended with a separator
+    // Set when a component can never be written as named: Windows would open a device for it
+    // ("CON", "aux.txt", "COM1.log") or silently drop its last dot or space. Such an entry is
+    // refused, not renamed, since no cleaned name would be the one the archive meant.
+    std::string refusal;
 };
 
 // `name` is the decoded UTF-8 entry name. Both separators split components; a drive or UNC
-// prefix is removed; empty, "." and ".." components are dropped, not resolved; the characters
-// : < > | " ? * become underscores; trailing dots are removed and components left empty dropped.
+// prefix is removed; empty components and components of dots alone ("." , "..", "...") are
+// dropped, not resolved; the characters : < > | " ? * become underscores.
 ZipEntryPath clean_entry_path(std::string_view name);
 
 // Whether `candidate` lies strictly below `folder`, judged on the written-out paths alone.

@@ -1,12 +1,16 @@
 #include "engine/zip_reader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "engine/file_writer.h"
 #include "engine/lzma_entry_stream.h"
 #include "engine/utf8.h"
+#include "platform/platform.h"
 
 namespace vireth {
 
@@ -36,6 +40,107 @@ public:
 private:
     std::string _name;
     std::unique_ptr<zip_file_t, ZipFileCloser> _file;
+};
+
+// libzip reads an archive in pieces of a few KiB, each with a seek and a read of its own on the
+// file; served from a window of 1 MiB instead, an extraction makes a few hundredth of those
+// system calls. Each archive handle has its own, so threads never share a position.
+class ArchiveSource {
+public:
+    explicit ArchiveSource(const std::filesystem::path& path) : _file(path), _window(WINDOW_SIZE) {
+        zip_error_init(&_error);
+    }
+    ~ArchiveSource() { zip_error_fini(&_error); }
+    ArchiveSource(const ArchiveSource&) = delete;
+    ArchiveSource& operator=(const ArchiveSource&) = delete;
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t length,
+                                zip_source_cmd_t command) {
+        return static_cast<ArchiveSource*>(self)->handle(data, length, command);
+    }
+
+private:
+    static constexpr std::size_t WINDOW_SIZE = 1 << 20;
+
+    zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        switch (command) {
+            case ZIP_SOURCE_OPEN:
+                _position = 0;
+                return 0;
+            case ZIP_SOURCE_READ:
+                return read(static_cast<char*>(data), length);
+            case ZIP_SOURCE_CLOSE:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &_error);
+                if (!stat) {
+                    return -1;
+                }
+                zip_stat_init(stat);
+                stat->size = _file.size();
+                stat->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&_error, data, length);
+            case ZIP_SOURCE_FREE:
+                delete this;
+                return 0;
+            case ZIP_SOURCE_SEEK: {
+                const zip_int64_t offset =
+                    zip_source_seek_compute_offset(_position, _file.size(), data, length, &_error);
+                if (offset < 0) {
+                    return -1;
+                }
+                _position = static_cast<std::uint64_t>(offset);
+                return 0;
+            }
+            case ZIP_SOURCE_TELL:
+                return static_cast<zip_int64_t>(_position);
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(
+                    ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                    ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                    ZIP_SOURCE_SUPPORTS, -1);
+            default:
+                zip_error_set(&_error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+    zip_int64_t read(char* data, std::uint64_t length) {
+        if (_position >= _file.size()) {
+            return 0;
+        }
+        length = std::min(length, _file.size() - _position);
+        try {
+            std::size_t count = 0;
+            if (length >= WINDOW_SIZE) {
+                count = _file.read_at(_position, data, static_cast<std::size_t>(length));
+            } else {
+                if (_position < _window_start ||
+                    _position + length > _window_start + _window_length) {
+                    _window_start = _position;
+                    _window_length = _file.read_at(_position, _window.data(), _window.size());
+                }
+                count = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(length, _window_start + _window_length - _position));
+                std::memcpy(data, _window.data() + (_position - _window_start), count);
+            }
+            _position += count;
+            return static_cast<zip_int64_t>(count);
+        } catch (const std::filesystem::filesystem_error& failure) {
+            zip_error_set(&_error, ZIP_ER_READ, failure.code().value());
+            return -1;
+        }
+    }
+
+    platform::ReadOnlyFile _file;
+    std::vector<char> _window;
+    std::uint64_t _window_start = 0;
+    std::size_t _window_length = 0;
+    std::uint64_t _position = 0;
+    zip_error_t _error;
 };
 
 }  // namespace
@@ -74,18 +179,34 @@ void throw_file_error(const std::filesystem::filesystem_error& error) {
 }
 
 ZipArchive open_zip_archive(const std::filesystem::path& zip_path) {
-    int code = ZIP_ER_OK;
-    ZipArchive archive(zip_open(path_to_utf8(zip_path).c_str(), ZIP_RDONLY, &code));
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);  // picks up errno for system failures
+    std::unique_ptr<ArchiveSource> reader;
+    try {
+        reader = std::make_unique<ArchiveSource>(zip_path);
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw_file_error(error);
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    const auto fail = [&] {
         try {
             throw_zip_error(&error, path_to_utf8(zip_path));
         } catch (...) {
             zip_error_fini(&error);
             throw;
         }
+    };
+    zip_source_t* source =
+        zip_source_function_create(&ArchiveSource::callback, reader.get(), &error);
+    if (!source) {
+        fail();
     }
+    reader.release();  // freed with the source
+    ZipArchive archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    if (!archive) {
+        zip_source_free(source);
+        fail();
+    }
+    zip_error_fini(&error);
     return archive;
 }
 

@@ -212,3 +212,50 @@ namespace vireth::platform {
 bool is_link_or_junction(const std::filesystem::path& path);
 
 }  // namespace vireth::platform
+
+namespace vireth::platform {
+
+// A file that did not exist before, open for writing. Creating it fails when anything is already
+// at the path, a link included, so a link planted there is never written through. Every
+// failure is thrown as std::filesystem::filesystem_error carrying the system's own error code.
+class NewFile {
+public:
+    explicit NewFile(const std::filesystem::path& path);
+    ~NewFile();  // closes without reporting failures
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // Writes all of `size` bytes.
+    void write(const char* data, std::size_t size);
+
+    // Closes the file; throws when the system reports that the data could not be stored.
+    void close();
+
+    const std::filesystem::path& path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+    std::intptr_t _handle;
+};
+
+// A file opened for reading at any offset, without a shared file position, so that several
+// readers never disturb each other. Failures are thrown as std::filesystem::filesystem_error.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::filesystem::path& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    std::uint64_t size() const { return _size; }
+
+    // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size);
+
+private:
+    std::filesystem::path _path;
+    std::intptr_t _handle;
+    std::uint64_t _size = 0;
+};
+
+}  // namespace vireth::platform

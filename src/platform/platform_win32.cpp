@@ -223,7 +223,8 @@ struct KeyCloser {
 using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 
 bool is_permission_error(DWORD code) {
-    constexpr DWORD ELEVATION_REQUIRED = 740;  // ERROR_ELEVATION_REQUIRED, absent from mingw's headers
+    constexpr DWORD ELEVATION_REQUIRED =
+        740;  // ERROR_ELEVATION_REQUIRED, absent from mingw's headers
     return code == ERROR_ACCESS_DENIED || code == ELEVATION_REQUIRED ||
            code == ERROR_PRIVILEGE_NOT_HELD;
 }

@@ -1,11 +1,8 @@
 #include "ui/auto_install_worker.h"
 
-#include "engine/cleanup.h"
 #include "engine/client_setup.h"
-#include "engine/downloader.h"
-#include "engine/installer_runner.h"
 #include "engine/logger.h"
-#include "engine/utf8.h"
+#include "engine/runtime_install.h"
 #include "ui/fatal_error.h"
 
 namespace vireth {
@@ -81,86 +78,33 @@ void AutoInstallWorker::_run_sequence() {
 }
 
 Outcome AutoInstallWorker::_install_vcredist() {
-    try {
-        _emit_status("Downloading VC++ Runtime...");
-        const auto archive = base_dir / "vcredist.zip";
-        const auto progress = [this](std::int64_t current, std::int64_t total) {
-            _emit_progress(current, total);
-        };
-        _enter_stage(InstallStage::DOWNLOADING);
-        if (!download_file(config_text(config, "vcredist_zip_url", ""), archive, progress,
-                           DEFAULT_CHUNK_SIZE, DEFAULT_TIMEOUT_SECONDS,
-                           _expected_digest("vcredist_zip_sha256"), _stop.get_token())) {
-            return Outcome::failed("Failed to download VC++ installer");
-        }
-        _emit_status("Extracting VC++ installer...");
-        const auto folder =
-            base_dir / utf8_to_path(config_text(config, "vcredist_folder_name", "vcredist"));
-        _enter_stage(InstallStage::EXTRACTING);
-        if (!extract_zip(archive, folder, progress, _stop.get_token())) {
-            return Outcome::failed("Failed to extract VC++ installer");
-        }
-        _emit_status("Running VC++ installer (this may take a few minutes)...");
-        _enter_stage(InstallStage::RUNNING_INSTALLER);
-        if (Outcome installed = install_vcredist(base_dir, config, _stop.get_token());
-            !installed.success) {
-            return installed;
-        }
-        cleanup::cleanup_vcredist(base_dir, config);
-        return Outcome::ok();
-    } catch (...) {
-        log_exception("VC++ installation error");
-        return Outcome::failed(describe_failure(std::current_exception()).description);
-    }
+    return _install_runtime(VCREDIST_RUNTIME);
 }
 
 Outcome AutoInstallWorker::_install_directx() {
-    const auto logger = get_logger();
-    try {
-        logger->info("Starting DirectX installation sequence");
-        logger->info("Downloading DirectX ZIP");
-        _emit_status("Downloading DirectX Runtime...");
-        const auto archive = base_dir / "directx.zip";
-        const auto progress = [this](std::int64_t current, std::int64_t total) {
-            _emit_progress(current, total);
-        };
-        _enter_stage(InstallStage::DOWNLOADING);
-        if (!download_file(config_text(config, "directx_zip_url", ""), archive, progress,
-                           DEFAULT_CHUNK_SIZE, DEFAULT_TIMEOUT_SECONDS,
-                           _expected_digest("directx_zip_sha256"), _stop.get_token())) {
-            logger->error("DirectX download failed");
-            return Outcome::failed("Failed to download DirectX installer");
+    return _install_runtime(DIRECTX_RUNTIME);
+}
+
+Outcome AutoInstallWorker::_install_runtime(const RuntimeComponent& component) {
+    RuntimeInstallReport report;
+    report.stage_begins = [this](RuntimeStage stage, const std::string& status_text) {
+        emit status(QString::fromStdString(status_text));
+        switch (stage) {
+            case RuntimeStage::DOWNLOADING:
+                _enter_stage(InstallStage::DOWNLOADING);
+                break;
+            case RuntimeStage::EXTRACTING:
+                _enter_stage(InstallStage::EXTRACTING);
+                break;
+            case RuntimeStage::RUNNING_INSTALLER:
+                _enter_stage(InstallStage::RUNNING_INSTALLER);
+                break;
         }
-        logger->info("DirectX download complete");
-        logger->info("Extracting DirectX ZIP");
-        _emit_status("Extracting DirectX installer...");
-        const auto folder =
-            base_dir / utf8_to_path(config_text(config, "directx_folder_name", "directx"));
-        _enter_stage(InstallStage::EXTRACTING);
-        if (!extract_zip(archive, folder, progress, _stop.get_token())) {
-            logger->error("DirectX extraction failed");
-            return Outcome::failed("Failed to extract DirectX installer");
-        }
-        logger->info("DirectX extraction complete");
-        logger->info("Running DirectX installer");
-        _emit_status("Running DirectX installer (this may take a few minutes)...");
-        _enter_stage(InstallStage::RUNNING_INSTALLER);
-        if (Outcome installed = install_directx(base_dir, config, _stop.get_token());
-            !installed.success) {
-            logger->error("DirectX install failed: {}", installed.error);
-            return installed;
-        }
-        logger->info("DirectX installation complete");
-        logger->info("Cleaning up DirectX files");
-        cleanup::cleanup_directx(base_dir, config);
-        logger->info("DirectX cleanup complete");
-        return Outcome::ok();
-    } catch (...) {
-        const std::string text = describe_failure(std::current_exception()).description;
-        logger->error("Unexpected error in DirectX installation: {}", text);
-        log_exception("DirectX installation error");
-        return Outcome::failed(text);
-    }
+    };
+    report.progress = [this](std::int64_t current, std::int64_t total) {
+        _emit_progress(current, total);
+    };
+    return install_runtime(component, base_dir, config, report, _stop.get_token());
 }
 
 Outcome AutoInstallWorker::_install_client() {

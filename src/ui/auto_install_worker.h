@@ -7,6 +7,7 @@
 
 #include "engine/config_loader.h"
 #include "engine/outcome.h"
+#include "engine/runtime_components.h"
 #include "engine/stop_token.h"
 #include "ui/worker_types.h"
 
@@ -21,8 +22,9 @@ public:
     AutoInstallWorker(std::filesystem::path base_dir, ConfigMap config, CheckResults check_results,
                       QObject* parent = nullptr);
 
-    // Asks the run to end early: the download ends, the extraction stops between entries and a
-    // batch installer is no longer waited for (it runs on). Callable from any thread.
+    // Asks the run to end early: the download ends, the extraction stops between two blocks of
+    // an entry and a batch installer is no longer waited for (it runs on, and the cleanup
+    // leaves its folder alone while it does). Callable from any thread.
     void request_stop();
 
     const std::filesystem::path base_dir;
@@ -46,6 +48,7 @@ private:
     Outcome _install_vcredist();
     Outcome _install_directx();
     Outcome _install_client();
+    Outcome _install_runtime(const RuntimeComponent& component);
     void _emit_progress(std::int64_t current, std::int64_t total);
     void _enter_stage(InstallStage stage);
     void _emit_status(const char* message);

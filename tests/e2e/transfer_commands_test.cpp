@@ -3,6 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/logger.h"
 #include "support/generated_bytes.h"
 #include "support/https_test_server.h"
@@ -96,6 +106,151 @@ TEST_F(TransferCommands, InstallClientReportsSuccessOrTheFailedStep) {
     EXPECT_EQ(mismatch.output,
               "result: False\nerror: Download failed: Failed to download game client\n");
     EXPECT_EQ(mismatch.exit_code, 1);
+}
+
+// Every file below `folder` with its content.
+std::map<std::string, std::string> files_below(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!item.is_directory()) {
+            files[item.path().lexically_relative(folder).generic_string()] = read_file(item.path());
+        }
+    }
+    return files;
+}
+
+TEST_F(TransferCommands, DamagedClientArchiveNeverReplacesAWorkingGame) {
+    testing::make_zip(HttpsTestServer::get().serve_dir() / "damaged-client.zip",
+                      {{"entries",
+                        {{{"name", "main.exe"}, {"pattern", 246000}, {"method", "deflated"}},
+                         {{"name", "data/level1.pak"}, {"pattern", 5000}, {"bad_crc", true}}}}});
+    const std::filesystem::path game_dir = _base / "Vireth Game";
+    testing::write_file(game_dir / "main.exe", "MZ the working game");
+    testing::write_file(game_dir / "data" / "level1.pak", "the working level");
+    const auto before = files_below(game_dir);
+
+    const auto result = run(
+        {"install-client", HttpsTestServer::get().url("/damaged-client.zip"), game_dir.string()});
+    EXPECT_EQ(result.output,
+              "result: False\nerror: Extraction failed: Failed to extract game client\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(files_below(game_dir), before);
+}
+
+TEST_F(TransferCommands, InstallRuntimeRefusesAFolderNameOutsideTheBaseDirectory) {
+    const std::filesystem::path base = _base / "game";
+    testing::write_file(base / "config.json",
+                        nlohmann::json{{"vcredist_folder_name", "../x"}}.dump());
+    const auto result = run({"install-runtime", "vcredist", base.string()});
+    EXPECT_EQ(
+        result.output,
+        "result: False\nerror: Invalid vcredist_folder_name '../x': not a plain folder name in "
+        "the base directory\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_FALSE(std::filesystem::exists(base / "vcredist.zip"));
+    EXPECT_FALSE(std::filesystem::exists(_base / "x"));
+    EXPECT_EQ(run({"install-runtime", "physx", base.string()}).exit_code, 2);
+}
+
+// Ctrl-C during a long operation: the command ends within a second, with a non-zero exit code,
+// and leaves nothing half-written.
+class InterruptedCommand : public TransferCommands {
+protected:
+    struct Outcome {
+        int exit_code = -1;
+        std::chrono::steady_clock::duration after_signal{};
+    };
+
+    // Starts the tool, sends SIGINT once `ready` holds, and waits for its end.
+    Outcome interrupt_when(const std::vector<std::string>& arguments,
+                           const std::function<bool()>& ready) {
+        std::vector<std::string> words = {VIRETH_ENGINE_TOOL};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            std::vector<char*> argv;
+            for (std::string& word : words) {
+                argv.push_back(word.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        Outcome outcome;
+        // Looked at every millisecond: an extraction may be under way for a fraction of a second.
+        bool became_ready = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(became_ready = ready()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const auto signalled = std::chrono::steady_clock::now();
+        ::kill(pid, SIGINT);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        outcome.after_signal = std::chrono::steady_clock::now() - signalled;
+        outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        EXPECT_TRUE(became_ready) << "the operation never got under way";
+        return outcome;
+    }
+
+    static void expect_stopped(const Outcome& outcome) {
+        EXPECT_NE(outcome.exit_code, 0);
+        EXPECT_NE(outcome.exit_code, -1) << "ended by the signal instead of stopping";
+        EXPECT_LT(outcome.after_signal, std::chrono::seconds(1));
+    }
+
+    static bool exists(const std::filesystem::path& path) { return std::filesystem::exists(path); }
+
+    static std::string slow_url() {
+        return HttpsTestServer::get().url("/_test/drip/100000?interval=0.05");
+    }
+};
+
+TEST_F(InterruptedCommand, DownloadLeavesNoPartialFile) {
+    const auto file = _base / "file.bin";
+    expect_stopped(
+        interrupt_when({"download", slow_url(), file.string()}, [&] { return exists(file); }));
+    EXPECT_FALSE(exists(file));
+}
+
+TEST_F(InterruptedCommand, ExtractionLeavesTheOldFileAndNoTemporary) {
+    testing::make_zip(_base / "big.zip",
+                      {{"entries", {{{"name", "big.pak"}, {"pattern", 256 << 20}}}}});
+    const auto out = _base / "out";
+    testing::write_file(out / "big.pak", "the old pack");
+    const auto temporary_exists = [&] {
+        for (const auto& item : std::filesystem::directory_iterator(out)) {
+            if (item.path().extension() == ".part") {
+                return true;
+            }
+        }
+        return false;
+    };
+    expect_stopped(
+        interrupt_when({"extract", (_base / "big.zip").string(), out.string()}, temporary_exists));
+    EXPECT_EQ(files_below(out), (std::map<std::string, std::string>{{"big.pak", "the old pack"}}));
+}
+
+TEST_F(InterruptedCommand, InstallClientLeavesTheGameAsItWas) {
+    const auto game_dir = _base / "game";
+    testing::write_file(game_dir / "main.exe", "MZ the working game");
+    const auto before = files_below(game_dir);
+    expect_stopped(interrupt_when({"install-client", slow_url(), game_dir.string()},
+                                  [&] { return exists(game_dir / "virethclient.zip"); }));
+    EXPECT_EQ(files_below(game_dir), before);
+}
+
+TEST_F(InterruptedCommand, InstallRuntimeLeavesNoPartialArchive) {
+    const auto base = _base / "game";
+    testing::write_file(base / "config.json",
+                        nlohmann::json{{"vcredist_zip_url", slow_url()}}.dump());
+    expect_stopped(interrupt_when({"install-runtime", "vcredist", base.string()},
+                                  [&] { return exists(base / "vcredist.zip"); }));
+    EXPECT_FALSE(exists(base / "vcredist.zip"));
 }
 
 TEST_F(TransferCommands, MalformedTimeOutIsAUsageError) {

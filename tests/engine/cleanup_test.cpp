@@ -197,6 +197,33 @@ TEST_F(CleanupTest, ArchiveThatCannotBeRemovedIsReportedAndTheOthersAreStillHand
     EXPECT_TRUE(fs::exists(base() / "directx.zip"));
 }
 
+// What a crash in the middle of a client install leaves behind.
+TEST_F(CleanupTest, ClientStagingFolderIsATarget) {
+    write_file(base() / "virethclient.staging" / "incoming" / "client" / "main.exe", "MZ");
+    write_file(base() / "main.exe", "MZ the game");
+    EXPECT_EQ(get_cleanup_targets(base(), _config),
+              std::vector<fs::path>{base() / "virethclient.staging"});
+    full_cleanup(base(), _config);
+    EXPECT_THAT(logged(), ElementsAre("INFO Running full cleanup...",
+                                      "INFO Removed: " + at("virethclient.staging"),
+                                      "INFO Cleanup complete"));
+    EXPECT_FALSE(fs::exists(base() / "virethclient.staging"));
+    EXPECT_TRUE(fs::exists(base() / "main.exe"));
+}
+
+#ifndef _WIN32
+TEST_F(CleanupTest, FolderThatCannotBeEmptiedIsAWarningThatSaysWhatIsLeft) {
+    write_file(base() / "vcredist" / "locked" / "keep.dll", "in use");
+    {
+        testing::WithoutWriteAccess locked(base() / "vcredist" / "locked");
+        cleanup_vcredist(base(), _config);
+    }
+    EXPECT_THAT(logged(), ElementsAre("WARNING Failed to remove " + at("vcredist") +
+                                      ": 2 items are left, among them: locked, locked/keep.dll"));
+    EXPECT_TRUE(fs::exists(base() / "vcredist" / "locked" / "keep.dll"));
+}
+#endif
+
 TEST(PlainComponent, Rule) {
     for (const char* plain : {"vcredist", "dx 9", "a.b", "...x"}) {
         EXPECT_TRUE(is_plain_component(plain)) << plain;

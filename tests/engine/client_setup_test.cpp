@@ -6,11 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/logger.h"
 #include "engine/sha256_hasher.h"
+#include "support/file_system_faults.h"
+#include "support/generated_bytes.h"
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
@@ -88,50 +91,76 @@ TEST_F(ClientSetupTest, SuccessLogsEveryStepInOrderAndRemovesTheArchive) {
     const auto size = fs::file_size(served_file(url));
     EXPECT_THAT(
         logged(),
-        ElementsAre("INFO Starting client installation...", "INFO Step 1/4: Downloading client...",
-                    "INFO Downloading game client from: " + url, "INFO Downloading: " + url,
-                    "INFO Destination: " + zip_path().string(), StartsWith("INFO Download size: "),
-                    "INFO Download complete: " + zip_path().string() + " (" +
-                        format_thousands(static_cast<std::int64_t>(size)) + " bytes)",
-                    "INFO Client download complete: " + zip_path().string(),
-                    "INFO Step 2/4: Extracting client...",
-                    "INFO Extracting client to: " + _base_dir.string(),
-                    "INFO Extracting: " + zip_path().string(), "INFO Target: " + _base_dir.string(),
-                    "INFO Extracting 3 files...",
-                    "INFO Extraction complete: " + zip_path().string() + " (3 files)",
-                    "INFO Client extraction complete", "INFO Step 3/4: Verifying installation...",
-                    "INFO Verified: " + at("main.exe"), "INFO Step 4/4: Cleaning up...",
-                    "INFO Removed: " + zip_path().string(), "INFO Client installation complete!"));
+        ElementsAre(
+            "INFO Starting client installation...", "INFO Step 1/4: Downloading client...",
+            "INFO Downloading game client from: " + url, "INFO Downloading: " + url,
+            "INFO Destination: " + zip_path().string(), StartsWith("INFO Download size: "),
+            "INFO Download complete: " + zip_path().string() + " (" +
+                format_thousands(static_cast<std::int64_t>(size)) + " bytes)",
+            "INFO Client download complete: " + zip_path().string(),
+            "INFO Step 2/4: Extracting client...",
+            "INFO Extracting client to: " + _base_dir.string(),
+            "INFO Extracting: " + zip_path().string(),
+            "INFO Target: " + incoming_client(_base_dir).string(), "INFO Extracting 3 files...",
+            "INFO Extraction complete: " + zip_path().string() + " (3 files)",
+            "INFO Client extraction complete", "INFO Step 3/4: Verifying installation...",
+            "INFO Verified: " + (incoming_client(_base_dir) / "main.exe").string(),
+            "INFO Client moved into place: " + _base_dir.string(), "INFO Step 4/4: Cleaning up...",
+            "INFO Removed: " + zip_path().string(), "INFO Client installation complete!"));
     EXPECT_FALSE(fs::exists(zip_path()));
+    EXPECT_FALSE(fs::exists(staging_folder(_base_dir)));
     EXPECT_EQ(read_file(_base_dir / "main.exe"), "MZ new game");
     EXPECT_EQ(read_file(_base_dir / "data" / "level1.pak"), "pak");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(std::int64_t{3}, std::int64_t{3}));
 }
 
-// Failing steps: what is returned, whether the archive is deleted afterwards, what stays.
+// Every file below the base directory with its content: the game folder as a player has it.
+std::map<std::string, std::string> game_folder(const fs::path& base_dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(base_dir)) {
+        if (!item.is_directory()) {
+            files[item.path().lexically_relative(base_dir).generic_string()] =
+                read_file(item.path());
+        }
+    }
+    return files;
+}
+
+// A client that fails any step, against a game folder with a working client in it: what is
+// returned, whether the archive's deletion is logged, and that the game folder afterwards is
+// byte for byte what it was.
 struct FailureCase {
     const char* label;
     nlohmann::json recipe;
     bool wrong_digest;
     const char* message;
-    bool removed_line;                       // the archive's deletion is logged
-    std::vector<const char*> files_staying;  // extracted entries left in place
+    bool removed_line;  // the archive's deletion is logged
 
     friend std::ostream& operator<<(std::ostream& stream, const FailureCase& c) {
         return stream << c.label;
     }
 };
 
-class ClientFailure : public ClientSetupTest, public ::testing::WithParamInterface<FailureCase> {};
+class ClientFailure : public ClientSetupTest, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    void SetUp() override {
+        ClientSetupTest::SetUp();
+        write_file(_base_dir / "main.exe", "MZ the working game " + testing::pattern_bytes(5000));
+        write_file(_base_dir / "data" / "level1.pak", "the working level");
+        write_file(_base_dir / "config.json", "{}");
+    }
+};
 
-TEST_P(ClientFailure, ReturnsTheStepsMessageAndLeavesNoArchive) {
+TEST_P(ClientFailure, LeavesTheWorkingGameAsItWas) {
     const FailureCase& c = GetParam();
     const std::string url = serve(c.recipe);
     const std::string digest = c.wrong_digest ? std::string(64, 'a') : digest_of_served(url);
+    const auto before = game_folder(_base_dir);
 
     EXPECT_EQ(install_client(url, _base_dir, {}, {}, digest), Outcome::failed(c.message));
 
+    EXPECT_EQ(game_folder(_base_dir), before);
     EXPECT_FALSE(fs::exists(zip_path()));
     const auto lines = logged();
     if (c.removed_line) {
@@ -140,35 +169,97 @@ TEST_P(ClientFailure, ReturnsTheStepsMessageAndLeavesNoArchive) {
         EXPECT_THAT(lines, Not(Contains(StartsWith("INFO Removed: "))));
     }
     EXPECT_THAT(lines, Not(Contains("INFO Client installation complete!")));
-    for (const char* file : c.files_staying) {
-        EXPECT_TRUE(fs::exists(_base_dir / file)) << file;
-    }
 }
+
+const char* const EXTRACTION_FAILED = "Extraction failed: Failed to extract game client";
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ClientFailure,
-    ::testing::Values(FailureCase{"DigestMismatch",
-                                  GOOD_CLIENT,
-                                  true,
-                                  "Download failed: Failed to download game client",
-                                  false,
-                                  {}},
-                      FailureCase{"MainOnlyInASubfolder",
-                                  {{"entries",
-                                    {entry("Client/main.exe", "MZ"), entry("readme.txt", "hi")}}},
-                                  false,
-                                  "Verification failed: main.exe not found",
-                                  true,
-                                  {"Client/main.exe", "readme.txt"}},
-                      FailureCase{"CorruptEntryAfterAGoodOne",
-                                  {{"entries",
-                                    {entry("first.txt", "kept"),
-                                     {{"name", "main.exe"}, {"text", "MZ"}, {"bad_crc", true}}}}},
-                                  false,
-                                  "Extraction failed: Failed to extract game client",
-                                  true,
-                                  {"first.txt"}}),
+    ::testing::Values(
+        FailureCase{"DigestMismatch", GOOD_CLIENT, true,
+                    "Download failed: Failed to download game client", false},
+        FailureCase{"MainOnlyInASubfolder",
+                    {{"entries", {entry("Client/main.exe", "MZ"), entry("readme.txt", "hi")}}},
+                    false,
+                    "Verification failed: main.exe not found",
+                    true},
+        FailureCase{"DamagedMainExe",
+                    {{"entries",
+                      {{{"name", "main.exe"}, {"pattern", 246000}, {"bad_crc", true}},
+                       entry("data/level1.pak", "new level")}}},
+                    false,
+                    EXTRACTION_FAILED,
+                    true},
+        FailureCase{"DamagedLaterEntry",
+                    {{"entries",
+                      {entry("main.exe", "MZ new game"),
+                       entry("data/level1.pak", "new level"),
+                       {{"name", "data/level2.pak"}, {"pattern", 5000}, {"bad_crc", true}}}}},
+                    false,
+                    EXTRACTION_FAILED,
+                    true},
+        FailureCase{"BrokenDeflate",
+                    {{"entries",
+                      {entry("main.exe", "MZ new game"),
+                       {{"name", "data/level1.pak"},
+                        {"pattern", 5000},
+                        {"method_id", 8},
+                        {"precompressed_hex", "ffffffffffffffff"}}}}},
+                    false,
+                    EXTRACTION_FAILED,
+                    true},
+        FailureCase{
+            "Truncated",
+            {{"entries",
+              {entry("main.exe", "MZ new game"), {{"name", "big.pak"}, {"pattern", 200000}}}},
+             {"truncate", 0.6}},
+            false,
+            EXTRACTION_FAILED,
+            true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ClientSetupTest, FullDiskLeavesTheWorkingGameAsItWas) {
+    testing::SmallTmpfs disk(_base_dir, 256 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error() << ")";
+    }
+    write_file(_base_dir / "main.exe", "MZ the working game");
+    const auto before = game_folder(_base_dir);
+    // Packs to a few kilobytes, which the download stores; unpacked it cannot fit.
+    const std::string url =
+        serve({{"entries",
+                {entry("main.exe", "MZ new game"),
+                 {{"name", "data.pak"}, {"pattern", 1 << 20}, {"method", "deflated"}}}}});
+
+    EXPECT_EQ(install_client(url, _base_dir), Outcome::failed(EXTRACTION_FAILED));
+    EXPECT_EQ(game_folder(_base_dir), before);
+}
+
+TEST_F(ClientSetupTest, StopDuringExtractionLeavesTheWorkingGameAsItWas) {
+    write_file(_base_dir / "main.exe", "MZ the working game");
+    const auto before = game_folder(_base_dir);
+    const std::string url = serve(GOOD_CLIENT);
+    StopSource source;
+    const ProgressCallback stop_after_first = [&](std::int64_t, std::int64_t) {
+        source.request_stop();
+    };
+
+    EXPECT_EQ(install_client(url, _base_dir, {}, stop_after_first, {}, source.get_token()),
+              Outcome::failed(EXTRACTION_FAILED));
+    EXPECT_EQ(game_folder(_base_dir), before);
+}
+
+TEST_F(ClientSetupTest, FileWhereTheClientHasAFolderFailsBeforeAnythingMoves) {
+    write_file(_base_dir / "main.exe", "MZ the working game");
+    write_file(_base_dir / "data", "a file named like the client's folder");
+    const auto before = game_folder(_base_dir);
+    const std::string url = serve(GOOD_CLIENT);
+
+    const Outcome outcome = install_client(url, _base_dir);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_THAT(outcome.error, StartsWith("Installation failed: "));
+    EXPECT_EQ(game_folder(_base_dir), before);
+}
 
 TEST_F(ClientSetupTest, VerificationLooksOnlyForMainAtTheTop) {
     write_file(_base_dir / "Launcher.exe", "MZ");

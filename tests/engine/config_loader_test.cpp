@@ -98,8 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableCase{"empty_file", ""},
                       UnusableCase{"truncated", R"({"require_admin": )"},
                       UnusableCase{"number_overflow", R"({"require_admin": 1e400})"},
+                      UnusableCase{"nested_100000_levels", "{\"x\": " + std::string(100000, '[') +
+                                                               std::string(100000, ']') + "}"},
                       UnusableCase{"folder", "", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadConfig, BracketsInsideTextDoNotCountAsNesting) {
+    TempDir base;
+    const std::string brackets(1000, '[');
+    write_file(base / "config.json", "{\"vcredist_folder_name\": \"" + brackets + "\"}");
+    CapturedStdout out;
+    EXPECT_EQ(load_config(base.path())["vcredist_folder_name"], brackets);
+    EXPECT_EQ(out.text(), "");
+}
 
 TEST(LoadConfig, UnreadableFileGivesDefaults) {
     TempDir base;

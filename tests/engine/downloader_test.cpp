@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -248,19 +249,41 @@ TEST_F(DownloadTest, StallBeforeTheResponseIsAConnectionTimeout) {
     EXPECT_EQ(log_body(), failed_before_body(address, "Connection timeout after 1s"));
 }
 
-TEST_F(DownloadTest, StallInTheBodyIsAConnectionError) {
+// The time-out is the longest silence of the server, so a stall ends the transfer one
+// time-out after the last byte, not after an average speed has fallen low enough.
+TEST_F(DownloadTest, StallInTheBodyIsAConnectionErrorAfterOneTimeOut) {
     const std::string address = url("/_test/stall-body/100000");
-    EXPECT_FALSE(download(address, Options().with_timeout(1)));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(download(address, Options().with_timeout(2)));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(elapsed, std::chrono::seconds(2));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
     EXPECT_EQ(read_file(dest()), pattern_bytes(50000));
     EXPECT_THAT(error_lines(),
                 ElementsAre("ERROR Download failed: " + address,
-                            StartsWith("ERROR Error: Connection error: Operation too slow.")));
+                            "ERROR Error: Connection error: No data received for 2 seconds"));
 }
 
 TEST_F(DownloadTest, SlowDripWithinTheTimeOutSucceeds) {
     ASSERT_TRUE(download(url("/_test/drip/8?interval=0.3"), Options().with_timeout(2)));
     EXPECT_EQ(read_file(dest()), pattern_bytes(8));
     EXPECT_EQ(_progress.back(), std::make_pair(std::int64_t{8}, std::int64_t{8}));
+}
+
+// A byte every 1.5 s averages far below one byte per second over a 2 s window, yet the server
+// is never silent for 2 s.
+TEST_F(DownloadTest, ByteEveryOneAndAHalfSecondsWithTwoSecondTimeOutSucceeds) {
+    ASSERT_TRUE(download(url("/_test/drip/4?interval=1.5"), Options().with_timeout(2)));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(4));
+}
+
+TEST_F(DownloadTest, LinkAtTheDestinationIsReplacedNotWrittenThrough) {
+    write_file(_base / "outside.txt", "precious");
+    std::filesystem::create_symlink(_base / "outside.txt", dest());
+    ASSERT_TRUE(download(url("/_test/bytes/1000")));
+    EXPECT_EQ(read_file(_base / "outside.txt"), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(dest())));
+    EXPECT_EQ(read_file(dest()), pattern_bytes(1000));
 }
 
 TEST_F(DownloadTest, ResetBeforeTheResponseIsAConnectionError) {

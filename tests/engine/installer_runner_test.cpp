@@ -295,6 +295,28 @@ TEST_P(ComponentInstall, MissingBatchFileLogsOnlyItsLineAndRunsNothing) {
     EXPECT_THAT(logged(), ElementsAre(GetParam().start_line, "ERROR " + message));
 }
 
+TEST_P(ComponentInstall, FolderNamedLikeTheBatchFileIsNoBatchFile) {
+    fs::create_directories(batch_in(GetParam().default_folder));
+    const std::string message =
+        GetParam().missing_prefix + text(batch_in(GetParam().default_folder));
+    EXPECT_EQ(install(), Outcome::failed(message));
+    EXPECT_THAT(logged(), ElementsAre(GetParam().start_line, "ERROR " + message));
+}
+
+// A folder name that is no plain name would run a batch file outside the base directory.
+TEST_P(ComponentInstall, FolderNameThatIsNotPlainRunsNothing) {
+    const fs::path outside = _base / "elsewhere";
+    write_batch(outside / GetParam().batch_name, "echo ran> ran.txt\r\nexit /b 0");
+    for (const std::string& name : {std::string("../elsewhere"), outside.string(),
+                                    std::string(".."), std::string("a/b"), std::string("")}) {
+        _config[GetParam().folder_key] = name;
+        const std::string message = std::string("Invalid ") + GetParam().folder_key + " '" + name +
+                                    "': not a plain folder name in the base directory";
+        EXPECT_EQ(install(), Outcome::failed(message)) << name;
+    }
+    EXPECT_FALSE(fs::exists(outside / "ran.txt"));
+}
+
 TEST_P(ComponentInstall, ConfiguredFolderNameGivesBatchPathAndWorkingDirectory) {
     _config[GetParam().folder_key] = "runtime (x64) 50%";
     write_batch(batch_in(GetParam().default_folder), "exit /b 9");  // must not be the one run

@@ -30,10 +30,22 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/abs", "abs", false}, NameCase{"a/../b", "a/b", false},
         NameCase{"a\\.\\b", "a/b", false}, NameCase{"con:tent", "con_tent", false},
         NameCase{"1:x", "1_x", false}, NameCase{"a?*.txt", "a__.txt", false},
-        NameCase{"<>|\"", "____", false}, NameCase{"name...", "name", false},
+        NameCase{"<>|\"", "____", false}, NameCase{"CONSOLE.txt", "CONSOLE.txt", false},
+        NameCase{"COM10", "COM10", false}, NameCase{"nul_x.dll", "nul_x.dll", false},
         NameCase{"dots/.../x", "dots/x", false}, NameCase{"./a//b/", "a/b", true},
         NameCase{"...", "", false}, NameCase{"../", "", true}, NameCase{"", "", false},
         NameCase{"caf\xc3\xa9/\xe6\x97\xa5.txt", "caf\xc3\xa9/\xe6\x97\xa5.txt", false}));
+
+class RefusedEntryPathTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedEntryPathTest, NamesWindowsCannotKeepAreRefused) {
+    EXPECT_FALSE(clean_entry_path(GetParam()).refusal.empty()) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(DevicesAndTrailingDotsOrBlanks, RefusedEntryPathTest,
+                         ::testing::Values("CON", "aux.txt", "NUL", "COM1.log", "LPT1", "prn",
+                                           "dir/con/x.txt", "CON .log", "com\xc2\xb9.txt", "lpt0",
+                                           "conin$", "name...", "blank ", "folder. /x"));
 
 TEST(LiesBelowTest, JudgesWrittenOutPaths) {
     EXPECT_TRUE(lies_below("/t", "/t/a"));

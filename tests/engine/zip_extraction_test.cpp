@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -217,11 +220,15 @@ TEST_F(ExtractZipTest, NamesAreDecodedAsCodePage437UnlessFlaggedUtf8) {
 
 TEST_F(ExtractZipTest, HostileNamesStayInsideTheTarget) {
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"../x1", "x1"},          {"..\\..\\x2", "x2"},
-        {"C:\\x3", "x3"},         {"\\\\server\\share\\x4", "x4"},
-        {"/abs", "abs"},          {"a/../b", "a/b"},
-        {"con:tent", "con_tent"}, {"a?*.txt", "a__.txt"},
-        {"trail...", "trail"},    {"dots/.../x5", "dots/x5"},
+        {"../x1", "x1"},
+        {"..\\..\\x2", "x2"},
+        {"C:\\x3", "x3"},
+        {"\\\\server\\share\\x4", "x4"},
+        {"/abs", "abs"},
+        {"a/../b", "a/b"},
+        {"con:tent", "con_tent"},
+        {"a?*.txt", "a__.txt"},
+        {"dots/.../x5", "dots/x5"},
     };
     Json entries = Json::array();
     std::map<std::string, std::string> expected;
@@ -273,6 +280,136 @@ TEST_F(ExtractZipTest, ExistingFilesAreReplacedAndLinksNotFollowed) {
     EXPECT_FALSE(std::filesystem::is_symlink(target() / "b.txt"));
     EXPECT_EQ(read_file(target() / "b.txt"), "also new");
     EXPECT_EQ(read_file(_sandbox / "outside.txt"), "untouched");
+}
+
+// Windows would open a device for these names, or drop the last dot or space of the name:
+// the entry can never land where the archive means it to.
+TEST_F(ExtractZipTest, NamesWindowsCannotKeepFailBeforeAnythingIsWritten) {
+    for (const char* name : {"aux.txt", "COM1.log", "data/NUL", "trail.", "blank "}) {
+        const auto zip_path =
+            archive({{"entries",
+                      {{{"name", "first.txt"}, {"text", "1"}}, {{"name", name}, {"text", "x"}}}}});
+        _progress.clear();
+        EXPECT_FALSE(extract(zip_path)) << name;
+        EXPECT_THAT(_progress, IsEmpty()) << name;
+        EXPECT_THAT(target_files(), IsEmpty()) << name;
+        EXPECT_THAT(log_body(), ::testing::Contains(StartsWith(
+                                    std::string("ERROR Unexpected extraction error: Entry name '") +
+                                    name + "'")));
+    }
+}
+
+TEST_F(ExtractZipTest, FolderLinkInsideTheTargetIsRefusedLikeAnEscape) {
+    std::filesystem::create_directories(target());
+    std::filesystem::create_directories(_sandbox / "elsewhere");
+    std::filesystem::create_directory_symlink(_sandbox / "elsewhere", target() / "data");
+    const auto zip_path = archive({{"entries",
+                                    {{{"name", "first.txt"}, {"text", "1"}},
+                                     {{"name", "data/level1.pak"}, {"text", "escaped"}}}}});
+    EXPECT_FALSE(extract(zip_path));
+    EXPECT_TRUE(std::filesystem::is_empty(_sandbox / "elsewhere"));
+    EXPECT_FALSE(std::filesystem::exists(target() / "first.txt"));
+    EXPECT_THAT(log_body(), ::testing::Contains("ERROR Unexpected extraction error: Entry name "
+                                                "'data/level1.pak' leads through the link " +
+                                                path_to_utf8(target() / "data")));
+}
+
+// Damaged entries, each against a file of the same name that is already there: the file must
+// stay byte for byte as it was, and no temporary may be left beside it.
+struct DamagedEntryCase {
+    const char* label;
+    Json entry;                  // named "game.dat"
+    double truncate = 0;         // cut the archive to this fraction of its length
+    std::size_t disk_bytes = 0;  // not 0: the target is a tmpfs of that size
+};
+
+class DamagedEntryTest : public ExtractZipTest,
+                         public ::testing::WithParamInterface<DamagedEntryCase> {};
+
+TEST_P(DamagedEntryTest, LeavesTheExistingFileAsItWas) {
+    const DamagedEntryCase& c = GetParam();
+    std::optional<testing::SmallTmpfs> disk;
+    if (c.disk_bytes != 0) {
+        disk.emplace(target(), c.disk_bytes);
+        if (!disk->mounted()) {
+            GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk->error() << ")";
+        }
+    }
+    const std::string old_content = "the working game's data, " + testing::pattern_bytes(3000);
+    write_file(target() / "game.dat", old_content);
+    Json recipe = {{"entries", {c.entry}}};
+    if (c.truncate != 0) {
+        recipe["truncate"] = c.truncate;
+    }
+    EXPECT_FALSE(extract(archive(recipe)));
+    EXPECT_EQ(target_files(), (std::map<std::string, std::string>{{"game.dat", old_content}}));
+}
+
+Json game_dat(Json fields) {
+    fields["name"] = "game.dat";
+    return fields;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedEntryTest,
+    ::testing::Values(
+        DamagedEntryCase{"BadCrc", game_dat({{"pattern", 300000}, {"bad_crc", true}})},
+        DamagedEntryCase{
+            "BadCrcDeflated",
+            game_dat({{"pattern", 300000}, {"method", "deflated"}, {"bad_crc", true}})},
+        // Block type 3 does not exist: the stream breaks at its first byte.
+        DamagedEntryCase{"BrokenDeflate", game_dat({{"pattern", 300000},
+                                                    {"method_id", 8},
+                                                    {"precompressed_hex", "ffffffffffffffff"}})},
+        DamagedEntryCase{"Truncated", game_dat({{"pattern", 300000}}), 0.5},
+        DamagedEntryCase{"DiskFull", game_dat({{"pattern", 1 << 20}, {"method", "deflated"}}), 0,
+                         64 * 1024}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ExtractZipTest, StopInsideALargeEntryEndsSoonAndLeavesTheOldFile) {
+    constexpr int LARGE = 256 << 20;
+    const auto zip_path = archive({{"entries", {{{"name", "big.pak"}, {"pattern", LARGE}}}}});
+    write_file(target() / "big.pak", "the old pack");
+    StopSource source;
+    std::chrono::steady_clock::time_point stopped_at;
+    // The entry's temporary appears before its first block is written; the stop comes then.
+    std::thread stopper([&] {
+        while (true) {
+            for (const auto& item : std::filesystem::directory_iterator(target())) {
+                if (item.path().extension() == ".part") {
+                    stopped_at = std::chrono::steady_clock::now();
+                    source.request_stop();
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool result = extract(zip_path, source.get_token());
+    const auto returned_at = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_FALSE(result);
+    EXPECT_LT(returned_at - stopped_at, std::chrono::milliseconds(500));
+    EXPECT_EQ(target_files(), (std::map<std::string, std::string>{{"big.pak", "the old pack"}}));
+    EXPECT_THAT(_progress, IsEmpty());
+}
+
+TEST_F(ExtractZipTest, ManyEntriesArriveIntactAndReportInOrder) {
+    Json entries = Json::array();
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "pack" + std::to_string(i % 4) + "/file" + std::to_string(i);
+        entries.push_back({{"name", name},
+                           {"pattern", 1000 + 5000 * i},
+                           {"method", i % 2 ? "deflated" : "stored"}});
+        expected[name] = testing::pattern_bytes(1000 + 5000 * i);
+    }
+    ASSERT_TRUE(extract(archive({{"entries", entries}})));
+    EXPECT_EQ(target_files(), expected);
+    ASSERT_EQ(_progress.size(), 40u);
+    for (std::size_t i = 0; i < _progress.size(); ++i) {
+        EXPECT_EQ(_progress[i], std::make_pair(static_cast<std::int64_t>(i) + 1, std::int64_t{40}));
+    }
 }
 
 TEST_F(ExtractZipTest, MissingArchiveCreatesNothing) {

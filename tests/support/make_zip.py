@@ -42,11 +42,15 @@ METHODS = {
 }
 
 
+PATTERN_PERIOD = bytes(range(251))
+
+
 def content_of(entry):
     if "text" in entry:
         return entry["text"].encode("utf-8")
     if "pattern" in entry:
-        return bytes(i % 251 for i in range(entry["pattern"]))
+        size = entry["pattern"]
+        return (PATTERN_PERIOD * (size // 251 + 1))[:size]
     return b""
 
 

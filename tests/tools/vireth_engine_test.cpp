@@ -257,6 +257,8 @@ TEST(VirethEngine, WrongArgumentsShowTheUsage) {
     EXPECT_EQ(run_program(TOOL, {"checks", "a", "--verbose", "x"}).exit_code, 2);
     EXPECT_EQ(run_program(TOOL, {"run-batch", "a.bat", "--timeout", "soon"}).exit_code, 2);
     EXPECT_EQ(run_program(TOOL, {"launch"}).exit_code, 2);
+    EXPECT_EQ(run_program(TOOL, {"install-runtime", "vcredist"}).exit_code, 2);
+    EXPECT_EQ(run_program(TOOL, {"install-runtime", "physx", "base"}).exit_code, 2);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 
+#include "engine/cleanup.h"
+#include "engine/running_installers.h"
 #include "support/https_test_server.h"
 #include "support/install_fixture.h"
 #include "support/widget_testing.h"
@@ -255,6 +257,81 @@ TEST_F(AutoInstallTest, FailingDirectXInstallerLeavesItsArchiveAndFolder) {
     EXPECT_TRUE(fs::exists(base_dir() / "directx.zip"));
     EXPECT_TRUE(fs::exists(base_dir() / "directx" / "install_directx.bat"));
 }
+
+// Closing the window stops the worker, waits for it and cleans up; the batch file a stop left
+// running keeps its folder and archive until it has ended.
+TEST_F(AutoInstallTest, CloseDuringARuntimeInstallerKeepsItsFolderUntilItEnds) {
+    publish("vcredist.zip",
+            {{"entries",
+              {{{"name", "install_vcredist.bat"},
+                {"text", "@echo off\r\nping -n 5 127.0.0.1 >nul\r\necho done> finished.txt\r\n"}},
+               {{"name", "payload.dll"}, {"text", "the runtime"}}}}});
+    AutoInstallWorker worker(base_dir(), config,
+                             results_with({{"vcruntime", CheckStatus::MISSING}}));
+    const fs::path folder = base_dir() / "vcredist";
+    worker.start();
+    ASSERT_TRUE(testing::process_events_until(
+        [&] { return !running_installers::running_below(folder).empty(); }, 30000));
+    worker.request_stop();
+    ASSERT_TRUE(worker.wait(5000));
+
+    cleanup::full_cleanup(base_dir(), config, std::chrono::milliseconds(200));
+    EXPECT_TRUE(fs::exists(folder / "payload.dll"));
+    EXPECT_TRUE(fs::exists(base_dir() / "vcredist.zip"));
+    EXPECT_THAT(logged(),
+                Contains("WARNING Leaving " + folder.string() + " and " +
+                         (base_dir() / "vcredist.zip").string() + ": its installer " +
+                         (folder / "install_vcredist.bat").string() + " is still running"));
+
+    ASSERT_TRUE(running_installers::wait_until_none_below(folder, std::chrono::seconds(30)));
+    EXPECT_TRUE(fs::exists(folder / "finished.txt")) << "the batch file found its folder intact";
+    cleanup::full_cleanup(base_dir(), config);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(base_dir() / "vcredist.zip"));
+}
+
+// A configured runtime folder name is checked before anything is downloaded.
+struct FolderNameCase {
+    const char* step;
+    const char* key;
+    const char* name;
+};
+
+class RuntimeFolderNameTest : public AutoInstallTest,
+                              public ::testing::WithParamInterface<FolderNameCase> {};
+
+TEST_P(RuntimeFolderNameTest, FailsTheStepBeforeAnythingIsDownloaded) {
+    const FolderNameCase& c = GetParam();
+    publish_runtime("vcredist.zip", "install_vcredist.bat", 0);
+    publish_runtime("directx.zip", "install_directx.bat", 0);
+    std::string name = c.name;
+    if (name == "<absolute>") {
+        name = (base_dir().parent_path() / "elsewhere").string();
+    }
+    config[c.key] = name;
+    AutoInstallWorker worker(base_dir(), config, results_with({{c.step, CheckStatus::MISSING}}));
+    const RunRecord record = run_to_end(worker);
+    const std::string message = std::string("Invalid ") + c.key + " '" + name +
+                                "': not a plain folder name in the base directory";
+    EXPECT_THAT(record.events, Contains("step " + std::string(c.step) + " false " + message));
+    EXPECT_THAT(logged(), Contains("ERROR " + message));
+    EXPECT_THAT(record.progress, ::testing::IsEmpty());
+    EXPECT_TRUE(fs::is_empty(base_dir()));
+    EXPECT_FALSE(fs::exists(base_dir().parent_path() / "elsewhere"));
+    EXPECT_FALSE(fs::exists(base_dir().parent_path() / "x"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RuntimeFolderNameTest,
+    ::testing::Values(FolderNameCase{"vcruntime", "vcredist_folder_name", "../x"},
+                      FolderNameCase{"vcruntime", "vcredist_folder_name", "<absolute>"},
+                      FolderNameCase{"vcruntime", "vcredist_folder_name", ".."},
+                      FolderNameCase{"directx", "directx_folder_name", "a\\b"},
+                      FolderNameCase{"directx", "directx_folder_name", "C:x"},
+                      FolderNameCase{"directx", "directx_folder_name", "."}),
+    [](const auto& info) {
+        return std::string(info.param.step) + "_" + std::to_string(info.index);
+    });
 
 TEST(CheckWorker, DeliversTheFourResultsThroughItsOwnSignal) {
     testing::TempDir base;

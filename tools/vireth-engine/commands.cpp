@@ -8,6 +8,7 @@ namespace vireth::tool {
 int run_download(const std::vector<std::string>& arguments);
 int run_extract(const std::vector<std::string>& arguments);
 int run_install_client_command(const std::vector<std::string>& arguments);
+int run_install_runtime_command(const std::vector<std::string>& arguments);
 #endif
 
 int run_checks_command(const std::vector<std::string>& arguments);
@@ -28,6 +29,8 @@ const std::vector<Command>& all_commands() {
         {"extract", "ZIP DIR [--log-dir DIR]", &run_extract},
         {"install-client", "URL BASEDIR [--sha256 HEX] [--log-dir DIR]",
          &run_install_client_command},
+        {"install-runtime", "vcredist|directx BASEDIR [--log-dir DIR]",
+         &run_install_runtime_command},
 #endif
     };
     return commands;

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "command_line.h"
 #include "engine/downloader.h"
 #include "engine/utf8.h"
+#include "interrupt.h"
 #include "progress_report.h"
 
 namespace vireth::tool {
@@ -21,7 +23,11 @@ int run_download(const std::vector<std::string>& arguments) {
     ProgressReport report;
     const bool result =
         download_file(parsed.positional[0], dest, report.callback(), DEFAULT_CHUNK_SIZE, timeout,
-                      parsed.option("--sha256").value_or(""));
+                      parsed.option("--sha256").value_or(""), stop_on_interrupt());
+    if (interrupted()) {
+        std::error_code ignored;
+        std::filesystem::remove(dest, ignored);  // half a file is of no use to anyone
+    }
     return report.finish(result);
 }
 

@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "engine/downloader.h"
 #include "engine/utf8.h"
+#include "interrupt.h"
 #include "progress_report.h"
 
 namespace vireth::tool {
@@ -17,7 +18,7 @@ int run_extract(const std::vector<std::string>& arguments) {
     const auto zip_path = std::filesystem::absolute(utf8_to_path(parsed.positional[0]));
     const auto target_dir = std::filesystem::absolute(utf8_to_path(parsed.positional[1]));
     ProgressReport report;
-    return report.finish(extract_zip(zip_path, target_dir, report.callback()));
+    return report.finish(extract_zip(zip_path, target_dir, report.callback(), stop_on_interrupt()));
 }
 
 }  // namespace vireth::tool

@@ -1,5 +1,6 @@
 // vireth-engine install-client URL BASEDIR [--sha256 HEX] [--log-dir DIR]: downloads the client
-// archive, extracts it into BASEDIR, verifies main.exe and deletes the archive.
+// archive, unpacks it into a staging folder, verifies main.exe there, moves the client into
+// BASEDIR and deletes the archive. A failure or Ctrl-C leaves BASEDIR as it was.
 
 #include <filesystem>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include "engine/client_setup.h"
 #include "engine/logger.h"
 #include "engine/utf8.h"
+#include "interrupt.h"
 
 namespace vireth::tool {
 
@@ -16,8 +18,12 @@ int run_install_client_command(const std::vector<std::string>& arguments) {
     open_log(parsed);
     const std::filesystem::path base_dir =
         std::filesystem::absolute(utf8_to_path(parsed.positional[1]));
-    const Outcome outcome = client_setup::install_client(parsed.positional[0], base_dir, {}, {},
-                                                         parsed.option("--sha256").value_or(""));
+    const Outcome outcome =
+        client_setup::install_client(parsed.positional[0], base_dir, {}, {},
+                                     parsed.option("--sha256").value_or(""), stop_on_interrupt());
+    if (interrupted()) {
+        client_setup::cleanup_client_zip(base_dir);  // the partial archive of a stopped download
+    }
     std::cout << "result: " << bool_text(outcome.success) << '\n';
     if (!outcome.success) {
         std::cout << "error: " << outcome.error << '\n';

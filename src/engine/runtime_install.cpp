@@ -1,0 +1,114 @@
+#include "engine/runtime_install.h"
+
+#include "engine/cleanup.h"
+#include "engine/installer_runner.h"
+#include "engine/logger.h"
+
+namespace vireth {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RuntimeInstallation {
+public:
+    RuntimeInstallation(const RuntimeComponent& component, const fs::path& base_dir,
+                        const ConfigMap& config, const RuntimeInstallReport& report, StopToken stop)
+        : _component(component),
+          _base_dir(base_dir),
+          _config(config),
+          _report(report),
+          _stop(std::move(stop)),
+          _lines(component.stage_lines) {}
+
+    Outcome run() {
+        narrate(&RuntimeStageLines::starting);
+        const RuntimeFolder folder = runtime_folder(_base_dir, _config, _component);
+        if (!folder.plain) {
+            const std::string message = unplain_folder_message(_component, folder);
+            get_logger()->error("{}", message);
+            return Outcome::failed(message);
+        }
+        const fs::path archive = _base_dir / _component.archive_name;
+        narrate(&RuntimeStageLines::downloading);
+        begin(RuntimeStage::DOWNLOADING, _component.download_status);
+        if (!download_file(config_text(_config, _component.url_key, ""), archive, _report.progress,
+                           DEFAULT_CHUNK_SIZE, DEFAULT_TIMEOUT_SECONDS,
+                           config_text(_config, _component.digest_key, ""), _stop)) {
+            complain(&RuntimeStageLines::download_failed);
+            return Outcome::failed(_component.download_failure);
+        }
+        narrate(&RuntimeStageLines::download_done);
+        narrate(&RuntimeStageLines::extracting);
+        begin(RuntimeStage::EXTRACTING, _component.extract_status);
+        if (!extract_zip(archive, folder.path, _report.progress, _stop)) {
+            complain(&RuntimeStageLines::extraction_failed);
+            return Outcome::failed(_component.extract_failure);
+        }
+        narrate(&RuntimeStageLines::extraction_done);
+        narrate(&RuntimeStageLines::running);
+        begin(RuntimeStage::RUNNING_INSTALLER, _component.run_status);
+        const Outcome installed = run_runtime_installer(_component, _base_dir, _config, _stop);
+        if (!installed.success) {
+            if (_lines) {
+                get_logger()->error("{}{}", _lines->install_failed, installed.error);
+            }
+            return installed;
+        }
+        narrate(&RuntimeStageLines::install_done);
+        narrate(&RuntimeStageLines::cleaning_up);
+        cleanup::cleanup_runtime(_base_dir, _config, _component);
+        narrate(&RuntimeStageLines::cleanup_done);
+        return Outcome::ok();
+    }
+
+    Outcome unexpected_failure() {
+        const std::string text = describe_failure(std::current_exception()).description;
+        if (_lines) {
+            get_logger()->error("{}{}", _lines->unexpected, text);
+        }
+        log_exception(_component.exception_label);
+        return Outcome::failed(text);
+    }
+
+private:
+    void narrate(const char* RuntimeStageLines::*line) const {
+        if (_lines) {
+            get_logger()->info("{}", _lines->*line);
+        }
+    }
+
+    void complain(const char* RuntimeStageLines::*line) const {
+        if (_lines) {
+            get_logger()->error("{}", _lines->*line);
+        }
+    }
+
+    void begin(RuntimeStage stage, const char* status_text) const {
+        if (_report.stage_begins) {
+            _report.stage_begins(stage, status_text);
+        }
+    }
+
+    const RuntimeComponent& _component;
+    const fs::path& _base_dir;
+    const ConfigMap& _config;
+    const RuntimeInstallReport& _report;
+    StopToken _stop;
+    const RuntimeStageLines* _lines;
+};
+
+}  // namespace
+
+Outcome install_runtime(const RuntimeComponent& component, const fs::path& base_dir,
+                        const ConfigMap& config, const RuntimeInstallReport& report,
+                        StopToken stop) {
+    RuntimeInstallation installation(component, base_dir, config, report, std::move(stop));
+    try {
+        return installation.run();
+    } catch (...) {
+        return installation.unexpected_failure();
+    }
+}
+
+}  // namespace vireth

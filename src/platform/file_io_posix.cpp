@@ -1,0 +1,103 @@
+// NewFile and ReadOnlyFile on POSIX systems. NewFile opens with O_EXCL, which also refuses a
+// dangling link; ReadOnlyFile reads with pread, which keeps no shared file position.
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace vireth::platform {
+
+namespace {
+
+[[noreturn]] void fail(const char* action, const std::filesystem::path& path, int error) {
+    throw std::filesystem::filesystem_error(action, path,
+                                            std::error_code(error, std::generic_category()));
+}
+
+}  // namespace
+
+NewFile::NewFile(const std::filesystem::path& path) : _path(path), _handle(-1) {
+    const int descriptor =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (descriptor < 0) {
+        fail("cannot create file", path, errno);
+    }
+    _handle = descriptor;
+}
+
+NewFile::~NewFile() {
+    if (_handle >= 0) {
+        ::close(static_cast<int>(_handle));
+    }
+}
+
+void NewFile::write(const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(static_cast<int>(_handle), data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot write file", _path, errno);
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void NewFile::close() {
+    if (_handle < 0) {
+        return;
+    }
+    const int descriptor = static_cast<int>(_handle);
+    _handle = -1;
+    // Some file systems (NFS, full quotas) report a failed write only here.
+    if (::close(descriptor) != 0 && errno != EINTR) {
+        fail("cannot close file", _path, errno);
+    }
+}
+
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) : _path(path), _handle(-1) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        fail("cannot open file", path, errno);
+    }
+    _handle = descriptor;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        fail("cannot read file size", path, errno);
+    }
+    _size = static_cast<std::uint64_t>(status.st_size);
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (_handle >= 0) {
+        ::close(static_cast<int>(_handle));
+    }
+}
+
+std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t count = ::pread(static_cast<int>(_handle), buffer + total, size - total,
+                                      static_cast<off_t>(offset + total));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot read file", _path, errno);
+        }
+        if (count == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(count);
+    }
+    return total;
+}
+
+}  // namespace vireth::platform

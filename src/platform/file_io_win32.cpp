@@ -1,0 +1,119 @@
+// NewFile and ReadOnlyFile on Windows. NewFile creates with CREATE_NEW, which refuses any
+// existing entry, a link or junction included; ReadOnlyFile reads at explicit offsets.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace vireth::platform {
+
+namespace {
+
+[[noreturn]] void fail(const char* action, const std::filesystem::path& path) {
+    const DWORD error = ::GetLastError();
+    throw std::filesystem::filesystem_error(
+        action, path, std::error_code(static_cast<int>(error), std::system_category()));
+}
+
+HANDLE handle_of(std::intptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
+
+}  // namespace
+
+NewFile::NewFile(const std::filesystem::path& path)
+    : _path(path), _handle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        fail("cannot create file", path);
+    }
+    _handle = reinterpret_cast<std::intptr_t>(file);
+}
+
+NewFile::~NewFile() {
+    if (handle_of(_handle) != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle_of(_handle));
+    }
+}
+
+void NewFile::write(const char* data, std::size_t size) {
+    while (size > 0) {
+        const DWORD piece =
+            static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
+        DWORD written = 0;
+        if (!::WriteFile(handle_of(_handle), data, piece, &written, nullptr)) {
+            fail("cannot write file", _path);
+        }
+        data += written;
+        size -= written;
+    }
+}
+
+void NewFile::close() {
+    const HANDLE file = handle_of(_handle);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    _handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    if (!::CloseHandle(file)) {
+        fail("cannot close file", _path);
+    }
+}
+
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
+    : _path(path), _handle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        fail("cannot open file", path);
+    }
+    _handle = reinterpret_cast<std::intptr_t>(file);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size)) {
+        fail("cannot read file size", path);
+    }
+    _size = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (handle_of(_handle) != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle_of(_handle));
+    }
+}
+
+std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
+    std::size_t total = 0;
+    while (total < size) {
+        OVERLAPPED position{};
+        const std::uint64_t at = offset + total;
+        position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        position.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const DWORD piece = static_cast<DWORD>(
+            std::min<std::size_t>(size - total, std::numeric_limits<DWORD>::max()));
+        DWORD count = 0;
+        if (!::ReadFile(handle_of(_handle), buffer + total, piece, &count, &position)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            fail("cannot read file", _path);
+        }
+        if (count == 0) {
+            break;
+        }
+        total += count;
+    }
+    return total;
+}
+
+}  // namespace vireth::platform
