@@ -124,6 +124,37 @@ TEST_F(InstallerRoad, AutoInstallThenLaunchTheGame) {
         << "the game never started";
 }
 
+// A client archive whose later entry is damaged: the runtimes go in, the client does not, and
+// the window never says the game is ready.
+TEST_F(InstallerRoad, ADamagedClientArchiveNeverReachesTheReadyPhase) {
+    fs::create_directories(published("x").parent_path());
+    publish_demo_archives();
+    publish("virethclient.zip", {{"entries",
+                                  {{{"name", "main.exe"}, {"text", "MZ stand-in"}},
+                                   {{"name", "data/level1.pak"},
+                                    {"pattern", 65536},
+                                    {"method", "deflated"},
+                                    {"bad_crc", true}}}}});
+    auto window = open_window();
+    std::vector<UIPhase> phases;
+    QObject::connect(window.get(), &InstallerWindow::phase_changed, window.get(),
+                     [&](UIPhase phase) { phases.push_back(phase); });
+    ASSERT_TRUE(
+        process_events_until([&] { return window->phase() == UIPhase::INSTALL_PHASE; }, 120000));
+    QTest::mouseClick(child(*window, "autoInstallButton"), Qt::LeftButton);
+    ASSERT_TRUE(process_events_until(
+        [&] { return phases.size() >= 3 && window->phase() != UIPhase::INSTALLING; }, 90000))
+        << "the log's last lines: " << last_lines(100);
+    EXPECT_EQ(phases, (std::vector<UIPhase>{UIPhase::INSTALL_PHASE, UIPhase::INSTALLING,
+                                            UIPhase::INSTALL_PHASE}));
+    EXPECT_EQ(child<QLabel>(*window, "statusLabel")->text(),
+              "Game client installation failed - see Vireth_Installer.log");
+    EXPECT_TRUE(logged_line(*this, "INFO Step complete: directx"));
+    EXPECT_FALSE(fs::exists(base_dir() / "main.exe")) << "no part of the client is left";
+    EXPECT_FALSE(fs::exists(base_dir() / "data"));
+    EXPECT_TRUE(child(*window, "downloadClientButton")->isVisible());
+}
+
 TEST_F(InstallerRoad, ClosingDuringASlowDownloadStopsCleansUpAndLogsTheShutdown) {
     config["vcredist_zip_url"] =
         testing::HttpsTestServer::get().url("/_test/drip/1000000?interval=0.05");
