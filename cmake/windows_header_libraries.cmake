@@ -15,13 +15,18 @@ endforeach()
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${VIRETH_HEADER_STAGE})
 
+add_library(fmt::fmt INTERFACE IMPORTED)
+target_include_directories(fmt::fmt SYSTEM INTERFACE ${VIRETH_HEADER_STAGE})
+target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY=1)
+
 # Debian's spdlog is configured for an external fmt (tweakme.h); both are used header-only.
-# Header-only spdlog brings in windows.h everywhere; without GDI it does not define ERROR,
-# which would otherwise swallow CheckStatus::ERROR.
+# Header-only spdlog brings in windows.h; without GDI it does not define ERROR, which would
+# swallow the ERROR of our enumerations. Only the logger's own sources see it.
 add_library(spdlog::spdlog INTERFACE IMPORTED)
 target_include_directories(spdlog::spdlog SYSTEM INTERFACE ${VIRETH_HEADER_STAGE})
-target_compile_definitions(spdlog::spdlog INTERFACE FMT_HEADER_ONLY=1 SPDLOG_HEADER_ONLY=1
+target_compile_definitions(spdlog::spdlog INTERFACE SPDLOG_HEADER_ONLY=1
                                                     NOGDI NOMINMAX WIN32_LEAN_AND_MEAN)
+target_link_libraries(spdlog::spdlog INTERFACE fmt::fmt)
 
 if(VIRETH_BUILD_TESTS)
     set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)

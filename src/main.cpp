@@ -32,7 +32,7 @@ void write_banner(vireth::Logger& logger, const std::filesystem::path& base_dir)
 int report_start_failure(const std::string& title, const std::string& message,
                          const char* log_label) {
     std::cout << message << std::endl;
-    vireth::log_with_trace(spdlog::level::err, log_label, std::current_exception());
+    vireth::log_with_trace(vireth::LogLevel::ERROR, log_label, std::current_exception());
     try {
         vireth::show_startup_box(title, message);
     } catch (...) {

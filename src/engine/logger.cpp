@@ -9,6 +9,7 @@
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <spdlog/logger.h>
 #include <spdlog/sinks/null_sink.h>
 
 #if __has_include(<cxxabi.h>)
@@ -23,11 +24,20 @@ namespace vireth {
 
 namespace {
 
-std::shared_ptr<Logger> make_discarding_logger() {
-    auto logger =
-        std::make_shared<Logger>(LOGGER_NAME, std::make_shared<spdlog::sinks::null_sink_mt>());
-    logger->set_level(spdlog::level::debug);
-    return logger;
+spdlog::level::level_enum spdlog_level(LogLevel level) {
+    switch (level) {
+        case LogLevel::DEBUG:
+            return spdlog::level::debug;
+        case LogLevel::INFO:
+            return spdlog::level::info;
+        case LogLevel::WARNING:
+            return spdlog::level::warn;
+        case LogLevel::ERROR:
+            return spdlog::level::err;
+        case LogLevel::CRITICAL:
+            break;
+    }
+    return spdlog::level::critical;
 }
 
 // Python-style isoformat: microseconds after a point, left out when exactly zero.
@@ -102,20 +112,51 @@ std::mutex& setup_mutex() {
 
 }  // namespace
 
+struct Logger::Backend {
+    spdlog::logger logger{LOGGER_NAME, std::make_shared<spdlog::sinks::null_sink_mt>()};
+    // The sink is replaced while other threads may log; spdlog's own sink list is not guarded.
+    std::mutex sink_mutex;
+};
+
+Logger::Logger(std::unique_ptr<Backend> backend) : _backend(std::move(backend)) {
+    _backend->logger.set_level(spdlog::level::debug);
+}
+
+Logger::~Logger() = default;
+
+void Logger::log(LogLevel level, std::string_view message) {
+    const std::lock_guard lock(_backend->sink_mutex);
+    _backend->logger.log(spdlog_level(level), "{}", message);
+}
+
+void Logger::write_to(const std::filesystem::path& path) {
+    auto sink = std::make_shared<LogFileSink>(path);
+    const std::lock_guard lock(_backend->sink_mutex);
+    _backend->logger.sinks().assign({std::move(sink)});
+}
+
+void Logger::discard() {
+    const std::lock_guard lock(_backend->sink_mutex);
+    _backend->logger.sinks().assign({std::make_shared<spdlog::sinks::null_sink_mt>()});
+}
+
 std::shared_ptr<Logger> get_logger() {
-    static const std::shared_ptr<Logger> logger = make_discarding_logger();
+    static const std::shared_ptr<Logger> logger =
+        std::make_shared<Logger>(std::make_unique<Logger::Backend>());
     return logger;
+}
+
+void stop_logging() {
+    get_logger()->discard();
 }
 
 std::shared_ptr<Logger> setup_logging(const std::filesystem::path& base_dir) {
     const std::lock_guard lock(setup_mutex());
     auto logger = get_logger();
-    logger->set_level(spdlog::level::debug);
-    logger->sinks().clear();
     try {
-        logger->sinks().push_back(std::make_shared<LogFileSink>(base_dir / LOG_FILE_NAME));
+        logger->write_to(base_dir / LOG_FILE_NAME);
     } catch (const std::system_error& error) {
-        logger->sinks().push_back(std::make_shared<spdlog::sinks::null_sink_mt>());
+        logger->discard();
         std::cout << "Warning: Could not create log file: " << error.code().message() << ": "
                   << path_to_utf8(base_dir / LOG_FILE_NAME) << std::endl;
     }
@@ -139,10 +180,9 @@ FailureReport describe_failure(std::exception_ptr failure) {
     return report;
 }
 
-void log_with_trace(spdlog::level::level_enum level, std::string_view message,
-                    std::exception_ptr failure) {
+void log_with_trace(LogLevel level, std::string_view message, std::exception_ptr failure) {
     const FailureReport report = describe_failure(failure);
-    get_logger()->log(level, "{}\n{}", message, report.trace);
+    get_logger()->log(level, fmt::format("{}\n{}", message, report.trace));
 }
 
 std::string format_thousands(std::int64_t value) {

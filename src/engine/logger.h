@@ -8,12 +8,60 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include <spdlog/logger.h>
+#include <fmt/format.h>
 
 namespace vireth {
 
-using Logger = spdlog::logger;
+// The levels a record is written at, named in the file as DEBUG, INFO, WARNING, ERROR, CRITICAL.
+enum class LogLevel { DEBUG, INFO, WARNING, ERROR, CRITICAL };
+
+// The installer's one logger. Records are formatted here (fmt's syntax, checked at compile time)
+// and written by a backend of the logging library, which no header of ours shows: every record
+// to the file, serialised between threads and flushed at once. Safe from any thread.
+class Logger {
+public:
+    struct Backend;  // the logging library behind the logger (logger.cpp)
+
+    explicit Logger(std::unique_ptr<Backend> backend);
+    ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    template <typename... Arguments>
+    void debug(fmt::format_string<Arguments...> format, Arguments&&... arguments) {
+        log(LogLevel::DEBUG, fmt::format(format, std::forward<Arguments>(arguments)...));
+    }
+    template <typename... Arguments>
+    void info(fmt::format_string<Arguments...> format, Arguments&&... arguments) {
+        log(LogLevel::INFO, fmt::format(format, std::forward<Arguments>(arguments)...));
+    }
+    template <typename... Arguments>
+    void warn(fmt::format_string<Arguments...> format, Arguments&&... arguments) {
+        log(LogLevel::WARNING, fmt::format(format, std::forward<Arguments>(arguments)...));
+    }
+    template <typename... Arguments>
+    void error(fmt::format_string<Arguments...> format, Arguments&&... arguments) {
+        log(LogLevel::ERROR, fmt::format(format, std::forward<Arguments>(arguments)...));
+    }
+    template <typename... Arguments>
+    void critical(fmt::format_string<Arguments...> format, Arguments&&... arguments) {
+        log(LogLevel::CRITICAL, fmt::format(format, std::forward<Arguments>(arguments)...));
+    }
+
+    // One record of the message as it stands (a message with line breaks stays one record).
+    void log(LogLevel level, std::string_view message);
+
+    // Writes to the file at `path` from now on; throws std::system_error when it cannot be
+    // opened for appending.
+    void write_to(const std::filesystem::path& path);
+    // Discards every later record.
+    void discard();
+
+private:
+    std::unique_ptr<Backend> _backend;
+};
 
 inline constexpr const char* LOGGER_NAME = "Vireth_Installer";
 inline constexpr const char* LOG_FILE_NAME = "Vireth_Installer.log";
@@ -27,6 +75,9 @@ std::shared_ptr<Logger> setup_logging(const std::filesystem::path& base_dir);
 // The one logger; before setup_logging it discards every record.
 std::shared_ptr<Logger> get_logger();
 
+// Closes the log file: later records are discarded until setup_logging opens one again.
+void stop_logging();
+
 // Description and trace of a failure, as the log and the fatal-error reports show them.
 struct FailureReport {
     std::string type_name;    // demangled C++ type of the exception
@@ -36,8 +87,7 @@ struct FailureReport {
 FailureReport describe_failure(std::exception_ptr failure);
 
 // Writes `message` at `level` with the failure's trace on the lines below it, as one record.
-void log_with_trace(spdlog::level::level_enum level, std::string_view message,
-                    std::exception_ptr failure);
+void log_with_trace(LogLevel level, std::string_view message, std::exception_ptr failure);
 
 // 1048576 -> "1,048,576".
 std::string format_thousands(std::int64_t value);

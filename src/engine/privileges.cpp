@@ -123,7 +123,7 @@ bool relaunch_as_admin() {
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         log_with_trace(
-            spdlog::level::err,
+            LogLevel::ERROR,
             "Error relaunching as administrator: " + describe_failure(failure).description,
             failure);
         return false;

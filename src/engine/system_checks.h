@@ -16,11 +16,6 @@
 #include "engine/config_loader.h"
 #include "engine/stop_token.h"
 
-// wingdi.h defines ERROR as a macro; a file that saw windows.h first would not compile.
-#ifdef ERROR
-#undef ERROR
-#endif
-
 namespace vireth {
 
 struct CheckResult {

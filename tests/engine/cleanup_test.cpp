@@ -38,7 +38,7 @@ protected:
         fs::create_directories(_base / "base");
         setup_logging(_logs.path());
     }
-    void TearDown() override { get_logger()->sinks().clear(); }
+    void TearDown() override { stop_logging(); }
 
     fs::path base() const { return _base / "base"; }
     std::string at(const fs::path& relative) const { return (base() / relative).string(); }

@@ -50,7 +50,7 @@ protected:
         fs::create_directories(_base_dir);
         setup_logging(_logs.path());
     }
-    void TearDown() override { get_logger()->sinks().clear(); }
+    void TearDown() override { stop_logging(); }
 
     // Serves an archive built from `recipe` under a name of its own; gives its address.
     std::string serve(const nlohmann::json& recipe) {

@@ -61,7 +61,7 @@ protected:
         setup_logging(_base.path());
         std::filesystem::create_directories(dest().parent_path());
     }
-    void TearDown() override { get_logger()->sinks().clear(); }
+    void TearDown() override { stop_logging(); }
 
     static std::string url(std::string_view path) { return HttpsTestServer::get().url(path); }
     std::filesystem::path dest() const { return _base / "downloads" / "archive.zip"; }

@@ -48,7 +48,7 @@ std::string windows_form(const fs::path& path) {
 class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override { setup_logging(_logs.path()); }
-    void TearDown() override { get_logger()->sinks().clear(); }
+    void TearDown() override { stop_logging(); }
 
     // The log without the header that setup_logging writes.
     std::vector<std::string> logged() const {

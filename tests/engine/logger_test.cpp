@@ -26,7 +26,7 @@ protected:
     void SetUp() override { setup_logging(_base.path()); }
     void TearDown() override {
         // Leave the process-wide logger pointing at nothing that this test removes.
-        get_logger()->sinks().clear();
+        stop_logging();
     }
     std::filesystem::path log_path() const { return _base / LOG_FILE_NAME; }
     // The messages written after the five header lines.
@@ -177,17 +177,19 @@ TEST(LoggerSetup, UnopenableFileWarnsAndEveryCallStillSucceeds) {
     log_exception("nothing", std::make_exception_ptr(std::runtime_error("x")));
     EXPECT_THAT(out.text(), ::testing::StartsWith("Warning: Could not create log file: "));
     EXPECT_TRUE(std::filesystem::is_directory(base / LOG_FILE_NAME));
-    get_logger()->sinks().clear();
+    stop_logging();
 }
 
 TEST(LoggerSetup, LoggerBeforeSetupDiscardsAndIsTheSameObject) {
     auto early = get_logger();
     early->info("early call");
-    EXPECT_EQ(early->name(), LOGGER_NAME);
-    EXPECT_EQ(early->level(), spdlog::level::debug);
     TempDir base;
     EXPECT_EQ(setup_logging(base.path()), early);
-    get_logger()->sinks().clear();
+    early->debug("written at every level");
+    EXPECT_THAT(log_messages(base / LOG_FILE_NAME),
+                ::testing::Contains("DEBUG written at every level"))
+        << "records before setup went nowhere, every level after it is written";
+    stop_logging();
 }
 
 TEST(FormatThousands, GroupsByThree) {

@@ -147,7 +147,7 @@ protected:
     void TearDown() override {
         set_admin_rights_probe(nullptr);
         set_elevated_starter(nullptr);
-        get_logger()->sinks().clear();
+        stop_logging();
     }
     std::vector<std::string> messages_after_header() const {
         auto messages = testing::log_messages(_base / LOG_FILE_NAME);

@@ -45,7 +45,7 @@ class SystemChecksTest : public ::testing::Test {
 protected:
     void SetUp() override { setup_logging(_log_dir.path()); }
     void TearDown() override {
-        get_logger()->sinks().clear();
+        stop_logging();
         set_architecture_probe({});
     }
     // The messages after the five header lines.

@@ -39,7 +39,7 @@ using Progress = std::vector<std::pair<std::int64_t, std::int64_t>>;
 class ExtractZipTest : public ::testing::Test {
 protected:
     void SetUp() override { setup_logging(_base.path()); }
-    void TearDown() override { get_logger()->sinks().clear(); }
+    void TearDown() override { stop_logging(); }
 
     std::filesystem::path archive(const Json& recipe, const char* name = "test.zip") {
         const auto path = _base / name;

@@ -30,7 +30,7 @@ public:
         config["client_download_url"] = server.url(_prefix + "/virethclient.zip");
     }
     ~InstallFixture() {
-        get_logger()->sinks().clear();
+        stop_logging();
         std::error_code ignored;
         std::filesystem::remove_all(HttpsTestServer::get().serve_dir() / _prefix.substr(1),
                                     ignored);

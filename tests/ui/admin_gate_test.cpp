@@ -61,7 +61,7 @@ protected:
         set_admin_rights_probe(nullptr);
         set_elevated_starter(nullptr);
         set_startup_box_presenter(nullptr);
-        get_logger()->sinks().clear();
+        stop_logging();
     }
     bool run_gate() { return check_admin_privileges(_config, *get_logger()); }
     // A dialog shown by mistake is closed at the first turn of its loop, so the test fails

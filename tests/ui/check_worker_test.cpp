@@ -37,7 +37,7 @@ TEST(CheckWorker, AStopEndsACheckThatWineHoldsAndDeliversNothing) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(delivered) << "a stopped check has no complete results to deliver";
     EXPECT_FALSE(wine.any_running());
-    get_logger()->sinks().clear();
+    stop_logging();
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(HandleUncaughtException, LogsCriticalWithTraceAndShowsFatalBox) {
     });
     handle_uncaught_exception(std::make_exception_ptr(std::logic_error("slot failed")));
     set_startup_box_presenter(nullptr);
-    get_logger()->sinks().clear();
+    stop_logging();
 
     const auto messages = testing::log_messages(base / LOG_FILE_NAME);
     ASSERT_GE(messages.size(), 8u);

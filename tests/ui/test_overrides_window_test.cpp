@@ -94,7 +94,7 @@ protected:
         g_checks_held = false;
         _window.reset();
         set_architecture_probe({});
-        get_logger()->sinks().clear();
+        stop_logging();
     }
 
     // Presses the developer button's action and answers the password dialog.
