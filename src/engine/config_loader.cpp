@@ -156,13 +156,6 @@ ConfigMap load_config() {
     return load_config(get_base_dir());
 }
 
-nlohmann::ordered_json get_config_value(std::string_view key,
-                                        const nlohmann::ordered_json& default_value) {
-    const ConfigMap config = load_config();
-    const auto found = config.find(std::string(key));
-    return found == config.end() ? default_value : *found;
-}
-
 bool is_flag_on(const nlohmann::ordered_json& value) {
     switch (value.type()) {
         case nlohmann::json::value_t::boolean:

@@ -31,9 +31,6 @@ std::filesystem::path get_base_dir();
 ConfigMap load_config(const std::filesystem::path& base_dir);
 ConfigMap load_config();
 
-nlohmann::ordered_json get_config_value(std::string_view key,
-                                        const nlohmann::ordered_json& default_value = nullptr);
-
 // The flag reading rule: on for true, a non-zero number, or a non-empty text, list or object.
 bool is_flag_on(const nlohmann::ordered_json& value);
 bool is_flag_on(const ConfigMap& config, std::string_view key);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/check_status.h"
+#include "engine/client_files.h"
 #include "engine/config_loader.h"
 #include "engine/stop_token.h"
 
@@ -36,7 +37,7 @@ inline constexpr std::array<std::string_view, 3> VALID_64BIT_ARCHS = {"AMD64", "
 inline constexpr std::string_view VC_RUNTIME_KEY =
     "SOFTWARE\\Microsoft\\VisualStudio\\14.0\\VC\\Runtimes\\x64";
 inline constexpr std::string_view VC_RUNTIME_VALUE = "Installed";
-inline constexpr std::string_view MAIN_EXECUTABLE = "main.exe";
+inline constexpr std::string_view MAIN_EXECUTABLE = GAME_EXECUTABLE_NAME;
 inline constexpr std::string_view LAUNCHER_EXECUTABLE = "Launcher.exe";
 
 // Whether the Windows registry can be used at all. On Windows always; on Linux only while Wine
