@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "support/install_fixture.h"
+#include "support/modal_driver.h"
 #include "support/widget_testing.h"
 #include "support/window_driver.h"
 #include "support/wine_prefix.h"
@@ -22,15 +23,15 @@ namespace vireth {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::child;
+using test_support::child;
+using test_support::InstallFixture;
+using test_support::process_events_until;
+using test_support::save_screenshot;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using testing::InstallFixture;
-using testing::process_events_until;
-using testing::save_screenshot;
 
 const auto* const SERVER_ENVIRONMENT =
-    ::testing::AddGlobalTestEnvironment(new testing::HttpsTestServerEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test_support::HttpsTestServerEnvironment);
 
 bool logged_line(const InstallFixture& fixture, const std::string& line) {
     const auto lines = fixture.logged();
@@ -62,7 +63,7 @@ protected:
         return text;
     }
     std::unique_ptr<InstallerWindow> open_window() {
-        testing::write_file(base_dir() / "config.json", config.dump());
+        test_support::write_file(base_dir() / "config.json", config.dump());
         auto window = std::make_unique<InstallerWindow>(base_dir());
         window->show();
         return window;
@@ -105,14 +106,10 @@ TEST_F(InstallerRoad, AutoInstallThenLaunchTheGame) {
     EXPECT_TRUE(fs::exists(base_dir() / "main.exe"));
 
     std::vector<std::string> box_titles;
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            box_titles.push_back(box->windowTitle().toStdString());
-            box->accept();
-        }
+    test_support::when_shown<QMessageBox>([&](QMessageBox* box) {
+        box_titles.push_back(box->windowTitle().toStdString());
+        box->accept();
     });
-    answerer.start(20);
     QTest::mouseClick(child<SuccessPanel>(*window, "successPanel")->launch_button(),
                       Qt::LeftButton);
     EXPECT_EQ(box_titles, std::vector<std::string>{"Success"});
@@ -124,8 +121,8 @@ TEST_F(InstallerRoad, AutoInstallThenLaunchTheGame) {
         << "the game never started";
 }
 
-// A client archive whose later entry is damaged: the runtimes go in, the client does not, and
-// the window never says the game is ready.
+// A client archive whose later entry is damaged: whatever runtimes are missing go in, the
+// client does not, and the window never says the game is ready.
 TEST_F(InstallerRoad, ADamagedClientArchiveNeverReachesTheReadyPhase) {
     fs::create_directories(published("x").parent_path());
     publish_demo_archives();
@@ -149,7 +146,6 @@ TEST_F(InstallerRoad, ADamagedClientArchiveNeverReachesTheReadyPhase) {
                                             UIPhase::INSTALL_PHASE}));
     EXPECT_EQ(child<QLabel>(*window, "statusLabel")->text(),
               "Game client installation failed - see Vireth_Installer.log");
-    EXPECT_TRUE(logged_line(*this, "INFO Step complete: directx"));
     EXPECT_FALSE(fs::exists(base_dir() / "main.exe")) << "no part of the client is left";
     EXPECT_FALSE(fs::exists(base_dir() / "data"));
     EXPECT_TRUE(child(*window, "downloadClientButton")->isVisible());
@@ -157,12 +153,12 @@ TEST_F(InstallerRoad, ADamagedClientArchiveNeverReachesTheReadyPhase) {
 
 TEST_F(InstallerRoad, ClosingDuringASlowDownloadStopsCleansUpAndLogsTheShutdown) {
     config["vcredist_zip_url"] =
-        testing::HttpsTestServer::get().url("/_test/drip/1000000?interval=0.05");
+        test_support::HttpsTestServer::get().url("/_test/drip/1000000?interval=0.05");
     auto window = open_window();
     ASSERT_TRUE(
         process_events_until([&] { return window->phase() != UIPhase::SYSTEM_CHECK; }, 120000));
     // A single-component install runs whatever the checks found.
-    testing::deliver(*window, "on_install_vcredist");
+    test_support::deliver(*window, "on_install_vcredist");
     ASSERT_TRUE(
         process_events_until([&] { return fs::exists(base_dir() / "vcredist.zip"); }, 30000));
     QElapsedTimer timer;

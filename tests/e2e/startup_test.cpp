@@ -17,27 +17,27 @@
 namespace vireth {
 namespace {
 
+using test_support::log_messages;
+using test_support::read_file;
+using test_support::run_program;
+using test_support::TempDir;
+using test_support::write_file;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using testing::log_messages;
 using ::testing::Not;
-using testing::read_file;
-using testing::run_program;
 using ::testing::StartsWith;
-using testing::TempDir;
-using testing::write_file;
 
 class InstalledCopy : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::copy_file(VIRETH_INSTALLER_EXE, _base / "vireth-installer");
     }
-    testing::ProcessResult run(const std::vector<std::string>& environment = {}) {
+    test_support::ProcessResult run(const std::vector<std::string>& environment = {}) {
         return run_program(_base / "vireth-installer", {}, environment);
     }
     // For a configuration that lets start-up reach the window.
-    testing::ProcessResult run_to_window() {
-        return testing::run_window_until_displayed(_base / "vireth-installer", log_path());
+    test_support::ProcessResult run_to_window() {
+        return test_support::run_window_until_displayed(_base / "vireth-installer", log_path());
     }
     std::filesystem::path log_path() const { return _base / LOG_FILE_NAME; }
 
@@ -102,7 +102,7 @@ TEST_F(InstalledCopy, UnwritableLogStillStarts) {
     std::filesystem::create_directories(_base / LOG_FILE_NAME);
     write_file(_base / "config.json", R"({"require_admin": false})");
     const auto result =
-        testing::run_window_until_displayed(_base / "vireth-installer", _base / "none.log", 3);
+        test_support::run_window_until_displayed(_base / "vireth-installer", _base / "none.log", 3);
     EXPECT_THAT(result.output, StartsWith("Warning: Could not create log file: "));
     EXPECT_NE(result.exit_code, 1) << "start-up went on past the log set-up";
 }
@@ -152,10 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InstalledCopy, AUserWithAPrefixOfTheirOwnMeetsNoAdministratorDialog) {
     TempDir wine_home;
     const std::filesystem::path prefix = wine_home / "prefix";
-    testing::write_file_prefix(prefix, "win64");
+    test_support::write_file_prefix(prefix, "win64");
     // No wine on the PATH: the check must not run Wine on a prefix made of plain files.
     std::filesystem::create_directories(wine_home / "bin");
-    testing::run_window_until_displayed(
+    test_support::run_window_until_displayed(
         _base / "vireth-installer", log_path(), 20,
         {"WINEPREFIX=" + prefix.string(), "PATH=" + (wine_home / "bin").string()});
     const auto messages = log_messages(log_path());

@@ -24,19 +24,19 @@
 namespace vireth {
 namespace {
 
+using test_support::HttpsTestServer;
+using test_support::log_messages;
+using test_support::read_file;
+using test_support::run_program;
+using test_support::TempDir;
 using ::testing::Contains;
-using testing::HttpsTestServer;
-using testing::log_messages;
-using testing::read_file;
-using testing::run_program;
-using testing::TempDir;
 
 const auto* const SERVER_ENVIRONMENT =
-    ::testing::AddGlobalTestEnvironment(new testing::HttpsTestServerEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test_support::HttpsTestServerEnvironment);
 
 class TransferCommands : public ::testing::Test {
 protected:
-    testing::ProcessResult run(const std::vector<std::string>& arguments) {
+    test_support::ProcessResult run(const std::vector<std::string>& arguments) {
         return run_program(VIRETH_ENGINE_TOOL, arguments);
     }
     TempDir _base;
@@ -49,7 +49,7 @@ TEST_F(TransferCommands, DownloadReportsResultAndProgress) {
     // How many pieces the body arrives in is up to the network.
     EXPECT_THAT(result.output, ::testing::MatchesRegex("result: True\nprogress calls: [1-9][0-9]*\n"
                                                        "last progress: \\(3000, 3000\\)\n"));
-    EXPECT_EQ(read_file(_base / "file.bin"), testing::pattern_bytes(3000));
+    EXPECT_EQ(read_file(_base / "file.bin"), test_support::pattern_bytes(3000));
     EXPECT_THAT(log_messages(_base / LOG_FILE_NAME),
                 Contains("INFO Download size: 3,000 bytes (0.00 MB)"));
 }
@@ -69,10 +69,10 @@ TEST_F(TransferCommands, DigestMismatchFailsTheDownload) {
 }
 
 TEST_F(TransferCommands, ExtractReportsEveryEntry) {
-    testing::make_zip(_base / "a.zip", {{"entries",
-                                         {{{"name", "d/"}, {"folder", true}},
-                                          {{"name", "d/x.txt"}, {"text", "x"}},
-                                          {{"name", "y.txt"}, {"text", "y"}}}}});
+    test_support::make_zip(_base / "a.zip", {{"entries",
+                                              {{{"name", "d/"}, {"folder", true}},
+                                               {{"name", "d/x.txt"}, {"text", "x"}},
+                                               {{"name", "y.txt"}, {"text", "y"}}}}});
     const auto result = run({"extract", (_base / "a.zip").string(), (_base / "out").string()});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output, "result: True\nprogress calls: 3\nlast progress: (3, 3)\n");
@@ -86,8 +86,8 @@ TEST_F(TransferCommands, ExtractOfMissingArchiveExitsWithOne) {
 }
 
 TEST_F(TransferCommands, InstallClientReportsSuccessOrTheFailedStep) {
-    testing::make_zip(HttpsTestServer::get().serve_dir() / "tool-client.zip",
-                      {{"entries", {{{"name", "main.exe"}, {"text", "MZ"}}}}});
+    test_support::make_zip(HttpsTestServer::get().serve_dir() / "tool-client.zip",
+                           {{"entries", {{{"name", "main.exe"}, {"text", "MZ"}}}}});
     const std::string url = HttpsTestServer::get().url("/tool-client.zip");
     const std::filesystem::path game_dir = _base / "Vireth Game";
     std::filesystem::create_directories(game_dir);
@@ -120,13 +120,14 @@ std::map<std::string, std::string> files_below(const std::filesystem::path& fold
 }
 
 TEST_F(TransferCommands, DamagedClientArchiveNeverReplacesAWorkingGame) {
-    testing::make_zip(HttpsTestServer::get().serve_dir() / "damaged-client.zip",
-                      {{"entries",
-                        {{{"name", "main.exe"}, {"pattern", 246000}, {"method", "deflated"}},
-                         {{"name", "data/level1.pak"}, {"pattern", 5000}, {"bad_crc", true}}}}});
+    test_support::make_zip(
+        HttpsTestServer::get().serve_dir() / "damaged-client.zip",
+        {{"entries",
+          {{{"name", "main.exe"}, {"pattern", 246000}, {"method", "deflated"}},
+           {{"name", "data/level1.pak"}, {"pattern", 5000}, {"bad_crc", true}}}}});
     const std::filesystem::path game_dir = _base / "Vireth Game";
-    testing::write_file(game_dir / "main.exe", "MZ the working game");
-    testing::write_file(game_dir / "data" / "level1.pak", "the working level");
+    test_support::write_file(game_dir / "main.exe", "MZ the working game");
+    test_support::write_file(game_dir / "data" / "level1.pak", "the working level");
     const auto before = files_below(game_dir);
 
     const auto result = run(
@@ -139,8 +140,8 @@ TEST_F(TransferCommands, DamagedClientArchiveNeverReplacesAWorkingGame) {
 
 TEST_F(TransferCommands, InstallRuntimeRefusesAFolderNameOutsideTheBaseDirectory) {
     const std::filesystem::path base = _base / "game";
-    testing::write_file(base / "config.json",
-                        nlohmann::json{{"vcredist_folder_name", "../x"}}.dump());
+    test_support::write_file(base / "config.json",
+                             nlohmann::json{{"vcredist_folder_name", "../x"}}.dump());
     const auto result = run({"install-runtime", "vcredist", base.string()});
     EXPECT_EQ(
         result.output,
@@ -218,10 +219,10 @@ TEST_F(InterruptedCommand, DownloadLeavesNoPartialFile) {
 }
 
 TEST_F(InterruptedCommand, ExtractionLeavesTheOldFileAndNoTemporary) {
-    testing::make_zip(_base / "big.zip",
-                      {{"entries", {{{"name", "big.pak"}, {"pattern", 256 << 20}}}}});
+    test_support::make_zip(_base / "big.zip",
+                           {{"entries", {{{"name", "big.pak"}, {"pattern", 256 << 20}}}}});
     const auto out = _base / "out";
-    testing::write_file(out / "big.pak", "the old pack");
+    test_support::write_file(out / "big.pak", "the old pack");
     const auto temporary_exists = [&] {
         for (const auto& item : std::filesystem::directory_iterator(out)) {
             if (item.path().extension() == ".part") {
@@ -237,7 +238,7 @@ TEST_F(InterruptedCommand, ExtractionLeavesTheOldFileAndNoTemporary) {
 
 TEST_F(InterruptedCommand, InstallClientLeavesTheGameAsItWas) {
     const auto game_dir = _base / "game";
-    testing::write_file(game_dir / "main.exe", "MZ the working game");
+    test_support::write_file(game_dir / "main.exe", "MZ the working game");
     const auto before = files_below(game_dir);
     expect_stopped(interrupt_when({"install-client", slow_url(), game_dir.string()},
                                   [&] { return exists(game_dir / "virethclient.zip"); }));
@@ -246,8 +247,8 @@ TEST_F(InterruptedCommand, InstallClientLeavesTheGameAsItWas) {
 
 TEST_F(InterruptedCommand, InstallRuntimeLeavesNoPartialArchive) {
     const auto base = _base / "game";
-    testing::write_file(base / "config.json",
-                        nlohmann::json{{"vcredist_zip_url", slow_url()}}.dump());
+    test_support::write_file(base / "config.json",
+                             nlohmann::json{{"vcredist_zip_url", slow_url()}}.dump());
     expect_stopped(interrupt_when({"install-runtime", "vcredist", base.string()},
                                   [&] { return exists(base / "vcredist.zip"); }));
     EXPECT_FALSE(exists(base / "vcredist.zip"));

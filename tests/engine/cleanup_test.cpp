@@ -16,9 +16,9 @@ namespace vireth::cleanup {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempDir;
+using test_support::write_file;
 using ::testing::ElementsAre;
-using testing::TempDir;
-using testing::write_file;
 
 // Links need a system that makes them: libstdc++ on Windows (and under Wine) answers "not
 // implemented", and those cases then skip.
@@ -43,7 +43,7 @@ protected:
     fs::path base() const { return _base / "base"; }
     std::string at(const fs::path& relative) const { return (base() / relative).string(); }
     std::vector<std::string> logged() const {
-        auto messages = testing::log_messages(_logs / LOG_FILE_NAME);
+        auto messages = test_support::log_messages(_logs / LOG_FILE_NAME);
         return {messages.begin() + 5, messages.end()};
     }
 
@@ -147,7 +147,7 @@ TEST_F(CleanupTest, LinksInsideTheFolderAreRemovedAsLinksNeverFollowed) {
     }
     cleanup_vcredist(base(), _config);
     EXPECT_FALSE(fs::exists(fs::symlink_status(base() / "vcredist")));
-    EXPECT_EQ(testing::read_file(_base / "outside" / "precious.txt"), "keep me");
+    EXPECT_EQ(test_support::read_file(_base / "outside" / "precious.txt"), "keep me");
 }
 
 TEST_F(CleanupTest, FolderThatIsItselfALinkIsNeitherFollowedNorRemoved) {
@@ -181,7 +181,7 @@ TEST_F(CleanupTest, ArchiveThatCannotBeRemovedIsReportedAndTheOthersAreStillHand
         std::ifstream held_vcredist(base() / "vcredist.zip");
         std::ifstream held_directx(base() / "directx.zip");
 #else
-        testing::WithoutWriteAccess locked(base());
+        test_support::WithoutWriteAccess locked(base());
 #endif
         full_cleanup(base(), _config);
     }
@@ -215,7 +215,7 @@ TEST_F(CleanupTest, ClientStagingFolderIsATarget) {
 TEST_F(CleanupTest, FolderThatCannotBeEmptiedIsAWarningThatSaysWhatIsLeft) {
     write_file(base() / "vcredist" / "locked" / "keep.dll", "in use");
     {
-        testing::WithoutWriteAccess locked(base() / "vcredist" / "locked");
+        test_support::WithoutWriteAccess locked(base() / "vcredist" / "locked");
         cleanup_vcredist(base(), _config);
     }
     EXPECT_THAT(logged(), ElementsAre("WARNING Failed to remove " + at("vcredist") +

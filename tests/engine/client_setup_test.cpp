@@ -23,17 +23,17 @@ namespace vireth::client_setup {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HttpsTestServer;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using testing::HttpsTestServer;
 using ::testing::Not;
-using testing::read_file;
 using ::testing::StartsWith;
-using testing::TempDir;
-using testing::write_file;
 
 const auto* const SERVER_ENVIRONMENT =
-    ::testing::AddGlobalTestEnvironment(new testing::HttpsTestServerEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test_support::HttpsTestServerEnvironment);
 
 nlohmann::json entry(const std::string& name, const std::string& text) {
     return {{"name", name}, {"text", text}, {"method", "deflated"}};
@@ -56,7 +56,7 @@ protected:
     std::string serve(const nlohmann::json& recipe) {
         static int served = 0;
         const std::string name = "client-" + std::to_string(++served) + ".zip";
-        testing::make_zip(HttpsTestServer::get().serve_dir() / name, recipe);
+        test_support::make_zip(HttpsTestServer::get().serve_dir() / name, recipe);
         return HttpsTestServer::get().url("/" + name);
     }
     static fs::path served_file(const std::string& url) {
@@ -67,7 +67,7 @@ protected:
     }
 
     std::vector<std::string> logged() const {
-        auto messages = testing::log_messages(_logs / LOG_FILE_NAME);
+        auto messages = test_support::log_messages(_logs / LOG_FILE_NAME);
         return {messages.begin() + 5, messages.end()};
     }
     fs::path zip_path() const { return _base_dir / CLIENT_ARCHIVE_NAME; }
@@ -146,7 +146,8 @@ class ClientFailure : public ClientSetupTest, public ::testing::WithParamInterfa
 protected:
     void SetUp() override {
         ClientSetupTest::SetUp();
-        write_file(_base_dir / "main.exe", "MZ the working game " + testing::pattern_bytes(5000));
+        write_file(_base_dir / "main.exe",
+                   "MZ the working game " + test_support::pattern_bytes(5000));
         write_file(_base_dir / "data" / "level1.pak", "the working level");
         write_file(_base_dir / "config.json", "{}");
     }
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ClientSetupTest, FullDiskLeavesTheWorkingGameAsItWas) {
-    testing::SmallTmpfs disk(_base_dir, 256 * 1024);
+    test_support::SmallTmpfs disk(_base_dir, 256 * 1024);
     if (!disk.mounted()) {
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error() << ")";
     }

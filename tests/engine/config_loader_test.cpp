@@ -11,9 +11,9 @@
 namespace vireth {
 namespace {
 
-using testing::CapturedStdout;
-using testing::TempDir;
-using testing::write_file;
+using test_support::CapturedStdout;
+using test_support::TempDir;
+using test_support::write_file;
 
 TEST(ConfigDefaults, HoldNineKeysInTableOrder) {
     std::vector<std::string> keys;

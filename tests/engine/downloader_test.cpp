@@ -25,23 +25,23 @@
 namespace vireth {
 namespace {
 
+using test_support::HttpsTestServer;
+using test_support::log_messages;
+using test_support::pattern_bytes;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::HttpsTestServer;
 using ::testing::IsEmpty;
-using testing::log_messages;
 using ::testing::Not;
-using testing::pattern_bytes;
-using testing::read_file;
 using ::testing::StartsWith;
-using testing::TempDir;
-using testing::write_file;
 using Progress = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
 const auto* const SERVER_ENVIRONMENT =
-    ::testing::AddGlobalTestEnvironment(new testing::HttpsTestServerEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test_support::HttpsTestServerEnvironment);
 
 struct Options {
     std::int64_t chunk_size = DEFAULT_CHUNK_SIZE;
@@ -364,7 +364,7 @@ TEST_F(DownloadTest, DestinationThatCannotBeCreatedIsAFileWriteError) {
     const std::string address = url("/_test/bytes/10");
     bool result = true;
     {
-        testing::WithoutWriteAccess locked(dest().parent_path());
+        test_support::WithoutWriteAccess locked(dest().parent_path());
         result = download(address);
     }
     EXPECT_FALSE(result);
@@ -375,7 +375,7 @@ TEST_F(DownloadTest, DestinationThatCannotBeCreatedIsAFileWriteError) {
 }
 
 TEST_F(DownloadTest, FullDiskIsAFileWriteError) {
-    testing::SmallTmpfs disk(dest().parent_path(), 64 * 1024);
+    test_support::SmallTmpfs disk(dest().parent_path(), 64 * 1024);
     if (!disk.mounted()) {
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error()
                      << "), so a full disk cannot be staged";

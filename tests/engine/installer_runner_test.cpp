@@ -21,12 +21,12 @@ namespace vireth {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempDir;
+using test_support::wait_for_file;
+using test_support::write_file;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::StartsWith;
-using testing::TempDir;
-using testing::wait_for_file;
-using testing::write_file;
 
 const fs::path DEMO_GAME = VIRETH_DEMO_GAME;
 
@@ -52,7 +52,7 @@ protected:
 
     // The log without the header that setup_logging writes.
     std::vector<std::string> logged() const {
-        auto messages = testing::log_messages(_logs / LOG_FILE_NAME);
+        auto messages = test_support::log_messages(_logs / LOG_FILE_NAME);
         return {messages.begin() + 5, messages.end()};
     }
     static std::string text(const fs::path& path) { return path.string(); }
@@ -414,10 +414,10 @@ TEST_P(GameLaunch, StartsTheChosenExecutableInItsOwnFolder) {
                 ElementsAre(first_line, "INFO Game launched successfully: " + text(started)));
     ASSERT_TRUE(wait_for_file(marker_beside(started)));
     // The game writes its marker at its start; the working directory is the executable's folder.
-    EXPECT_TRUE(testing::wait_until([&] {
-        return testing::read_file(marker_beside(started)) ==
+    EXPECT_TRUE(test_support::wait_until([&] {
+        return test_support::read_file(marker_beside(started)) ==
                "started in " + windows_form(started.parent_path());
-    })) << testing::read_file(marker_beside(started));
+    })) << test_support::read_file(marker_beside(started));
     for (const char* game : c.games) {
         if (_base_dir / game != started) {
             EXPECT_FALSE(fs::exists(marker_beside(_base_dir / game))) << game;

@@ -14,12 +14,12 @@
 namespace vireth {
 namespace {
 
-using testing::CapturedStdout;
+using test_support::CapturedStdout;
+using test_support::log_messages;
+using test_support::read_file;
+using test_support::TempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::log_messages;
-using testing::read_file;
-using testing::TempDir;
 
 class LoggerTest : public ::testing::Test {
 protected:
@@ -156,7 +156,7 @@ TEST_F(LoggerTest, ConcurrentWritersLeaveWholeRecords) {
     for (auto& writer : writers) {
         writer.join();
     }
-    const auto lines = testing::read_log(log_path());
+    const auto lines = test_support::read_log(log_path());
     ASSERT_EQ(lines.size(), 5u + 2u * THREADS * RECORDS);
     const std::regex first(R"(writer (\d+) record (\d+) first)");
     for (std::size_t i = 5; i < lines.size(); i += 2) {

@@ -21,10 +21,10 @@
 namespace vireth {
 namespace {
 
+using test_support::TempDir;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::TempDir;
 
 struct QuotingCase {
     const char* name;
@@ -91,7 +91,7 @@ std::vector<std::vector<std::string>> split_by_windows(const std::vector<std::st
     for (const std::string& line : lines) {
         input += line + "\n";
     }
-    testing::write_file(work / "in.txt", input);
+    test_support::write_file(work / "in.txt", input);
     const std::string command = "cd '" + work.path().string() + "' && wine '" +
                                 std::string(VIRETH_SPLIT_COMMAND_LINE_EXE) +
                                 "' in.txt out.txt >/dev/null 2>&1 </dev/null";
@@ -99,7 +99,7 @@ std::vector<std::vector<std::string>> split_by_windows(const std::vector<std::st
         throw std::runtime_error("the splitter did not run under Wine");
     }
     std::vector<std::vector<std::string>> split;
-    std::istringstream output(testing::read_file(work / "out.txt"));
+    std::istringstream output(test_support::read_file(work / "out.txt"));
     std::string line;
     while (std::getline(output, line)) {
         std::vector<std::string> arguments;
@@ -150,7 +150,7 @@ protected:
         stop_logging();
     }
     std::vector<std::string> messages_after_header() const {
-        auto messages = testing::log_messages(_base / LOG_FILE_NAME);
+        auto messages = test_support::log_messages(_base / LOG_FILE_NAME);
         messages.erase(messages.begin(),
                        messages.begin() + std::min<std::size_t>(5, messages.size()));
         return messages;

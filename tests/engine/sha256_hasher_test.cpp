@@ -15,7 +15,7 @@ TEST(Sha256HasherTest, KnownDigests) {
 }
 
 TEST(BackgroundHasherTest, UnevenPiecesAcrossManyBlocksGiveTheSameDigest) {
-    const std::string data = testing::pattern_bytes(5 * 1024 * 1024 + 123);
+    const std::string data = test_support::pattern_bytes(5 * 1024 * 1024 + 123);
     BackgroundHasher hasher;
     std::size_t offset = 0;
     for (std::size_t piece = 1; offset < data.size(); piece = piece * 3 % 20011 + 1) {

@@ -29,15 +29,15 @@
 namespace vireth {
 namespace {
 
+using test_support::log_messages;
+using test_support::run_reg;
+using test_support::ScopedEnvironment;
+using test_support::TempDir;
+using test_support::write_file;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::log_messages;
 using ::testing::Not;
-using testing::run_reg;
-using testing::ScopedEnvironment;
-using testing::TempDir;
-using testing::write_file;
 
 const std::string VC_KEY = "HKLM\\" + std::string(VC_RUNTIME_KEY);
 
@@ -244,7 +244,7 @@ protected:
         set_registry_read_time_limit({});
         SystemChecksTest::TearDown();
     }
-    const testing::UnresponsiveWine _wine;
+    const test_support::UnresponsiveWine _wine;
     TempDir _base;
 };
 
@@ -265,7 +265,7 @@ TEST_F(UnresponsiveWineChecks, TheVcCheckGivesUpAtTheTimeLimitWithoutAskingTheOt
 TEST_F(UnresponsiveWineChecks, AStopEndsTheRunningChecksAndFillsTheRest) {
     StopSource stop;
     std::thread stopper([&] {
-        testing::wait_until([&] { return !_wine.started().empty(); });
+        test_support::wait_until([&] { return !_wine.started().empty(); });
         stop.request_stop();
     });
     const CheckResults results = run_all_checks(DEFAULT_CONFIG, _base.path(), stop.get_token());

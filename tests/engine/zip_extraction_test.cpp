@@ -21,16 +21,16 @@
 namespace vireth {
 namespace {
 
+using test_support::log_messages;
+using test_support::make_zip;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::log_messages;
-using testing::make_zip;
-using testing::read_file;
 using ::testing::StartsWith;
-using testing::TempDir;
-using testing::write_file;
 using Json = nlohmann::json;
 using Progress = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
@@ -139,7 +139,7 @@ TEST_P(ExtractMethodTest, ContentArrivesIntact) {
           {{{"name", "data.bin"}, {"pattern", c.size}, {"method", c.method}, {"zip64", c.zip64}},
            {{"name", "small.txt"}, {"text", "tail"}, {"method", c.method}}}}});
     ASSERT_TRUE(extract(zip_path)) << ::testing::PrintToString(log_body());
-    EXPECT_EQ(read_file(target() / "data.bin"), testing::pattern_bytes(c.size));
+    EXPECT_EQ(read_file(target() / "data.bin"), test_support::pattern_bytes(c.size));
     EXPECT_EQ(read_file(target() / "small.txt"), "tail");
     EXPECT_TRUE(verify_zip(zip_path));
 }
@@ -194,7 +194,7 @@ std::string lzma_entry_without_end_marker(const std::string& content) {
 }
 
 TEST_F(ExtractZipTest, LzmaEntryWithoutEndMarker) {
-    const std::string content = testing::pattern_bytes(100000);
+    const std::string content = test_support::pattern_bytes(100000);
     const auto zip_path =
         archive({{"entries",
                   {{{"name", "no-marker.bin"},
@@ -328,14 +328,14 @@ class DamagedEntryTest : public ExtractZipTest,
 
 TEST_P(DamagedEntryTest, LeavesTheExistingFileAsItWas) {
     const DamagedEntryCase& c = GetParam();
-    std::optional<testing::SmallTmpfs> disk;
+    std::optional<test_support::SmallTmpfs> disk;
     if (c.disk_bytes != 0) {
         disk.emplace(target(), c.disk_bytes);
         if (!disk->mounted()) {
             GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk->error() << ")";
         }
     }
-    const std::string old_content = "the working game's data, " + testing::pattern_bytes(3000);
+    const std::string old_content = "the working game's data, " + test_support::pattern_bytes(3000);
     write_file(target() / "game.dat", old_content);
     Json recipe = {{"entries", {c.entry}}};
     if (c.truncate != 0) {
@@ -402,7 +402,7 @@ TEST_F(ExtractZipTest, ManyEntriesArriveIntactAndReportInOrder) {
         entries.push_back({{"name", name},
                            {"pattern", 1000 + 5000 * i},
                            {"method", i % 2 ? "deflated" : "stored"}});
-        expected[name] = testing::pattern_bytes(1000 + 5000 * i);
+        expected[name] = test_support::pattern_bytes(1000 + 5000 * i);
     }
     ASSERT_TRUE(extract(archive({{"entries", entries}})));
     EXPECT_EQ(target_files(), expected);
@@ -495,7 +495,7 @@ TEST_F(ExtractZipTest, TargetThatCannotBeWrittenIsPermissionDenied) {
     std::filesystem::create_directories(target().parent_path());
     bool result = true;
     {
-        testing::WithoutWriteAccess locked(target().parent_path());
+        test_support::WithoutWriteAccess locked(target().parent_path());
         result = extract(zip_path);
     }
     EXPECT_FALSE(result);
@@ -517,7 +517,7 @@ TEST_F(ExtractZipTest, PathThatCannotBeCreatedIsAnInputOutputError) {
 }
 
 TEST_F(ExtractZipTest, FullDiskIsAnInputOutputError) {
-    testing::SmallTmpfs disk(target(), 64 * 1024);
+    test_support::SmallTmpfs disk(target(), 64 * 1024);
     if (!disk.mounted()) {
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error()
                      << "), so a full disk cannot be staged";

@@ -16,10 +16,10 @@
 namespace vireth::platform {
 namespace {
 
-using testing::run_reg;
-using testing::TempDir;
-using testing::wait_for_file;
-using testing::write_file;
+using test_support::run_reg;
+using test_support::TempDir;
+using test_support::wait_for_file;
+using test_support::write_file;
 
 constexpr const char* TEST_KEY = "SOFTWARE\\ViretInstallerTests\\Platform";
 const std::string TEST_KEY_PATH = std::string("HKLM\\") + TEST_KEY;

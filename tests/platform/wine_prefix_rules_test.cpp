@@ -25,10 +25,10 @@ namespace vireth::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempDir;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using testing::TempDir;
 
 // ---------------------------------------------------------------------------------------------
 // The rights rule. Run as root, the test asks as the ordinary user `nobody`, in a child process
@@ -111,7 +111,7 @@ TEST_P(AdminRightsRule, DecidesFromThePrefix) {
     TempDir work;
     const fs::path prefix = work / "prefix";
     if (c.prefix != PrefixState::ABSENT) {
-        testing::write_file_prefix(prefix, "win64");
+        test_support::write_file_prefix(prefix, "win64");
     }
     if (ordinary && c.prefix != PrefixState::FOREIGN) {
         give_to(work.path(), *ordinary);
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 constexpr const char* VC_KEY = "SOFTWARE\\Microsoft\\VisualStudio\\14.0\\VC\\Runtimes\\x64";
 
 TEST(UnresponsiveWine, TheRegistryReadEndsAtItsTimeLimitAndEndsTheTool) {
-    const testing::UnresponsiveWine wine;
+    const test_support::UnresponsiveWine wine;
     const RegistryReadResult read = read_local_machine_value(
         VC_KEY, "Installed", RegistryView::BITS_64, std::chrono::milliseconds(300));
     EXPECT_TRUE(read.timed_out);
@@ -170,10 +170,10 @@ TEST(UnresponsiveWine, TheRegistryReadEndsAtItsTimeLimitAndEndsTheTool) {
 }
 
 TEST(UnresponsiveWine, AStopEndsTheRegistryReadAndTheTool) {
-    const testing::UnresponsiveWine wine;
+    const test_support::UnresponsiveWine wine;
     std::atomic<bool> stop = false;
     std::thread stopper([&] {
-        testing::wait_until([&] { return !wine.started().empty(); });
+        test_support::wait_until([&] { return !wine.started().empty(); });
         stop = true;
     });
     const RegistryReadResult read =

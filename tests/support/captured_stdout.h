@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 // Redirects std::cout for the lifetime of the object.
 class CapturedStdout {
@@ -18,4 +18,4 @@ private:
     std::streambuf* _previous;
 };
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

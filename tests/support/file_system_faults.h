@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 // While alive, the process cannot create anything in `folder`. Root ignores permission bits,
 // so a root test process instead acts as the unprivileged user "nobody" (uid 65534) for the
@@ -73,4 +73,4 @@ private:
     std::string _error;
 };
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

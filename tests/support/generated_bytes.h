@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 // The generated content the test server (/_test/bytes/N and the like) and the archive builder
 // ("pattern" entries) produce: byte i is i % 251.
@@ -15,4 +15,4 @@ inline std::string pattern_bytes(std::size_t length, std::size_t start = 0) {
     return bytes;
 }
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

@@ -36,7 +36,7 @@
 #include "support/temp_dir.h"
 #include "support/test_support_dir.h"
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 class HttpsTestServer {
 public:
@@ -166,4 +166,4 @@ public:
     void TearDown() override { HttpsTestServer::get().stop(); }
 };
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

@@ -15,7 +15,7 @@
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 class InstallFixture {
 public:
@@ -80,4 +80,4 @@ private:
     std::string _prefix;
 };
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

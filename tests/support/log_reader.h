@@ -9,7 +9,7 @@
 
 #include "support/temp_dir.h"
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 struct LogLine {
     std::string level;    // empty for a continuation line
@@ -44,4 +44,4 @@ inline std::vector<std::string> log_messages(const std::filesystem::path& log_pa
     return messages;
 }
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

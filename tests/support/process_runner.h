@@ -9,7 +9,7 @@
 
 #include <sys/wait.h>
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 struct ProcessResult {
     int exit_code = -1;
@@ -79,4 +79,4 @@ inline ProcessResult run_window_until_displayed(const std::filesystem::path& pro
     return run_shell_command("sh -c " + shell_quote(script));
 }
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

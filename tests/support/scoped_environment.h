@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 class ScopedEnvironment {
 public:
@@ -34,4 +34,4 @@ private:
     std::optional<std::string> _old;
 };
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

@@ -15,7 +15,7 @@
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 // The files by which the installer knows a prefix: the registry ("#arch=win64" or "win32" in
 // its head, as Wine writes it), the system folder, and the Z: drive that maps the file system.
@@ -72,4 +72,4 @@ private:
     ScopedEnvironment _prefix{"WINEPREFIX", (_dir / "prefix").string()};
 };
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

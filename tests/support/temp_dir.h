@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 class TempDir {
 public:
@@ -48,4 +48,4 @@ inline std::string read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(stream), {}};
 }
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

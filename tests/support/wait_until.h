@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 template <typename Condition>
 bool wait_until(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
@@ -25,4 +25,4 @@ inline bool wait_for_file(const std::filesystem::path& path,
     return wait_until([&path] { return std::filesystem::exists(path); }, limit);
 }
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 // Runs the event loop until `done` holds or `timeout_ms` has passed, for animations that must
 // reach their end. Returns whether `done` holds.
@@ -43,7 +43,7 @@ inline void save_screenshot(QWidget& widget, const std::string& name) {
     widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
 }
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support
 
 // Readable colours in failure messages ("#4f46e5" rather than the object's bytes).
 inline void PrintTo(const QColor& color, std::ostream* out) {

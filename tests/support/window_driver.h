@@ -15,7 +15,7 @@
 #include "support/widget_testing.h"
 #include "ui/installer_window.h"
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 // The named descendant; a test that asks for one that does not exist fails.
 template <typename Widget = QWidget>
@@ -61,4 +61,4 @@ private:
     std::shared_ptr<int> _count;
 };
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

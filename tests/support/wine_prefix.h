@@ -14,7 +14,7 @@
 
 #include "support/temp_dir.h"
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 #ifndef _WIN32
 class WinePrefixEnvironment : public ::testing::Environment {
@@ -75,4 +75,4 @@ inline int run_reg(const std::vector<std::string>& arguments) {
 #endif
 }
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

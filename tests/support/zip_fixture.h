@@ -12,7 +12,7 @@
 #include "support/temp_dir.h"
 #include "support/test_support_dir.h"
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 inline void make_zip(const std::filesystem::path& output, const nlohmann::json& recipe) {
     const std::filesystem::path recipe_path = output.string() + ".recipe.json";
@@ -26,4 +26,4 @@ inline void make_zip(const std::filesystem::path& output, const nlohmann::json& 
     }
 }
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

@@ -16,12 +16,12 @@
 namespace vireth {
 namespace {
 
+using test_support::run_program;
+using test_support::TempDir;
+using test_support::write_file;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
-using testing::run_program;
-using testing::TempDir;
-using testing::write_file;
 
 const std::filesystem::path TOOL = VIRETH_ENGINE_TOOL;
 const std::filesystem::path DEMO_GAME = VIRETH_DEMO_GAME;
@@ -40,7 +40,7 @@ TEST(ChecksCommand, PrintsOneLinePerRequirementAndLogsInLogDir) {
                              "game_files: OK: main.exe found in Client\n"));
     const bool vc_ok = result.output.find("vcruntime: OK") != std::string::npos;
     EXPECT_EQ(result.exit_code, vc_ok ? 0 : 1);
-    EXPECT_THAT(testing::log_messages(logs / "Vireth_Installer.log"),
+    EXPECT_THAT(test_support::log_messages(logs / "Vireth_Installer.log"),
                 Contains("INFO System checks complete"));
     EXPECT_FALSE(std::filesystem::exists(base / "Vireth_Installer.log"));
 }
@@ -71,12 +71,12 @@ TEST_P(ChecksWithoutWine, TheVcResultSaysWhatIsMissingAndHowToGetIt) {
     if (c.setup == WineSetup::NO_WINE) {
         std::filesystem::create_directories(wine_home / "empty-bin");
         environment.push_back("PATH=" + (wine_home / "empty-bin").string());
-        testing::write_file_prefix(prefix, "win64");
+        test_support::write_file_prefix(prefix, "win64");
     }
     if (c.setup == WineSetup::PREFIX_32BIT) {
-        testing::write_file_prefix(prefix, "win32");
+        test_support::write_file_prefix(prefix, "win32");
     }
-    const std::string registry_before = testing::read_file(prefix / "system.reg");
+    const std::string registry_before = test_support::read_file(prefix / "system.reg");
 
     const auto result = run_program(
         TOOL, {"checks", base.path().string(), "--log-dir", logs.path().string()}, environment);
@@ -89,10 +89,10 @@ TEST_P(ChecksWithoutWine, TheVcResultSaysWhatIsMissingAndHowToGetIt) {
     EXPECT_THAT(result.output,
                 HasSubstr("\nvcruntime: ERROR: Windows registry not available: " + details + "\n"));
     EXPECT_THAT(
-        testing::log_messages(logs / "Vireth_Installer.log"),
+        test_support::log_messages(logs / "Vireth_Installer.log"),
         Contains("INFO VC++ Runtime check: ERROR - Windows registry not available: " + details));
     EXPECT_EQ(std::filesystem::exists(prefix), c.setup != WineSetup::NO_PREFIX);
-    EXPECT_EQ(testing::read_file(prefix / "system.reg"), registry_before);
+    EXPECT_EQ(test_support::read_file(prefix / "system.reg"), registry_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +159,7 @@ TEST_P(RunBatchCommand, PrintsTheRunnersResult) {
     }
     EXPECT_EQ(result.output, expected);
     EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_THAT(testing::log_messages(base / "Vireth_Installer.log"),
+    EXPECT_THAT(test_support::log_messages(base / "Vireth_Installer.log"),
                 Contains(::testing::HasSubstr(c.body ? "Running installer: " : "not found")));
 }
 
@@ -197,7 +197,7 @@ TEST(CleanupCommand, ReportsWhatWasRemovedAndLeavesTheGameAlone) {
                                  "\nremoved: " + (base / "directx").string() + "\nresult: True\n");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(std::filesystem::exists(base / "main.exe"));
-    EXPECT_THAT(testing::log_messages(logs / "Vireth_Installer.log"),
+    EXPECT_THAT(test_support::log_messages(logs / "Vireth_Installer.log"),
                 Contains("INFO Cleanup complete"));
 
     const auto again = run_program(TOOL, {"cleanup", base.path().string()});
@@ -241,8 +241,8 @@ TEST(LaunchCommand, TheGameKeepsRunningAfterTheCommandHasEnded) {
     EXPECT_EQ(result.exit_code, 0);
     // The command has ended; the game it started is running afterwards (and, without a
     // display, ends by itself a few seconds later).
-    EXPECT_TRUE(testing::wait_until([&] { return is_running_in(base.path()); }));
-    EXPECT_TRUE(testing::wait_for_file(base / "Client" / "vireth_game_started.txt"));
+    EXPECT_TRUE(test_support::wait_until([&] { return is_running_in(base.path()); }));
+    EXPECT_TRUE(test_support::wait_for_file(base / "Client" / "vireth_game_started.txt"));
 }
 
 TEST(LaunchCommand, NoGameExitsWithOne) {

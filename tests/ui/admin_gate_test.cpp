@@ -18,25 +18,25 @@
 #include <QLayout>
 #include "engine/privileges.h"
 #include "engine/utf8.h"
-#include "modal_driver.h"
 #include "platform/platform.h"
 #include "support/log_reader.h"
+#include "support/modal_driver.h"
 #include "support/temp_dir.h"
 
 #include "support/window_driver.h"
 #include "ui/components/admin_dialog.h"
-#include "ui/resources/styles.h"
 #include "ui/fatal_error.h"
+#include "ui/resources/styles.h"
 
 namespace vireth {
 namespace {
 
+using test_support::TempDir;
+using test_support::when_shown;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using testing::TempDir;
-using testing::when_shown;
 
 using Box = std::pair<std::string, std::string>;
 
@@ -83,7 +83,7 @@ protected:
         return go_on;
     }
     std::vector<std::string> gate_messages() const {
-        auto messages = testing::log_messages(_base / LOG_FILE_NAME);
+        auto messages = test_support::log_messages(_base / LOG_FILE_NAME);
         messages.erase(messages.begin(), messages.begin() + 5);  // the log header
         return messages;
     }
@@ -134,14 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
         DeclineCase{"Escape", [](AdminDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
         DeclineCase{"ExitButton",
                     [](AdminDialog* dialog) {
-                        testing::child<QPushButton>(*dialog, "exitButton")->click();
+                        test_support::child<QPushButton>(*dialog, "exitButton")->click();
                     }},
         DeclineCase{"Closed", [](AdminDialog* dialog) { dialog->close(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdminGate, AHandedOverRelaunchEndsThisRun) {
     when_shown<AdminDialog>([](AdminDialog* dialog) {
-        testing::child<QPushButton>(*dialog, "relaunchButton")->click();
+        test_support::child<QPushButton>(*dialog, "relaunchButton")->click();
     });
     EXPECT_FALSE(run_gate());
     EXPECT_EQ(_relaunches, 1);
@@ -158,7 +158,7 @@ TEST_F(AdminGate, AHandedOverRelaunchEndsThisRun) {
 TEST_F(AdminGate, ARefusedElevationShowsTheRelaunchFailedBox) {
     _shell_answer = 5;  // SE_ERR_ACCESSDENIED: the user declined the elevation prompt
     when_shown<AdminDialog>([](AdminDialog* dialog) {
-        testing::child<QPushButton>(*dialog, "relaunchButton")->click();
+        test_support::child<QPushButton>(*dialog, "relaunchButton")->click();
     });
     EXPECT_FALSE(run_gate());
     EXPECT_THAT(gate_messages(),
@@ -182,9 +182,9 @@ TEST_F(AdminGate, ARemedyTakesThePlaceOfTheRelaunch) {
     QString message;
     bool relaunch_offered = true;
     when_shown<AdminDialog>([&](AdminDialog* dialog) {
-        message = testing::child<QLabel>(*dialog, "messageLabel")->text();
-        relaunch_offered = testing::child<QPushButton>(*dialog, "relaunchButton")->isVisible();
-        testing::child<QPushButton>(*dialog, "exitButton")->click();
+        message = test_support::child<QLabel>(*dialog, "messageLabel")->text();
+        relaunch_offered = test_support::child<QPushButton>(*dialog, "relaunchButton")->isVisible();
+        test_support::child<QPushButton>(*dialog, "exitButton")->click();
     });
     EXPECT_FALSE(run_gate());
     EXPECT_EQ(message, "Use a prefix of your own.");
@@ -203,7 +203,7 @@ TEST_F(AdminGate, OnLinuxARelaunchIsNeverReportedAsStarted) {
     _remedy = "Use a prefix of your own.";
     // As if the button were offered.
     when_shown<AdminDialog>([](AdminDialog* dialog) {
-        testing::child<QPushButton>(*dialog, "relaunchButton")->click();
+        test_support::child<QPushButton>(*dialog, "relaunchButton")->click();
     });
     EXPECT_FALSE(run_gate());
     const auto messages = gate_messages();
@@ -218,7 +218,7 @@ TEST_F(AdminGate, OnLinuxARelaunchIsNeverReportedAsStarted) {
 // ---------------------------------------------------------------------------------------------
 // The dialog itself.
 
-using testing::child;
+using test_support::child;
 
 TEST(AdminDialog, IsAFramelessModalWarningAboveOtherWindows) {
     AdminDialog dialog;

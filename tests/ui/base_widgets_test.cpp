@@ -15,8 +15,8 @@
 namespace vireth {
 namespace {
 
-using testing::process_events_until;
-using testing::render_widget;
+using test_support::process_events_until;
+using test_support::render_widget;
 
 // A parent carrying the application sheet, as the main window does.
 class Styled : public ::testing::Test {

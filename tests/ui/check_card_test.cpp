@@ -95,7 +95,7 @@ TEST(CheckCard, SetStatusFadesThePillIn) {
 TEST(CheckCard, ShowsAColouredDotWhenTheIconFilesAreMissing) {
     CheckCard card(QString::fromLatin1(Icons::FOLDER_OPEN),
                    QStringLiteral("Game Files (main.exe)"));
-    auto without_resources = std::make_unique<testing::WithoutCompiledResources>();
+    auto without_resources = std::make_unique<test_support::WithoutCompiledResources>();
     const struct {
         CheckStatus status;
         const char* color;

@@ -15,12 +15,12 @@
 namespace vireth {
 namespace {
 
-using testing::TempDir;
+using test_support::TempDir;
 
 TEST(CheckWorker, AStopEndsACheckThatWineHoldsAndDeliversNothing) {
     TempDir logs;
     setup_logging(logs.path());
-    const testing::UnresponsiveWine wine;
+    const test_support::UnresponsiveWine wine;
     TempDir base;
     CheckWorker worker(DEFAULT_CONFIG, base.path());
     bool delivered = false;
@@ -29,7 +29,7 @@ TEST(CheckWorker, AStopEndsACheckThatWineHoldsAndDeliversNothing) {
         &worker, &CheckWorker::finished, &receiver, [&delivered] { delivered = true; },
         Qt::QueuedConnection);
     worker.start();
-    ASSERT_TRUE(testing::wait_until([&wine] { return !wine.started().empty(); }));
+    ASSERT_TRUE(test_support::wait_until([&wine] { return !wine.started().empty(); }));
 
     worker.request_stop();
     // The stand-in Wine sleeps for ten minutes; the limit only keeps a failure from hanging.

@@ -15,7 +15,7 @@
 namespace vireth {
 namespace {
 
-using testing::process_events_until;
+using test_support::process_events_until;
 
 TEST(FadeIn, InstallsAnOpacityEffectOnceAndReusesIt) {
     QWidget widget;

@@ -16,10 +16,10 @@
 namespace vireth {
 namespace {
 
+using test_support::TempDir;
+using test_support::write_file;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
-using testing::TempDir;
-using testing::write_file;
 
 const char* const ALL_ICONS[] = {
     Icons::CHECK_CIRCLE, Icons::ERROR_OUTLINE, Icons::WARNING_AMBER, Icons::CLOUD_DOWNLOAD,

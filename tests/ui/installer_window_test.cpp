@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+#include "support/check_results.h"
 #include "support/install_fixture.h"
 #ifndef _WIN32
 #include "support/stand_in_wine.h"
@@ -31,26 +32,19 @@ namespace vireth {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CheckCounter;
-using testing::child;
+using test_support::CheckCounter;
+using test_support::child;
+using test_support::deliver;
+using test_support::deliver_check_results;
+using test_support::deliver_progress;
+using test_support::deliver_stage;
+using test_support::four_results;
+using test_support::InstallFixture;
+using test_support::process_events_until;
+using test_support::save_screenshot;
 using ::testing::Contains;
-using testing::deliver;
-using testing::deliver_check_results;
-using testing::deliver_progress;
-using testing::deliver_stage;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::InstallFixture;
-using testing::process_events_until;
-using testing::save_screenshot;
-
-CheckResults results_of(CheckStatus architecture, CheckStatus vcruntime, CheckStatus directx,
-                        CheckStatus game_files) {
-    return {{"architecture", {architecture, "AMD64"}},
-            {"vcruntime", {vcruntime, {}}},
-            {"directx", {directx, {}}},
-            {"game_files", {game_files, {}}}};
-}
 
 // Holds every requirement check at its first step until released, so that a test can act while
 // a check runs.
@@ -83,7 +77,7 @@ protected:
     void TearDown() override { set_architecture_probe({}); }
 
     std::unique_ptr<InstallerWindow> open_window() {
-        testing::write_file(base_dir() / "config.json", config.dump());
+        test_support::write_file(base_dir() / "config.json", config.dump());
         auto window = std::make_unique<InstallerWindow>(base_dir());
         _checks = std::make_unique<CheckCounter>(*window);
         window->show();
@@ -201,25 +195,26 @@ TEST_P(InstallerWindowPhases, CheckResultsDecideThePhaseAndTheButtons) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstallerWindowPhases,
-    ::testing::Values(
-        PhaseCase{"all_ok",
-                  results_of(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK, CheckStatus::OK),
-                  UIPhase::READY_PHASE,
-                  {}},
-        PhaseCase{
-            "only_directx_missing",
-            results_of(CheckStatus::OK, CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK),
-            UIPhase::INSTALL_PHASE,
-            {true, false, true, false, true}},
-        PhaseCase{"error_without_missing",
-                  results_of(CheckStatus::OK, CheckStatus::ERROR, CheckStatus::OK, CheckStatus::OK),
-                  UIPhase::INSTALL_PHASE,
-                  {false, false, false, false, true}},
-        PhaseCase{"all_three_missing",
-                  results_of(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::MISSING,
-                             CheckStatus::MISSING),
-                  UIPhase::INSTALL_PHASE,
-                  {true, true, true, true, true}}),
+    ::testing::Values(PhaseCase{"all_ok",
+                                four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK,
+                                             CheckStatus::OK),
+                                UIPhase::READY_PHASE,
+                                {}},
+                      PhaseCase{"only_directx_missing",
+                                four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::MISSING,
+                                             CheckStatus::OK),
+                                UIPhase::INSTALL_PHASE,
+                                {true, false, true, false, true}},
+                      PhaseCase{"error_without_missing",
+                                four_results(CheckStatus::OK, CheckStatus::ERROR, CheckStatus::OK,
+                                             CheckStatus::OK),
+                                UIPhase::INSTALL_PHASE,
+                                {false, false, false, false, true}},
+                      PhaseCase{"all_three_missing",
+                                four_results(CheckStatus::OK, CheckStatus::MISSING,
+                                             CheckStatus::MISSING, CheckStatus::MISSING),
+                                UIPhase::INSTALL_PHASE,
+                                {true, true, true, true, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallerWindowTest, NoInstallStartsWhileACheckRuns) {
@@ -232,8 +227,8 @@ TEST_F(InstallerWindowTest, NoInstallStartsWhileACheckRuns) {
     EXPECT_EQ(window->phase(), UIPhase::SYSTEM_CHECK);
     gate.release();
     ASSERT_TRUE(wait_for_checks());
-    deliver_check_results(*window, results_of(CheckStatus::OK, CheckStatus::OK,
-                                              CheckStatus::MISSING, CheckStatus::MISSING));
+    deliver_check_results(*window, four_results(CheckStatus::OK, CheckStatus::OK,
+                                                CheckStatus::MISSING, CheckStatus::MISSING));
     EXPECT_EQ(enabled_buttons(*window), std::vector<bool>(5, true));
 
     // An install whose download fails (nothing is published), then the check that verifies it.
@@ -262,7 +257,7 @@ TEST_F(InstallerWindowTest, NoInstallStartsWhileACheckRuns) {
 #ifndef _WIN32
 // Wine stands in for Windows here; a wineserver that never answers must not hold the close.
 TEST_F(InstallerWindowTest, ClosingDuringAHungCheckEndsPromptly) {
-    testing::UnresponsiveWine wine;
+    test_support::UnresponsiveWine wine;
     auto window = open_window();
     ASSERT_TRUE(process_events_until([&] { return !wine.started().empty(); }, 30000));
     QElapsedTimer timer;
@@ -278,8 +273,8 @@ TEST_F(InstallerWindowTest, ClosingDuringAHungCheckEndsPromptly) {
 TEST_F(InstallerWindowTest, AFailedStepIsNamedOnTheStatusLineUntilTheNextAction) {
     auto window = open_window();
     ASSERT_TRUE(wait_for_checks());
-    deliver_check_results(*window, results_of(CheckStatus::OK, CheckStatus::MISSING,
-                                              CheckStatus::MISSING, CheckStatus::MISSING));
+    deliver_check_results(*window, four_results(CheckStatus::OK, CheckStatus::MISSING,
+                                                CheckStatus::MISSING, CheckStatus::MISSING));
     // Nothing is published, so the first step's download fails.
     QTest::mouseClick(child<ModernButton>(*window, "autoInstallButton"), Qt::LeftButton);
     ASSERT_TRUE(wait_for_checks(3));

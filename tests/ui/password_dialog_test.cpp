@@ -11,8 +11,8 @@
 namespace vireth {
 namespace {
 
-using testing::child;
-using testing::process_events_until;
+using test_support::child;
+using test_support::process_events_until;
 
 QLineEdit* field(const PasswordDialog& dialog) {
     return child<QLineEdit>(dialog, "passwordField");

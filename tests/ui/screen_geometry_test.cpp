@@ -143,7 +143,7 @@ class Screens : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Screens, EveryControlIsWholeLabelledAndApartFromItsNeighbours) {
     QWidget* top = tour().show_screen(GetParam());
-    testing::save_screenshot(*top, "screen_" + GetParam());
+    test_support::save_screenshot(*top, "screen_" + GetParam());
     const QRect window = top->rect();
     const std::vector<QWidget*> controls = visible_controls(top);
     ASSERT_FALSE(controls.empty());

@@ -15,9 +15,9 @@
 namespace vireth {
 namespace {
 
+using test_support::TempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::TempDir;
 
 TEST(PrepareProcess, OverwritesTheFourRenderingVariables) {
     setenv("QT_QUICK_BACKEND", "opengl", 1);
@@ -52,7 +52,7 @@ TEST(HandleUncaughtException, LogsCriticalWithTraceAndShowsFatalBox) {
     set_startup_box_presenter(nullptr);
     stop_logging();
 
-    const auto messages = testing::log_messages(base / LOG_FILE_NAME);
+    const auto messages = test_support::log_messages(base / LOG_FILE_NAME);
     ASSERT_GE(messages.size(), 8u);
     EXPECT_EQ(messages[5], "CRITICAL Uncaught exception");
     EXPECT_THAT(messages[7], HasSubstr("std::logic_error: slot failed"));

@@ -12,8 +12,8 @@
 namespace vireth {
 namespace {
 
+using test_support::process_events_until;
 using ::testing::MatchesRegex;
-using testing::process_events_until;
 
 TEST(SuccessPanel, ShowsTheReadyScreen) {
     SuccessPanel panel;
@@ -65,7 +65,7 @@ TEST(SuccessPanel, ShowAnimatedFadesInFromTransparentEachTime) {
 }
 
 TEST(SuccessPanel, MissingIconFailsConstruction) {
-    testing::WithoutCompiledResources without_resources;
+    test_support::WithoutCompiledResources without_resources;
     try {
         SuccessPanel panel;
         FAIL() << "no failure";

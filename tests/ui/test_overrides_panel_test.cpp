@@ -15,7 +15,7 @@
 namespace vireth {
 namespace {
 
-using testing::child;
+using test_support::child;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Pair;

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "modal_driver.h"
+#include "support/check_results.h"
 #include "support/log_reader.h"
+#include "support/modal_driver.h"
 #include "support/temp_dir.h"
 #include "support/widget_testing.h"
 #include "support/window_driver.h"
@@ -33,25 +34,20 @@
 namespace vireth {
 namespace {
 
-using testing::CheckCounter;
-using testing::child;
+using test_support::CheckCounter;
+using test_support::child;
+using test_support::deliver;
+using test_support::deliver_check_results;
+using test_support::process_events_until;
+using test_support::TempDir;
+using test_support::when_shown;
 using ::testing::Contains;
-using testing::deliver;
-using testing::deliver_check_results;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
-using testing::process_events_until;
-using testing::TempDir;
-using testing::when_shown;
 
 CheckResults results_with(CheckStatus vcruntime, CheckStatus directx, CheckStatus game_files) {
-    return {
-        {"architecture", {CheckStatus::OK, "AMD64"}},
-        {"vcruntime", {vcruntime, vcruntime == CheckStatus::OK ? "" : "Not installed"}},
-        {"directx", {directx, directx == CheckStatus::OK ? "" : "Missing: d3dx9_43.dll"}},
-        {"game_files", {game_files, game_files == CheckStatus::OK ? "Found: main.exe" : ""}},
-    };
+    return test_support::four_results(CheckStatus::OK, vcruntime, directx, game_files);
 }
 
 // Each entry as "key: Status: details", for readable comparisons.
@@ -76,7 +72,7 @@ protected:
             return ArchitectureFacts{"AMD64", 64};
         });
         // SHA-256 of "abc".
-        testing::write_file(_base / "config.json", R"({
+        test_support::write_file(_base / "config.json", R"({
             "enable_test_overrides": true,
             "developer_password_sha256":
                 "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
@@ -119,7 +115,7 @@ protected:
 
     std::vector<std::string> override_messages() const {
         std::vector<std::string> lines;
-        for (const std::string& message : testing::log_messages(_base / LOG_FILE_NAME)) {
+        for (const std::string& message : test_support::log_messages(_base / LOG_FILE_NAME)) {
             if (message.rfind("INFO Test override", 0) == 0) {
                 lines.push_back(message);
             }
@@ -127,7 +123,7 @@ protected:
         return lines;
     }
     std::vector<std::string> messages() const {
-        return testing::log_messages(_base / LOG_FILE_NAME);
+        return test_support::log_messages(_base / LOG_FILE_NAME);
     }
 
     TempDir _base;

@@ -15,8 +15,8 @@
 namespace vireth {
 namespace {
 
-using testing::run_program;
-using testing::TempDir;
+using test_support::run_program;
+using test_support::TempDir;
 
 TEST(WidgetGallery, PrintsTheApplicationStylesheet) {
     const auto result = run_program(VIRETH_WIDGET_GALLERY_EXE, {"--print-stylesheet"});

@@ -13,7 +13,7 @@ inline void register_compiled_resources_again() {
     Q_INIT_RESOURCE(vireth_resources);
 }
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 class WithoutCompiledResources {
 public:
@@ -26,4 +26,4 @@ public:
     WithoutCompiledResources& operator=(const WithoutCompiledResources&) = delete;
 };
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support

@@ -7,6 +7,7 @@
 
 #include "engine/cleanup.h"
 #include "engine/running_installers.h"
+#include "support/check_results.h"
 #include "support/https_test_server.h"
 #include "support/install_fixture.h"
 #include "support/widget_testing.h"
@@ -18,14 +19,15 @@ namespace vireth {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HttpsTestServer;
+using test_support::InstallFixture;
+using test_support::results_for;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using testing::HttpsTestServer;
-using testing::InstallFixture;
 using ::testing::Not;
 
 const auto* const SERVER_ENVIRONMENT =
-    ::testing::AddGlobalTestEnvironment(new testing::HttpsTestServerEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test_support::HttpsTestServerEnvironment);
 
 // QThread::wait() synchronises through Qt's own futex-based locks. In an uninstrumented Qt,
 // ThreadSanitizer cannot see that join, so under it the end of run() is announced explicitly:
@@ -94,19 +96,11 @@ RunRecord run_to_end(AutoInstallWorker& worker, int timeout_ms = 60000) {
         record.success = success;
     });
     worker.start();
-    testing::process_events_until([&] { return record.finished && worker.isFinished(); },
-                                  timeout_ms);
+    test_support::process_events_until([&] { return record.finished && worker.isFinished(); },
+                                       timeout_ms);
     worker.wait();
     QCoreApplication::processEvents();
     return record;
-}
-
-CheckResults results_with(std::initializer_list<std::pair<const char*, CheckStatus>> entries) {
-    CheckResults results;
-    for (const auto& [key, status] : entries) {
-        results.emplace_back(key, CheckResult{status, {}});
-    }
-    return results;
 }
 
 class AutoInstallTest : public ::testing::Test, public InstallFixture {};
@@ -122,10 +116,10 @@ TEST_F(AutoInstallTest, EmptyMapInstallsNothingAndSucceeds) {
 TEST_F(AutoInstallTest, OnlyMissingEntriesRunAndOthersAreSkipped) {
     // Nothing is published: a component that ran would fail its download.
     AutoInstallWorker worker(base_dir(), config,
-                             results_with({{"architecture", CheckStatus::MISSING},
-                                           {"vcruntime", CheckStatus::OK},
-                                           {"directx", CheckStatus::ERROR},
-                                           {"game_files", CheckStatus::WAITING}}));
+                             results_for({{"architecture", CheckStatus::MISSING},
+                                          {"vcruntime", CheckStatus::OK},
+                                          {"directx", CheckStatus::ERROR},
+                                          {"game_files", CheckStatus::WAITING}}));
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events, ElementsAre("all true"));
 }
@@ -134,9 +128,9 @@ TEST_F(AutoInstallTest, FailedVcDownloadStopsTheSequence) {
     publish_runtime("directx.zip", "install_directx.bat", 0);
     publish_client_with_main_exe();
     AutoInstallWorker worker(base_dir(), config,
-                             results_with({{"vcruntime", CheckStatus::MISSING},
-                                           {"directx", CheckStatus::MISSING},
-                                           {"game_files", CheckStatus::MISSING}}));
+                             results_for({{"vcruntime", CheckStatus::MISSING},
+                                          {"directx", CheckStatus::MISSING},
+                                          {"game_files", CheckStatus::MISSING}}));
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events,
                 ElementsAre("status Installing VC++ Runtime...",
@@ -153,7 +147,7 @@ TEST_F(AutoInstallTest, FailedVcDownloadStopsTheSequence) {
 TEST_F(AutoInstallTest, ClientStepForwardsDownloadAndExtractionProgressInOrder) {
     publish_client_with_main_exe();
     AutoInstallWorker worker(base_dir(), config,
-                             results_with({{"game_files", CheckStatus::MISSING}}));
+                             results_for({{"game_files", CheckStatus::MISSING}}));
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events,
                 ElementsAre("status Downloading game client...",
@@ -173,7 +167,7 @@ TEST_F(AutoInstallTest, DigestMismatchFailsTheDownloadStep) {
     publish_client_with_main_exe();
     config["client_zip_sha256"] = std::string(64, 'a');
     AutoInstallWorker worker(base_dir(), config,
-                             results_with({{"game_files", CheckStatus::MISSING}}));
+                             results_for({{"game_files", CheckStatus::MISSING}}));
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events, Contains("step game_files false Download failed: Failed to download "
                                         "game client"));
@@ -186,7 +180,7 @@ TEST_F(AutoInstallTest, DigestMismatchFailsTheDownloadStep) {
 TEST_F(AutoInstallTest, ServerWithoutLengthGivesTotalZeroOnEveryDownloadReport) {
     config["vcredist_zip_url"] = HttpsTestServer::get().url("/_test/chunked/50000");
     AutoInstallWorker worker(base_dir(), config,
-                             results_with({{"vcruntime", CheckStatus::MISSING}}));
+                             results_for({{"vcruntime", CheckStatus::MISSING}}));
     const RunRecord record = run_to_end(worker);
     // The body is no archive, so the run stops at the extraction, after the whole download.
     EXPECT_THAT(record.events, Contains("step vcruntime false Failed to extract VC++ installer"));
@@ -201,13 +195,13 @@ TEST_F(AutoInstallTest, ServerWithoutLengthGivesTotalZeroOnEveryDownloadReport) 
 TEST_F(AutoInstallTest, StopDuringSlowDownloadEndsTheRunWithinASecond) {
     config["vcredist_zip_url"] = HttpsTestServer::get().url("/_test/drip/100000?interval=0.05");
     AutoInstallWorker worker(base_dir(), config,
-                             results_with({{"vcruntime", CheckStatus::MISSING}}));
+                             results_for({{"vcruntime", CheckStatus::MISSING}}));
     QObject receiver;
     bool progressed = false;
     QObject::connect(&worker, &AutoInstallWorker::progress, &receiver,
                      [&](qint64, qint64) { progressed = true; });
     worker.start();
-    ASSERT_TRUE(testing::process_events_until([&] { return progressed; }, 10000));
+    ASSERT_TRUE(test_support::process_events_until([&] { return progressed; }, 10000));
     QElapsedTimer timer;
     timer.start();
     worker.request_stop();
@@ -221,7 +215,7 @@ TEST_F(AutoInstallTest, StopDuringSlowDownloadEndsTheRunWithinASecond) {
 // The batch files run in Windows' cmd: natively, Wine's.
 TEST_F(AutoInstallTest, OnlyDirectXMissingRunsOnlyDirectX) {
     publish_runtime("directx.zip", "install_directx.bat", 0);
-    AutoInstallWorker worker(base_dir(), config, results_with({{"directx", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, results_for({{"directx", CheckStatus::MISSING}}));
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events,
                 ElementsAre("status Installing DirectX...", "status Downloading DirectX Runtime...",
@@ -248,7 +242,7 @@ TEST_F(AutoInstallTest, OnlyDirectXMissingRunsOnlyDirectX) {
 
 TEST_F(AutoInstallTest, FailingDirectXInstallerLeavesItsArchiveAndFolder) {
     publish_runtime("directx.zip", "install_directx.bat", 3);
-    AutoInstallWorker worker(base_dir(), config, results_with({{"directx", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, results_for({{"directx", CheckStatus::MISSING}}));
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events,
                 Contains("step directx false DirectX installation failed (exit code: 3)"));
@@ -267,10 +261,10 @@ TEST_F(AutoInstallTest, CloseDuringARuntimeInstallerKeepsItsFolderUntilItEnds) {
                 {"text", "@echo off\r\nping -n 5 127.0.0.1 >nul\r\necho done> finished.txt\r\n"}},
                {{"name", "payload.dll"}, {"text", "the runtime"}}}}});
     AutoInstallWorker worker(base_dir(), config,
-                             results_with({{"vcruntime", CheckStatus::MISSING}}));
+                             results_for({{"vcruntime", CheckStatus::MISSING}}));
     const fs::path folder = base_dir() / "vcredist";
     worker.start();
-    ASSERT_TRUE(testing::process_events_until(
+    ASSERT_TRUE(test_support::process_events_until(
         [&] { return !running_installers::running_below(folder).empty(); }, 30000));
     worker.request_stop();
     ASSERT_TRUE(worker.wait(5000));
@@ -309,7 +303,7 @@ TEST_P(RuntimeFolderNameTest, FailsTheStepBeforeAnythingIsDownloaded) {
         name = (base_dir().parent_path() / "elsewhere").string();
     }
     config[c.key] = name;
-    AutoInstallWorker worker(base_dir(), config, results_with({{c.step, CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, results_for({{c.step, CheckStatus::MISSING}}));
     const RunRecord record = run_to_end(worker);
     const std::string message = std::string("Invalid ") + c.key + " '" + name +
                                 "': not a plain folder name in the base directory";
@@ -334,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CheckWorker, DeliversTheFourResultsThroughItsOwnSignal) {
-    testing::TempDir base;
+    test_support::TempDir base;
     ConfigMap config = DEFAULT_CONFIG;
     config["directx_dlls"] = ConfigMap::array();
     CheckWorker worker(config, base.path());
@@ -346,7 +340,7 @@ TEST(CheckWorker, DeliversTheFourResultsThroughItsOwnSignal) {
                      [&](const CheckResults& results) { delivered = results; });
     announce_end(worker);
     worker.start();
-    ASSERT_TRUE(testing::process_events_until(
+    ASSERT_TRUE(test_support::process_events_until(
         [&] { return delivered.has_value() && worker.isFinished(); }, 60000));
     join(worker);
     ASSERT_EQ(delivered->size(), 4u);

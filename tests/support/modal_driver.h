@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-namespace vireth::testing {
+namespace vireth::test_support {
 
 template <typename Dialog>
 void when_shown(std::function<void(Dialog*)> action, int timeout_ms = 10000) {
@@ -45,4 +45,4 @@ void when_shown(std::function<void(Dialog*)> action, int timeout_ms = 10000) {
     timer->start(TICK_MS);
 }
 
-}  // namespace vireth::testing
+}  // namespace vireth::test_support
