@@ -1,46 +1,32 @@
 #include "engine/privileges.h"
 
 #include <exception>
-#include <mutex>
 
 #include "engine/logger.h"
+#include "engine/seam.h"
 #include "engine/utf8.h"
 
 namespace vireth {
 
 namespace {
 
-// ShellExecuteW answers with a value above 32 when it started the program.
-constexpr std::intptr_t SHELL_EXECUTE_SUCCESS_ABOVE = 32;
+Seam<AdminRightsProbe>& admin_rights_seam() {
+    static Seam<AdminRightsProbe> seam;
+    return seam;
+}
 
-struct PrivilegeSeams {
-    std::mutex mutex;
-    AdminRightsProbe probe;
-    ElevatedStarter starter;
-};
-
-PrivilegeSeams& seams() {
-    static PrivilegeSeams instance;
-    return instance;
+Seam<ElevatedStarter>& elevated_start_seam() {
+    static Seam<ElevatedStarter> seam;
+    return seam;
 }
 
 platform::AdminQuery query_platform_admin_rights() {
-    AdminRightsProbe probe;
-    {
-        const std::lock_guard lock(seams().mutex);
-        probe = seams().probe;
-    }
-    return probe ? probe() : platform::query_admin_rights();
+    return admin_rights_seam().call(platform::query_admin_rights);
 }
 
-std::intptr_t start_elevated(const std::filesystem::path& executable, std::string_view parameters) {
-    ElevatedStarter starter;
-    {
-        const std::lock_guard lock(seams().mutex);
-        starter = seams().starter;
-    }
-    return starter ? starter(executable, parameters)
-                   : platform::shell_execute_elevated(executable, parameters);
+platform::ElevatedStart start_elevated(const std::filesystem::path& executable,
+                                       std::string_view parameters) {
+    return elevated_start_seam().call(platform::start_elevated, executable, parameters);
 }
 
 }  // namespace
@@ -113,12 +99,12 @@ bool relaunch_as_admin() {
         }
         const std::string parameters = relaunch_parameters(arguments);
         logger->info("Attempting to relaunch as administrator: {}", path_to_utf8(executable));
-        const std::intptr_t result = start_elevated(executable, parameters);
-        if (result > SHELL_EXECUTE_SUCCESS_ABOVE) {
+        const platform::ElevatedStart started = start_elevated(executable, parameters);
+        if (started.handed_over) {
             logger->info("Successfully initiated relaunch as administrator");
             return true;
         }
-        logger->error("Failed to relaunch as administrator (error code: {})", result);
+        logger->error("Failed to relaunch as administrator (error code: {})", started.code);
         return false;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
@@ -131,13 +117,11 @@ bool relaunch_as_admin() {
 }
 
 void set_admin_rights_probe(AdminRightsProbe probe) {
-    const std::lock_guard lock(seams().mutex);
-    seams().probe = std::move(probe);
+    admin_rights_seam().replace(std::move(probe));
 }
 
 void set_elevated_starter(ElevatedStarter starter) {
-    const std::lock_guard lock(seams().mutex);
-    seams().starter = std::move(starter);
+    elevated_start_seam().replace(std::move(starter));
 }
 
 }  // namespace vireth

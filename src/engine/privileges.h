@@ -46,8 +46,8 @@ std::string relaunch_parameters(const std::vector<std::string>& arguments);
 // Tests stand in for the system's answers through these; an empty function restores the
 // platform's own.
 using AdminRightsProbe = std::function<platform::AdminQuery()>;
-using ElevatedStarter =
-    std::function<std::intptr_t(const std::filesystem::path& executable, std::string_view)>;
+using ElevatedStarter = std::function<platform::ElevatedStart(
+    const std::filesystem::path& executable, std::string_view parameters)>;
 void set_admin_rights_probe(AdminRightsProbe probe);
 void set_elevated_starter(ElevatedStarter starter);
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include "engine/logger.h"
+#include "engine/seam.h"
 #include "engine/utf8.h"
 #include "platform/platform.h"
 
@@ -21,24 +21,27 @@ constexpr std::string_view GAME_MISSING_DETAILS = "main.exe or Launcher.exe not 
 constexpr std::string_view NOT_RUN_DETAILS = "Stopped before this check ran";
 constexpr std::size_t MISSING_DLLS_SHOWN = 5;
 
-std::mutex probe_mutex;
-ArchitectureProbe architecture_probe;
-std::chrono::milliseconds registry_read_time_limit{0};
+using ReadTimeLimit = std::function<std::chrono::milliseconds()>;
+
+Seam<ArchitectureProbe>& architecture_seam() {
+    static Seam<ArchitectureProbe> seam;
+    return seam;
+}
+
+Seam<ReadTimeLimit>& read_time_limit_seam() {
+    static Seam<ReadTimeLimit> seam;
+    return seam;
+}
 
 std::chrono::milliseconds effective_registry_read_time_limit() {
-    std::lock_guard lock(probe_mutex);
-    return registry_read_time_limit.count() > 0 ? registry_read_time_limit
-                                                : REGISTRY_READ_TIME_LIMIT;
+    return read_time_limit_seam().call([] { return REGISTRY_READ_TIME_LIMIT; });
 }
 
 ArchitectureFacts architecture_facts() {
-    {
-        std::lock_guard lock(probe_mutex);
-        if (architecture_probe) {
-            return architecture_probe();
-        }
-    }
-    return {platform::native_architecture_name(), platform::pointer_width_bits()};
+    return architecture_seam().call([] {
+        return ArchitectureFacts{platform::native_architecture_name(),
+                                 platform::pointer_width_bits()};
+    });
 }
 
 std::string upper_case(std::string text) {
@@ -229,13 +232,12 @@ bool has_winreg() {
 }
 
 void set_registry_read_time_limit(std::chrono::milliseconds limit) {
-    std::lock_guard lock(probe_mutex);
-    registry_read_time_limit = limit;
+    read_time_limit_seam().replace(limit.count() > 0 ? ReadTimeLimit([limit] { return limit; })
+                                                     : ReadTimeLimit());
 }
 
 void set_architecture_probe(ArchitectureProbe probe) {
-    std::lock_guard lock(probe_mutex);
-    architecture_probe = std::move(probe);
+    architecture_seam().replace(std::move(probe));
 }
 
 CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path& base_dir,

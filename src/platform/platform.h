@@ -146,13 +146,19 @@ struct AdminQuery {
 // yet (nothing to protect; the requirement check says how to make one).
 AdminQuery query_admin_rights();
 
+// What became of an elevated start: handed to the system (which then asks the user), or not,
+// with the system's code for why (Windows: ShellExecuteW's value, 32 or less on failure).
+struct ElevatedStart {
+    bool handed_over = false;
+    std::int64_t code = 0;
+};
+
 // Hands an elevated start of `executable` with the parameter text (arguments each enclosed in
-// double quotation marks, separated by blanks) to the shell: ShellExecuteW with "runas".
-// Returns ShellExecuteW's value: greater than 32 on success. On Linux nothing is started and
-// the answer is a failure (see query_admin_rights: a root instance cannot use the user's
-// prefix, since Wine refuses a prefix that the running user does not own).
-std::intptr_t shell_execute_elevated(const std::filesystem::path& executable,
-                                     std::string_view parameters);
+// double quotation marks, separated by blanks) to the shell: ShellExecuteW with "runas". On
+// Linux nothing is started and the answer is a failure with code 31 (see query_admin_rights: a
+// root instance cannot use the user's prefix, since Wine refuses a prefix that the running user
+// does not own).
+ElevatedStart start_elevated(const std::filesystem::path& executable, std::string_view parameters);
 
 // ---------------------------------------------------------------------------------------------
 // Processes.

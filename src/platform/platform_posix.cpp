@@ -21,6 +21,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 #include "platform/reg_export.h"
 
@@ -696,7 +697,7 @@ RegistryReadResult read_local_machine_value(std::string_view key_path, std::stri
             return result;
         }
         const reg_export::KeyValues values = reg_export::parse_first_key(read_whole(export_file));
-        const auto found = values.find(reg_export::fold_case(std::string(value_name)));
+        const auto found = values.find(fold_ascii_case(std::string(value_name)));
         if (found == values.end()) {
             result.error = "The system cannot find the file specified.";
             return result;
@@ -738,10 +739,10 @@ std::optional<std::filesystem::path> find_entry_ignoring_case(const std::filesys
     if (std::filesystem::exists(std::filesystem::symlink_status(exact, error))) {
         return exact;
     }
-    const std::string wanted = reg_export::fold_case(std::string(name));
+    const std::string wanted = fold_ascii_case(std::string(name));
     for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
          entries.increment(error)) {
-        if (reg_export::fold_case(entries->path().filename().string()) == wanted) {
+        if (fold_ascii_case(entries->path().filename().string()) == wanted) {
             return entries->path();
         }
     }
@@ -822,15 +823,15 @@ AdminQuery query_admin_rights() {
     return query;
 }
 
-std::intptr_t shell_execute_elevated(const std::filesystem::path& /*executable*/,
-                                     std::string_view /*parameters*/) {
+ElevatedStart start_elevated(const std::filesystem::path& /*executable*/,
+                             std::string_view /*parameters*/) {
     // No elevated instance could use the user's prefix: Wine refuses a prefix that the running
     // user does not own, root included, and a prefix that root owns is one the user's game
     // could never run in. So the administrator dialog offers no relaunch here
     // (query_admin_rights gives a remedy instead); asked all the same, nothing is started and
     // the answer is a failure.
-    constexpr std::intptr_t NOTHING_CAN_ELEVATE = 31;  // SE_ERR_NOASSOC
-    return NOTHING_CAN_ELEVATE;
+    constexpr std::int64_t NOTHING_CAN_ELEVATE = 31;  // ShellExecute's SE_ERR_NOASSOC
+    return {false, NOTHING_CAN_ELEVATE};
 }
 
 // Wine rebuilds the Windows command line from its own arguments and escapes every quotation

@@ -458,13 +458,14 @@ AdminQuery query_admin_rights() {
     return query;
 }
 
-std::intptr_t shell_execute_elevated(const std::filesystem::path& executable,
-                                     std::string_view parameters) {
+ElevatedStart start_elevated(const std::filesystem::path& executable, std::string_view parameters) {
     const std::wstring wide_parameters = win32::widen(parameters);
     HINSTANCE result = ShellExecuteW(nullptr, L"runas", executable.c_str(),
                                      wide_parameters.empty() ? nullptr : wide_parameters.c_str(),
                                      nullptr, SW_SHOWNORMAL);
-    return reinterpret_cast<std::intptr_t>(result);
+    // ShellExecuteW answers with a value above 32 when it handed the start over.
+    const auto code = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(result));
+    return {code > 32, code};
 }
 
 ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {

@@ -1,5 +1,7 @@
 #include "platform/reg_export.h"
 
+#include "platform/ascii_case.h"
+
 #include <cctype>
 #include <stdexcept>
 #include <string_view>
@@ -216,13 +218,6 @@ RegistryValue parse_data(std::u16string_view data, std::u16string_view line) {
 
 }  // namespace
 
-std::string fold_case(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 KeyValues parse_first_key(const std::string& file_bytes) {
     KeyValues values;
     bool in_first_key = false;
@@ -250,7 +245,7 @@ KeyValues parse_first_key(const std::string& file_bytes) {
         if (pos >= line.size() || line[pos] != u'=') {
             malformed(line);
         }
-        values[fold_case(to_utf8(name))] =
+        values[fold_ascii_case(to_utf8(name))] =
             parse_data(std::u16string_view(line).substr(pos + 1), line);
     }
     return values;

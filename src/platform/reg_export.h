@@ -20,8 +20,4 @@ using KeyValues = std::map<std::string, RegistryValue>;
 // that is not in that format.
 KeyValues parse_first_key(const std::string& file_bytes);
 
-// Lower-cases ASCII letters only, which is what the registry's comparison needs for the names
-// this installer reads.
-std::string fold_case(std::string text);
-
 }  // namespace vireth::platform::reg_export

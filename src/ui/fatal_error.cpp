@@ -1,7 +1,6 @@
 #include "ui/fatal_error.h"
 
 #include <iostream>
-#include <mutex>
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -10,6 +9,7 @@
 #include <QThread>
 
 #include "engine/logger.h"
+#include "engine/seam.h"
 #include "platform/platform.h"
 #include "ui/components/message_box.h"
 #include "ui/process_setup.h"
@@ -18,14 +18,19 @@ namespace vireth {
 
 namespace {
 
-struct Presenter {
-    std::mutex mutex;
-    StartupBoxPresenter show;
-};
+Seam<StartupBoxPresenter>& presenter_seam() {
+    static Seam<StartupBoxPresenter> seam;
+    return seam;
+}
 
-Presenter& presenter() {
-    static Presenter instance;
-    return instance;
+// The box itself, unless a test presents it in its place.
+void show_critical_box(const std::string& title, const std::string& text) {
+    if (!QCoreApplication::instance() && !platform::graphical_session_available()) {
+        return;  // the message already went to standard output and the log
+    }
+    ensure_application();
+    show_message_box(nullptr, QMessageBox::Critical, QString::fromStdString(title),
+                     QString::fromStdString(text));
 }
 
 bool on_interface_thread() {
@@ -35,27 +40,12 @@ bool on_interface_thread() {
 
 }  // namespace
 
-void set_startup_box_presenter(StartupBoxPresenter show) {
-    const std::lock_guard lock(presenter().mutex);
-    presenter().show = std::move(show);
+void set_startup_box_presenter(StartupBoxPresenter presenter) {
+    presenter_seam().replace(std::move(presenter));
 }
 
 void show_startup_box(const std::string& title, const std::string& text) {
-    StartupBoxPresenter show;
-    {
-        const std::lock_guard lock(presenter().mutex);
-        show = presenter().show;
-    }
-    if (show) {
-        show(title, text);
-        return;
-    }
-    if (!QCoreApplication::instance() && !platform::graphical_session_available()) {
-        return;  // the message already went to standard output and the log
-    }
-    ensure_application();
-    show_message_box(nullptr, QMessageBox::Critical, QString::fromStdString(title),
-                     QString::fromStdString(text));
+    presenter_seam().call(show_critical_box, title, text);
 }
 
 void handle_uncaught_exception(std::exception_ptr failure) {

@@ -179,7 +179,7 @@ TEST_F(PrivilegesLog, RelaunchHandsTheExecutableAndItsArgumentsToTheShell) {
     set_elevated_starter([&](const std::filesystem::path& executable, std::string_view text) {
         started = executable;
         parameters = text;
-        return std::intptr_t{42};
+        return platform::ElevatedStart{true, 42};
     });
     EXPECT_TRUE(relaunch_as_admin());
     EXPECT_EQ(started, platform::executable_path());
@@ -192,13 +192,15 @@ TEST_F(PrivilegesLog, RelaunchHandsTheExecutableAndItsArgumentsToTheShell) {
                             "INFO Successfully initiated relaunch as administrator"));
 }
 
-TEST_F(PrivilegesLog, AnAnswerOfThirtyTwoOrLessIsAFailure) {
+TEST_F(PrivilegesLog, AStartNotHandedOverIsAFailureWithTheSystemsCode) {
     // SE_ERR_ACCESSDENIED, what ShellExecuteW answers when the user declines the prompt.
-    set_elevated_starter(
-        [](const std::filesystem::path&, std::string_view) { return std::intptr_t{5}; });
+    set_elevated_starter([](const std::filesystem::path&, std::string_view) {
+        return platform::ElevatedStart{false, 5};
+    });
     EXPECT_FALSE(relaunch_as_admin());
-    set_elevated_starter(
-        [](const std::filesystem::path&, std::string_view) { return std::intptr_t{32}; });
+    set_elevated_starter([](const std::filesystem::path&, std::string_view) {
+        return platform::ElevatedStart{false, 32};
+    });
     EXPECT_FALSE(relaunch_as_admin());
     const auto messages = messages_after_header();
     ASSERT_EQ(messages.size(), 4u);
@@ -207,9 +209,10 @@ TEST_F(PrivilegesLog, AnAnswerOfThirtyTwoOrLessIsAFailure) {
 }
 
 TEST_F(PrivilegesLog, AFailureWhileRelaunchingIsLoggedWithItsTrace) {
-    set_elevated_starter([](const std::filesystem::path&, std::string_view) -> std::intptr_t {
-        throw std::runtime_error("shell unavailable");
-    });
+    set_elevated_starter(
+        [](const std::filesystem::path&, std::string_view) -> platform::ElevatedStart {
+            throw std::runtime_error("shell unavailable");
+        });
     EXPECT_FALSE(relaunch_as_admin());
     const auto messages = messages_after_header();
     ASSERT_GE(messages.size(), 3u);

@@ -51,7 +51,8 @@ protected:
         });
         set_elevated_starter([this](const std::filesystem::path&, std::string_view) {
             ++_relaunches;
-            return _shell_answer;
+            // ShellExecuteW's answer: above 32 when the start was handed over.
+            return platform::ElevatedStart{_shell_answer > 32, _shell_answer};
         });
         set_startup_box_presenter([this](const std::string& title, const std::string& text) {
             _boxes.emplace_back(title, text);
