@@ -1,11 +1,18 @@
-# Shared by the benchmark scripts: the release build of vireth-engine, and reading figures.
+# Shared by the benchmark scripts: the one optimised build they all use (preset "bench",
+# build/bench), and reading figures.
 
 REPO_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-ENGINE="$REPO_DIR/build/release/tools/vireth-engine/vireth-engine"
+BENCH_BUILD="$REPO_DIR/build/bench"
+ENGINE="$BENCH_BUILD/tools/vireth-engine/vireth-engine"
+
+# Builds the named targets of the benchmark build.
+build_bench_targets() {
+    (cd "$REPO_DIR" && cmake --preset bench >/dev/null && cmake --build --preset bench -j2 \
+        --target "$@" >/dev/null)
+}
 
 build_engine() {
-    (cd "$REPO_DIR" && cmake --preset release >/dev/null && cmake --build --preset release -j2 \
-        --target vireth-engine >/dev/null)
+    build_bench_targets vireth-engine
 }
 
 # Runs one command and appends "LABEL SECONDS PEAK_KIB" to file $2; label $1, command after.

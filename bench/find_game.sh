@@ -12,11 +12,9 @@ workdir=${1:-$(mktemp -d)}
 base="$workdir/base"
 runs=${RUNS:-30}
 
-# A release build of the command line alone.
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIRETH_BUILD_TESTS=OFF \
-      -DVIRETH_ENGINE_CORE_ONLY=ON >/dev/null
-cmake --build build/bench --target vireth-engine >/dev/null
-tool=build/bench/tools/vireth-engine/vireth-engine
+source bench/common.sh
+build_engine
+tool=$ENGINE
 
 # 20 x 10 folders at the first two levels, each second-level folder with 10 subfolders of 100
 # files: 200,000 files three levels down. The only counting match is a Launcher.exe in the

@@ -10,10 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-30}
 
-cmake -S . -B build/bench-window -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIRETH_BUILD_TESTS=OFF \
-      -DVIRETH_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build/bench-window --target first-paint-bench progress-latency-bench >/dev/null
-bin=build/bench-window/bench/window
+source bench/common.sh
+build_bench_targets first-paint-bench progress-latency-bench
+bin=$BENCH_BUILD/bench/window
 
 export QT_QPA_PLATFORM=offscreen
 # No Wine prefix: the first check then answers at once and does not outlive the first paint.

@@ -130,6 +130,7 @@ std::vector<std::string> ScreenTour::screen_names() {
             "install_failed",
             "4_ready",
             "admin_dialog",
+            "admin_dialog_linux",
             "password_dialog",
             "overrides_panel",
             "box_launch_success",
@@ -144,7 +145,8 @@ QWidget* ScreenTour::show_screen(const std::string& name) {
     if (name.rfind("box_", 0) == 0) {
         return _show_box_screen(name);
     }
-    if (name == "admin_dialog" || name == "password_dialog" || name == "overrides_panel") {
+    if (name.rfind("admin_dialog", 0) == 0 || name == "password_dialog" ||
+        name == "overrides_panel") {
         return _show_dialog_screen(name);
     }
     return _show_window_screen(name);
@@ -249,8 +251,18 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
 }
 
 QWidget* ScreenTour::_show_dialog_screen(const std::string& name) {
-    if (name == "admin_dialog") {
-        _dialog = std::make_unique<AdminDialog>();
+    if (name.rfind("admin_dialog", 0) == 0) {
+        auto dialog = std::make_unique<AdminDialog>();
+        if (name == "admin_dialog_linux") {
+            // An ordinary user whose Wine prefix belongs to root: what to do instead.
+            dialog->explain_instead_of_relaunch(QString::fromUtf8(
+                "Wine plays Windows here, and the Wine prefix /home/player/.wine is the system "
+                "the installer changes, but it belongs to another user. Use a prefix of your "
+                "own: WINEPREFIX=$HOME/.wine-vireth wineboot -i, then start the installer with "
+                "that WINEPREFIX. Or make this one yours: sudo chown -R player: "
+                "/home/player/.wine"));
+        }
+        _dialog = std::move(dialog);
         _dialog->show();
         settle(100);
         return _dialog.get();
