@@ -22,9 +22,9 @@ struct Step {
 AutoInstallWorker::AutoInstallWorker(std::filesystem::path base_directory, ConfigMap config_map,
                                      CheckResults results, QObject* parent)
     : QThread(parent),
-      base_dir(std::move(base_directory)),
-      config(std::move(config_map)),
-      check_results(std::move(results)) {
+      _base_dir(std::move(base_directory)),
+      _config(std::move(config_map)),
+      _check_results(std::move(results)) {
     register_worker_types();
 }
 
@@ -52,7 +52,7 @@ void AutoInstallWorker::_run_sequence() {
     get_logger()->info("Auto-install sequence starting...");
     try {
         for (const Step& step : STEPS) {
-            const CheckResult* result = find_check(check_results, step.key);
+            const CheckResult* result = find_check(_check_results, step.key);
             if (!result || result->status != CheckStatus::MISSING) {
                 continue;
             }
@@ -104,7 +104,7 @@ Outcome AutoInstallWorker::_install_runtime(const RuntimeComponent& component) {
     report.progress = [this](std::int64_t current, std::int64_t total) {
         _emit_progress(current, total);
     };
-    return install_runtime(component, base_dir, config, report, _stop.get_token());
+    return install_runtime(component, _base_dir, _config, report, _stop.get_token());
 }
 
 Outcome AutoInstallWorker::_install_client() {
@@ -126,7 +126,7 @@ Outcome AutoInstallWorker::_install_client() {
         };
         _enter_stage(InstallStage::DOWNLOADING);
         return client_setup::install_client(
-            config_text(config, "client_download_url", ""), base_dir, download_progress,
+            config_text(_config, "client_download_url", ""), _base_dir, download_progress,
             extract_progress, _expected_digest("client_zip_sha256"), _stop.get_token());
     } catch (...) {
         log_exception("Client installation error");
@@ -147,7 +147,7 @@ void AutoInstallWorker::_emit_status(const char* message) {
 }
 
 std::string AutoInstallWorker::_expected_digest(const char* key) const {
-    return config_text(config, key, "");
+    return config_text(_config, key, "");
 }
 
 }  // namespace vireth

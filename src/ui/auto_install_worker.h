@@ -27,10 +27,6 @@ public:
     // leaves its folder alone while it does). Callable from any thread.
     void request_stop();
 
-    const std::filesystem::path base_dir;
-    const ConfigMap config;
-    const CheckResults check_results;
-
 signals:
     // Sent before the first progress report of each stage, so that a receiver knows what the
     // counts mean.
@@ -44,6 +40,11 @@ protected:
     void run() override;
 
 private:
+    // Given at construction and only read: the window never changes a map it handed over.
+    const std::filesystem::path _base_dir;
+    const ConfigMap _config;
+    const CheckResults _check_results;
+
     void _run_sequence();
     Outcome _install_vcredist();
     Outcome _install_directx();

@@ -6,7 +6,7 @@ namespace vireth {
 
 CheckWorker::CheckWorker(ConfigMap config_map, std::filesystem::path base_directory,
                          QObject* parent)
-    : QThread(parent), config(std::move(config_map)), base_dir(std::move(base_directory)) {
+    : QThread(parent), _config(std::move(config_map)), _base_dir(std::move(base_directory)) {
     register_worker_types();
 }
 
@@ -16,7 +16,7 @@ void CheckWorker::request_stop() {
 
 void CheckWorker::run() {
     try {
-        const CheckResults results = run_all_checks(config, base_dir, _stop.get_token());
+        const CheckResults results = run_all_checks(_config, _base_dir, _stop.get_token());
         if (_stop.stop_requested()) {
             return;
         }

@@ -21,9 +21,6 @@ class CheckWorker : public QThread {
 public:
     CheckWorker(ConfigMap config, std::filesystem::path base_dir, QObject* parent = nullptr);
 
-    const ConfigMap config;
-    const std::filesystem::path base_dir;
-
     // Ends a running check early: between two checks, or while Wine is asked. A stopped check
     // delivers no results, since they would be incomplete. Safe from any thread.
     void request_stop();
@@ -35,6 +32,8 @@ protected:
     void run() override;
 
 private:
+    const ConfigMap _config;
+    const std::filesystem::path _base_dir;
     StopSource _stop;
 };
 
