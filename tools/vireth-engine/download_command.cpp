@@ -1,5 +1,6 @@
 // vireth-engine download URL DEST [--sha256 HEX] [--timeout S] [--log-dir DIR]
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "commands.h"
 #include "engine/downloader.h"
 #include "interrupt.h"
+#include "progress_line.h"
 #include "progress_report.h"
 
 namespace vireth::tool {
@@ -27,9 +29,17 @@ int run_download(const DownloadArguments& arguments) {
     open_log(arguments.log_dir);
     const std::filesystem::path dest = absolute_path(arguments.dest);
     ProgressReport report;
-    const bool result =
-        download_file(arguments.url, dest, report.callback(), DEFAULT_CHUNK_SIZE,
-                      arguments.timeout_seconds, arguments.sha256, stop_on_interrupt());
+    const ProgressCallback counted = report.callback();
+    ProgressLine line;
+    line.begin("Downloading", ProgressUnit::BYTES);
+    const bool result = download_file(
+        arguments.url, dest,
+        [&](std::int64_t current, std::int64_t total) {
+            counted(current, total);
+            line.update(current, total);
+        },
+        DEFAULT_CHUNK_SIZE, arguments.timeout_seconds, arguments.sha256, stop_on_interrupt());
+    line.end();
     if (interrupted()) {
         std::error_code ignored;
         std::filesystem::remove(dest, ignored);  // half a file is of no use to anyone

@@ -1,5 +1,6 @@
 // vireth-engine extract ZIP DIR [--log-dir DIR]
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "commands.h"
 #include "engine/downloader.h"
 #include "interrupt.h"
+#include "progress_line.h"
 #include "progress_report.h"
 
 namespace vireth::tool {
@@ -24,7 +26,18 @@ int run_extract(const ExtractArguments& arguments) {
     const auto zip_path = absolute_path(arguments.zip_path);
     const auto target_dir = absolute_path(arguments.target_dir);
     ProgressReport report;
-    return report.finish(extract_zip(zip_path, target_dir, report.callback(), stop_on_interrupt()));
+    const ProgressCallback counted = report.callback();
+    ProgressLine line;
+    line.begin("Extracting", ProgressUnit::FILES);
+    const bool result = extract_zip(
+        zip_path, target_dir,
+        [&](std::int64_t current, std::int64_t total) {
+            counted(current, total);
+            line.update(current, total);
+        },
+        stop_on_interrupt());
+    line.end();
+    return report.finish(result);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // archive, unpacks it into a staging folder, verifies main.exe there, moves the client into
 // BASEDIR and deletes the archive. A failure or Ctrl-C leaves BASEDIR as it was.
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/client_setup.h"
 #include "engine/logger.h"
 #include "interrupt.h"
+#include "progress_line.h"
 
 namespace vireth::tool {
 
@@ -27,8 +29,14 @@ struct InstallClientArguments {
 int run_install_client(const InstallClientArguments& arguments) {
     open_log(arguments.log_dir);
     const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
-    const Outcome outcome = client_setup::install_client(arguments.url, base_dir, {}, {},
-                                                         arguments.sha256, stop_on_interrupt());
+    ProgressLine line;
+    line.begin("Downloading the client", ProgressUnit::BYTES);
+    const Outcome outcome = client_setup::install_client(
+        arguments.url, base_dir,
+        [&](std::int64_t current, std::int64_t total) { line.update(current, total); },
+        line.stage("Extracting the client", ProgressUnit::FILES), arguments.sha256,
+        stop_on_interrupt());
+    line.end();
     if (interrupted()) {
         client_setup::cleanup_client_zip(base_dir);  // the partial archive of a stopped download
     }

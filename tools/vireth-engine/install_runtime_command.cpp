@@ -2,6 +2,7 @@
 // sequence's step for one runtime, with BASEDIR/config.json as the installer reads it:
 // download, extract into its folder, run its batch file, clean up.
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/logger.h"
 #include "engine/runtime_install.h"
 #include "interrupt.h"
+#include "progress_line.h"
 
 namespace vireth::tool {
 
@@ -32,7 +34,18 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
     if (!config) {
         return 1;
     }
-    const Outcome outcome = install_runtime(component, base_dir, *config, {}, stop_on_interrupt());
+    ProgressLine line;
+    RuntimeInstallReport report;
+    report.stage_begins = [&line](RuntimeStage stage, const std::string& status_text) {
+        line.begin(status_text,
+                   stage == RuntimeStage::DOWNLOADING ? ProgressUnit::BYTES : ProgressUnit::FILES);
+    };
+    report.progress = [&line](std::int64_t current, std::int64_t total) {
+        line.update(current, total);
+    };
+    const Outcome outcome =
+        install_runtime(component, base_dir, *config, report, stop_on_interrupt());
+    line.end();
     if (interrupted()) {
         // The archive and folder of the stopped step, unless its batch file still runs.
         cleanup::cleanup_runtime(base_dir, *config, component);
