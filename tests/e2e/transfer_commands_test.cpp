@@ -306,6 +306,7 @@ TEST_P(TransferProgressLine, ShowsOnATerminalAndNeverOnAPipe) {
     EXPECT_THAT(piped.output, ::testing::MatchesRegex(c.output));
     EXPECT_THAT(watched.output, ::testing::MatchesRegex(c.output));
     EXPECT_EQ(watched.exit_code, piped.exit_code);
+    ASSERT_FALSE(watched.errors.empty());
     EXPECT_EQ(watched.errors.front(), '\r');
     EXPECT_EQ(watched.errors.back(), '\n');
     const auto drawings = last_drawings(watched.errors);
