@@ -1,10 +1,10 @@
 # For the Windows cross-build: the header-only libraries come from the Debian packages of the
 # build machine, and GoogleTest is compiled from the sources that Debian's googletest package
-# installs. Only the three library folders are exposed, never /usr/include as a whole, whose
+# installs. Only the library folders are exposed, never /usr/include as a whole, whose
 # glibc headers would shadow mingw's.
 
 set(VIRETH_HEADER_STAGE ${CMAKE_BINARY_DIR}/header-libraries)
-foreach(library nlohmann spdlog fmt)
+foreach(library nlohmann spdlog fmt CLI)
     if(NOT EXISTS /usr/include/${library})
         message(FATAL_ERROR "/usr/include/${library} is missing; run scripts/setup.sh")
     endif()
@@ -18,6 +18,9 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${VIRET
 add_library(fmt::fmt INTERFACE IMPORTED)
 target_include_directories(fmt::fmt SYSTEM INTERFACE ${VIRETH_HEADER_STAGE})
 target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY=1)
+
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${VIRETH_HEADER_STAGE})
 
 # Debian's spdlog is configured for an external fmt (tweakme.h); both are used header-only.
 # Header-only spdlog brings in windows.h; without GDI it does not define ERROR, which would

@@ -8,7 +8,7 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config
     # libraries
     qt6-base-dev qt6-svg-dev libqt6svg6 libcurl4-openssl-dev libzip-dev liblzma-dev zlib1g-dev
-    libssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libgl-dev
+    libssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libgl-dev libcli11-dev
     # tests
     googletest libgtest-dev libgmock-dev python3 openssl xvfb xauth
     # Windows cross-build, and Wine for the registry, cmd and the cross-built tests

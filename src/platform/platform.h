@@ -26,6 +26,10 @@ std::vector<std::string> process_arguments();
 // open or close a quoted part, 2n+1 give n backslashes and a literal mark.
 std::vector<std::string> split_command_line(std::string_view text);
 
+// Whether standard error is an interactive terminal (on Windows, a console), where a line
+// redrawn in place is watched by a person; false for a pipe, a file or the null device.
+bool standard_error_is_terminal();
+
 // Sets a variable in the process environment so that the C runtime, the toolkit and every
 // child process started later all see the new value. Throws std::system_error on failure.
 void set_environment_variable(std::string_view name, std::string_view value);

@@ -47,6 +47,10 @@ std::vector<std::string> process_arguments() {
     return arguments;
 }
 
+bool standard_error_is_terminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 void set_environment_variable(std::string_view name, std::string_view value) {
     if (::setenv(std::string(name).c_str(), std::string(value).c_str(), 1) != 0) {
         throw std::system_error(errno, std::generic_category(), "setenv");

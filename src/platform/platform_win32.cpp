@@ -151,6 +151,12 @@ std::vector<std::string> split_command_line(std::string_view text) {
     return arguments;
 }
 
+bool standard_error_is_terminal() {
+    // Only a console has a console mode; a redirected handle (pipe, file, NUL) refuses it.
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 void set_environment_variable(std::string_view name, std::string_view value) {
     // _wputenv_s updates the C runtime's copy and the process environment block, so both
     // getenv-based readers and child processes see the value.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
 #include "support/process_runner.h"
+#include "support/program_streams.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -252,6 +254,149 @@ TEST_F(InterruptedCommand, InstallRuntimeLeavesNoPartialArchive) {
     expect_stopped(interrupt_when({"install-runtime", "vcredist", base.string()},
                                   [&] { return exists(base / "vcredist.zip"); }));
     EXPECT_FALSE(exists(base / "vcredist.zip"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The live progress line on standard error
+
+struct ProgressLineCase {
+    const char* label;
+    // Publishes what the command needs below `base` or on the server; gives its arguments.
+    std::function<std::vector<std::string>(const std::filesystem::path& base)> prepare;
+    std::string output;  // standard output, a regular expression
+    // How each stage's line reads when it ends: its last drawing, a regular expression.
+    std::vector<std::string> stage_endings;
+
+    friend std::ostream& operator<<(std::ostream& stream, const ProgressLineCase& c) {
+        return stream << c.label;
+    }
+};
+
+// The text each line ended with: the last drawing before each line break, without the blanks
+// that cover a longer drawing.
+std::vector<std::string> last_drawings(const std::string& terminal) {
+    std::vector<std::string> drawings;
+    std::string drawing;
+    for (const char c : terminal) {
+        if (c == '\r') {
+            drawing.clear();
+        } else if (c == '\n') {
+            drawings.push_back(drawing.substr(0, drawing.find_last_not_of(' ') + 1));
+            drawing.clear();
+        } else {
+            drawing += c;
+        }
+    }
+    return drawings;
+}
+
+class TransferProgressLine : public TransferCommands,
+                             public ::testing::WithParamInterface<ProgressLineCase> {};
+
+// On a terminal every stage shows its line, redrawn in place and ended once; on a pipe nothing
+// of it is written; standard output is the same either way.
+TEST_P(TransferProgressLine, ShowsOnATerminalAndNeverOnAPipe) {
+    const ProgressLineCase& c = GetParam();
+    const auto arguments = c.prepare(_base.path());
+    const auto piped =
+        test_support::run_with_streams(VIRETH_ENGINE_TOOL, arguments, test_support::StandardError::PIPE);
+    const auto watched =
+        test_support::run_with_streams(VIRETH_ENGINE_TOOL, arguments, test_support::StandardError::TERMINAL);
+
+    EXPECT_EQ(piped.errors, "");
+    EXPECT_THAT(piped.output, ::testing::MatchesRegex(c.output));
+    EXPECT_THAT(watched.output, ::testing::MatchesRegex(c.output));
+    EXPECT_EQ(watched.exit_code, piped.exit_code);
+    ASSERT_FALSE(watched.errors.empty());
+    EXPECT_EQ(watched.errors.front(), '\r');
+    EXPECT_EQ(watched.errors.back(), '\n');
+    const auto drawings = last_drawings(watched.errors);
+    ASSERT_EQ(drawings.size(), c.stage_endings.size()) << watched.errors;
+    for (std::size_t i = 0; i < drawings.size(); ++i) {
+        EXPECT_THAT(drawings[i], ::testing::MatchesRegex(c.stage_endings[i]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, TransferProgressLine,
+    ::testing::Values(
+        ProgressLineCase{"Download",
+                         [](const std::filesystem::path& base) {
+                             return std::vector<std::string>{
+                                 "download", HttpsTestServer::get().url("/_test/bytes/300000"),
+                                 (base / "file.bin").string()};
+                         },
+                         "result: True\nprogress calls: [1-9][0-9]*\n"
+                         "last progress: \\(300000, 300000\\)\n",
+                         {"Downloading  292\\.9 KB / 292\\.9 KB  100%.*"}},
+        ProgressLineCase{"Extract",
+                         [](const std::filesystem::path& base) {
+                             test_support::make_zip(base / "a.zip",
+                                               {{"entries",
+                                                 {{{"name", "d/"}, {"folder", true}},
+                                                  {{"name", "d/x.txt"}, {"text", "x"}}}}});
+                             return std::vector<std::string>{"extract", (base / "a.zip").string(),
+                                                             (base / "out").string()};
+                         },
+                         "result: True\nprogress calls: 2\nlast progress: \\(2, 2\\)\n",
+                         {"Extracting  2 / 2 files  100%.*"}},
+        ProgressLineCase{
+            "InstallClient",
+            [](const std::filesystem::path& base) {
+                test_support::make_zip(HttpsTestServer::get().serve_dir() / "progress-client.zip",
+                                  {{"entries",
+                                    {{{"name", "main.exe"}, {"pattern", 5000}},
+                                     {{"name", "data.pak"}, {"pattern", 5000}}}}});
+                std::filesystem::create_directories(base / "game");
+                return std::vector<std::string>{"install-client",
+                                                HttpsTestServer::get().url("/progress-client.zip"),
+                                                (base / "game").string()};
+            },
+            "result: True\n",
+            {"Downloading the client  [0-9.]+ K?B / [0-9.]+ K?B  100%.*",
+             "Extracting the client  2 / 2 files  100%.*"}},
+        ProgressLineCase{
+            "InstallRuntime",
+            [](const std::filesystem::path& base) {
+                test_support::make_zip(HttpsTestServer::get().serve_dir() / "no-batch-runtime.zip",
+                                  {{"entries", {{{"name", "readme.txt"}, {"text", "no batch"}}}}});
+                test_support::write_file(
+                    base / "game" / "config.json",
+                    nlohmann::json{
+                        {"vcredist_zip_url", HttpsTestServer::get().url("/no-batch-runtime.zip")}}
+                        .dump());
+                return std::vector<std::string>{"install-runtime", "vcredist",
+                                                (base / "game").string()};
+            },
+            "result: False\nerror: [^\n]+\n",
+            {"Downloading VC\\+\\+ Runtime\\.\\.\\.  [0-9]+ B / [0-9]+ B  100%.*",
+             "Extracting VC\\+\\+ installer\\.\\.\\.  1 / 1 files  100%.*",
+             "Running VC\\+\\+ installer \\(this may take a few minutes\\)\\.\\.\\."}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// However many reports arrive, the line is redrawn only a few times a second, and its last
+// drawing is the last report.
+TEST_F(TransferCommands, ProgressLineIsRedrawnAFewTimesASecondAtMost) {
+    nlohmann::json entries = nlohmann::json::array();
+    constexpr int ENTRY_COUNT = 3000;
+    for (int i = 0; i < ENTRY_COUNT; ++i) {
+        entries.push_back({{"name", "f" + std::to_string(i) + ".txt"}, {"text", "x"}});
+    }
+    test_support::make_zip(_base / "many.zip", {{"entries", entries}});
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto watched = test_support::run_with_streams(
+        VIRETH_ENGINE_TOOL, {"extract", (_base / "many.zip").string(), (_base / "out").string()},
+        test_support::StandardError::TERMINAL);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(watched.exit_code, 0);
+    const auto drawings = std::count(watched.errors.begin(), watched.errors.end(), '\r');
+    // The label at once, then four a second, then the end.
+    EXPECT_LE(drawings, 2 + static_cast<long>(took.count() * 4) + 1) << took.count() << " s";
+    EXPECT_THAT(
+        last_drawings(watched.errors),
+        ::testing::ElementsAre(::testing::StartsWith("Extracting  3000 / 3000 files  100%")));
 }
 
 TEST_F(TransferCommands, MalformedTimeOutIsAUsageError) {

@@ -8,6 +8,7 @@
 
 #include "support/log_reader.h"
 #include "support/process_runner.h"
+#include "support/program_streams.h"
 #include "support/stand_in_wine.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -17,9 +18,12 @@ namespace vireth {
 namespace {
 
 using test_support::run_program;
+using test_support::run_with_streams;
+using test_support::StandardError;
 using test_support::TempDir;
 using test_support::write_file;
 using ::testing::Contains;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
@@ -252,14 +256,78 @@ TEST(LaunchCommand, NoGameExitsWithOne) {
     EXPECT_EQ(result.exit_code, 1);
 }
 
-TEST(VirethEngine, WrongArgumentsShowTheUsage) {
-    EXPECT_EQ(run_program(TOOL, {"find-game"}).exit_code, 2);
-    EXPECT_EQ(run_program(TOOL, {"checks", "a", "--verbose", "x"}).exit_code, 2);
-    EXPECT_EQ(run_program(TOOL, {"run-batch", "a.bat", "--timeout", "soon"}).exit_code, 2);
-    EXPECT_EQ(run_program(TOOL, {"launch"}).exit_code, 2);
-    EXPECT_EQ(run_program(TOOL, {"install-runtime", "vcredist"}).exit_code, 2);
-    EXPECT_EQ(run_program(TOOL, {"install-runtime", "physx", "base"}).exit_code, 2);
+// ---------------------------------------------------------------------------------------------
+// Help and usage errors
+
+// Every subcommand of the native build.
+const char* const SUBCOMMANDS[] = {"checks",  "find-game",      "run-batch",
+                                   "cleanup", "launch",         "download",
+                                   "extract", "install-client", "install-runtime"};
+
+TEST(VirethEngine, HelpListsEverySubcommandAndExitsWithZero) {
+    const auto result = run_with_streams(TOOL, {"--help"}, StandardError::PIPE);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(result.output, HasSubstr("Usage: vireth-engine"));
+    for (const char* subcommand : SUBCOMMANDS) {
+        EXPECT_THAT(result.output, ContainsRegex(std::string("\n  ") + subcommand + " "));
+    }
+    EXPECT_EQ(result.errors, "");
 }
+
+TEST(VirethEngine, EachSubcommandHasHelpOfItsOwn) {
+    for (const char* subcommand : SUBCOMMANDS) {
+        const auto result = run_with_streams(TOOL, {subcommand, "--help"}, StandardError::PIPE);
+        EXPECT_EQ(result.exit_code, 0) << subcommand;
+        EXPECT_THAT(result.output, HasSubstr(std::string("Usage: vireth-engine ") + subcommand))
+            << subcommand;
+        EXPECT_THAT(result.output, HasSubstr("--log-dir DIR")) << subcommand;
+        EXPECT_EQ(result.errors, "") << subcommand;
+    }
+    EXPECT_THAT(run_with_streams(TOOL, {"install-runtime", "-h"}, StandardError::PIPE).output,
+                HasSubstr("install-runtime [OPTIONS] RUNTIME BASEDIR"));
+}
+
+struct UsageErrorCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::string named;  // what the error line must name
+
+    friend std::ostream& operator<<(std::ostream& stream, const UsageErrorCase& c) {
+        stream << "vireth-engine";
+        for (const std::string& argument : c.arguments) {
+            stream << ' ' << argument;
+        }
+        return stream;
+    }
+};
+
+class VirethEngineUsageError : public ::testing::TestWithParam<UsageErrorCase> {};
+
+// Exit code 2, nothing on standard output, and one line on standard error that says what was
+// wrong.
+TEST_P(VirethEngineUsageError, ExitsWithTwoAndSaysWhatWasWrongInOneLine) {
+    const UsageErrorCase& c = GetParam();
+    const auto result = run_with_streams(TOOL, c.arguments, StandardError::PIPE);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_THAT(result.errors, MatchesRegex("vireth-engine[^\n]*\n"));
+    EXPECT_THAT(result.errors, HasSubstr(c.named));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VirethEngineUsageError,
+    ::testing::Values(
+        UsageErrorCase{"NoSubcommand", {}, "subcommand"},
+        UsageErrorCase{"UnknownSubcommand", {"frobnicate", "a"}, "frobnicate"},
+        UsageErrorCase{"FindGameWithoutBaseDir", {"find-game"}, "BASEDIR"},
+        UsageErrorCase{"LaunchWithoutBaseDir", {"launch"}, "BASEDIR"},
+        UsageErrorCase{"UnknownOption", {"checks", "a", "--verbose", "x"}, "--verbose"},
+        UsageErrorCase{"OptionWithoutValue", {"checks", "a", "--log-dir"}, "--log-dir"},
+        UsageErrorCase{"TimeOutNotANumber", {"run-batch", "a.bat", "--timeout", "soon"}, "soon"},
+        UsageErrorCase{"TimeOutZero", {"run-batch", "a.bat", "--timeout", "0"}, "--timeout"},
+        UsageErrorCase{"RuntimeWithoutBaseDir", {"install-runtime", "vcredist"}, "BASEDIR"},
+        UsageErrorCase{"UnknownRuntime", {"install-runtime", "physx", "base"}, "physx"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace vireth

@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "commands.h"
 #include "engine/config_loader.h"
 #include "engine/system_checks.h"
-#include "engine/utf8.h"
 
 namespace vireth::tool {
 
@@ -27,13 +27,9 @@ const char* status_text(CheckStatus status) {
     return "WAITING";
 }
 
-}  // namespace
-
-int run_checks_command(const std::vector<std::string>& arguments) {
-    const ParsedArguments parsed = parse_arguments(arguments, {"--log-dir"}, 1);
-    open_log(parsed);
-    const std::filesystem::path base_dir =
-        std::filesystem::absolute(utf8_to_path(parsed.positional[0]));
+int run_checks(const BaseDirArguments& arguments) {
+    open_log(arguments.log_dir);
+    const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
     const std::optional<ConfigMap> loaded = load_base_config(base_dir, "checks");
     if (!loaded) {
         return 1;
@@ -48,6 +44,14 @@ int run_checks_command(const std::vector<std::string>& arguments) {
         std::cout << '\n';
     }
     return all_checks_passed(results) ? 0 : 1;
+}
+
+}  // namespace
+
+CommandRun define_checks_command(CLI::App& command) {
+    command.footer("Exit code 0 when every requirement is met, 1 otherwise.");
+    const auto arguments = add_base_dir_arguments(command);
+    return [arguments] { return run_checks(*arguments); };
 }
 
 }  // namespace vireth::tool

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "commands.h"
 #include "engine/cleanup.h"
 #include "engine/config_loader.h"
 #include "engine/logger.h"
@@ -13,11 +14,11 @@
 
 namespace vireth::tool {
 
-int run_cleanup_command(const std::vector<std::string>& arguments) {
-    const ParsedArguments parsed = parse_arguments(arguments, {"--log-dir"}, 1);
-    open_log(parsed);
-    const std::filesystem::path base_dir =
-        std::filesystem::absolute(utf8_to_path(parsed.positional[0]));
+namespace {
+
+int run_cleanup(const BaseDirArguments& arguments) {
+    open_log(arguments.log_dir);
+    const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
     const std::optional<ConfigMap> loaded = load_base_config(base_dir, "cleanup");
     if (!loaded) {
         return 1;
@@ -32,6 +33,14 @@ int run_cleanup_command(const std::vector<std::string>& arguments) {
     }
     std::cout << "result: " << bool_text(left.empty()) << '\n';
     return left.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+CommandRun define_cleanup_command(CLI::App& command) {
+    command.footer("Prints each target as 'removed: PATH' or 'left: PATH', then the result.");
+    const auto arguments = add_base_dir_arguments(command);
+    return [arguments] { return run_cleanup(*arguments); };
 }
 
 }  // namespace vireth::tool

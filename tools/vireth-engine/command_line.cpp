@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <exception>
 #include <iostream>
 
 #include "engine/logger.h"
@@ -7,54 +8,68 @@
 
 namespace vireth::tool {
 
-std::optional<std::string> ParsedArguments::option(const std::string& name) const {
-    const auto found = options.find(name);
-    if (found == options.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+CLI::Option* add_required_argument(CLI::App& command, const std::string& name, std::string& value,
+                                   const std::string& description) {
+    // The name alone says what the value is; CLI11's default "TEXT" would only repeat it.
+    return command.add_option(name, value, description)->required()->type_name("");
 }
 
-ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
-                                const std::set<std::string>& known_options,
-                                std::size_t positional_count) {
-    ParsedArguments parsed;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.rfind("--", 0) == 0) {
-            if (!known_options.count(argument)) {
-                throw UsageError("unknown option " + argument);
-            }
-            if (i + 1 >= arguments.size()) {
-                throw UsageError(argument + " needs a value");
-            }
-            parsed.options[argument] = arguments[++i];
-        } else {
-            parsed.positional.push_back(argument);
-        }
-    }
-    if (parsed.positional.size() != positional_count) {
-        throw UsageError("expected " + std::to_string(positional_count) + " arguments, got " +
-                         std::to_string(parsed.positional.size()));
-    }
-    return parsed;
+std::shared_ptr<const BaseDirArguments> add_base_dir_arguments(CLI::App& command) {
+    auto arguments = std::make_shared<BaseDirArguments>();
+    add_required_argument(command, "BASEDIR", arguments->base_dir,
+                          "the game folder, which holds config.json and the client");
+    add_log_dir_option(command, arguments->log_dir);
+    return arguments;
 }
 
-std::optional<int> seconds_option(const ParsedArguments& parsed, const std::string& name) {
-    const auto text = parsed.option(name);
-    if (!text) {
-        return std::nullopt;
-    }
-    try {
-        std::size_t used = 0;
-        const int seconds = std::stoi(*text, &used);
-        if (used == text->size() && seconds > 0) {
-            return seconds;
+void add_log_dir_option(CLI::App& command, std::string& log_dir) {
+    command
+        .add_option("--log-dir", log_dir,
+                    "write Vireth_Installer.log into DIR (without it, nothing is logged)")
+        ->type_name("DIR");
+}
+
+void add_sha256_option(CLI::App& command, std::string& digest) {
+    command
+        .add_option("--sha256", digest,
+                    "the archive's SHA-256 digest in hexadecimal; a mismatch deletes the file "
+                    "and fails")
+        ->type_name("HEX");
+}
+
+namespace {
+
+// Whole seconds above zero, said in the user's terms rather than CLI11's range of doubles.
+const CLI::Validator POSITIVE_SECONDS(
+    [](std::string& text) -> std::string {
+        try {
+            std::size_t used = 0;
+            if (std::stoi(text, &used) > 0 && used == text.size()) {
+                return {};
+            }
+        } catch (const std::exception&) {
+            // reported below like any other malformed value
         }
-    } catch (const std::exception&) {
-        // reported below like any other malformed value
+        return "needs a positive whole number of seconds, not " + text;
+    },
+    "");
+
+}  // namespace
+
+CLI::Option* add_timeout_option(CLI::App& command, int& seconds, const std::string& description) {
+    return command.add_option("--timeout", seconds, description)
+        ->type_name("S")
+        ->check(POSITIVE_SECONDS);
+}
+
+std::filesystem::path absolute_path(const std::string& argument) {
+    return std::filesystem::absolute(utf8_to_path(argument));
+}
+
+void open_log(const std::string& log_dir) {
+    if (!log_dir.empty()) {
+        setup_logging(utf8_to_path(log_dir));
     }
-    throw UsageError(name + " needs a positive whole number of seconds");
 }
 
 std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
@@ -64,12 +79,6 @@ std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
     } catch (const ConfigError& error) {
         std::cerr << "vireth-engine " << command << ": " << error.what() << '\n';
         return std::nullopt;
-    }
-}
-
-void open_log(const ParsedArguments& parsed) {
-    if (const auto log_dir = parsed.option("--log-dir")) {
-        setup_logging(utf8_to_path(*log_dir));
     }
 }
 

@@ -1,47 +1,49 @@
 #pragma once
-// Argument parsing shared by the vireth-engine subcommands.
+// What the vireth-engine subcommands share: the arguments and options most of them take, and
+// the first steps each of them runs once the command line has been read.
+
+#include <CLI/CLI.hpp>
 
 #include <filesystem>
-
-#include <map>
+#include <memory>
 #include <optional>
-#include <set>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "engine/config_loader.h"
 
 namespace vireth::tool {
 
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// BASEDIR [--log-dir DIR], all that most subcommands take; filled in by the parse.
+struct BaseDirArguments {
+    std::string base_dir;
+    std::string log_dir;
 };
 
-struct ParsedArguments {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;  // "--timeout" -> "30"
+std::shared_ptr<const BaseDirArguments> add_base_dir_arguments(CLI::App& command);
 
-    std::optional<std::string> option(const std::string& name) const;
-};
+// A required positional argument named `name` (BASEDIR, URL, ...), shown so in the usage.
+CLI::Option* add_required_argument(CLI::App& command, const std::string& name, std::string& value,
+                                   const std::string& description);
 
-// Splits arguments into positional ones and "--name VALUE" options. Throws UsageError for an
-// option not in `known_options`, an option without its value, or a wrong positional count.
-ParsedArguments parse_arguments(const std::vector<std::string>& arguments,
-                                const std::set<std::string>& known_options,
-                                std::size_t positional_count);
+// --log-dir DIR, which every subcommand takes.
+void add_log_dir_option(CLI::App& command, std::string& log_dir);
 
-// The option `name` as a positive whole number of seconds; nullopt when it is not given.
-// Throws UsageError for anything else.
-std::optional<int> seconds_option(const ParsedArguments& parsed, const std::string& name);
+// --sha256 HEX: the digest the downloaded archive must have.
+void add_sha256_option(CLI::App& command, std::string& digest);
+
+// --timeout S: a positive whole number of seconds; `seconds` keeps its value when the option is
+// not given (count() of the returned option tells).
+CLI::Option* add_timeout_option(CLI::App& command, int& seconds, const std::string& description);
+
+// An argument as the user wrote it (UTF-8), made absolute against the working directory.
+std::filesystem::path absolute_path(const std::string& argument);
+
+// Opens the installer log in `log_dir` when one was given; otherwise the log stays silent.
+void open_log(const std::string& log_dir);
 
 // config.json of `base_dir` over the defaults; nothing when the file is unusable, after saying
 // why on standard error as "vireth-engine COMMAND: reason".
 std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
                                           const std::string& command);
-
-// Opens the installer log in --log-dir DIR when given; otherwise the log stays silent.
-void open_log(const ParsedArguments& parsed);
 
 }  // namespace vireth::tool

@@ -1,34 +1,66 @@
 // vireth-engine download URL DEST [--sha256 HEX] [--timeout S] [--log-dir DIR]
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "command_line.h"
+#include "commands.h"
 #include "engine/downloader.h"
-#include "engine/utf8.h"
 #include "interrupt.h"
+#include "progress_line.h"
 #include "progress_report.h"
 
 namespace vireth::tool {
 
-int run_download(const std::vector<std::string>& arguments) {
-    const ParsedArguments parsed =
-        parse_arguments(arguments, {"--sha256", "--timeout", "--log-dir"}, 2);
-    const int timeout = seconds_option(parsed, "--timeout").value_or(DEFAULT_TIMEOUT_SECONDS);
-    open_log(parsed);
-    const std::filesystem::path dest =
-        std::filesystem::absolute(utf8_to_path(parsed.positional[1]));
+namespace {
+
+struct DownloadArguments {
+    std::string url;
+    std::string dest;
+    std::string sha256;
+    int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
+    std::string log_dir;
+};
+
+int run_download(const DownloadArguments& arguments) {
+    open_log(arguments.log_dir);
+    const std::filesystem::path dest = absolute_path(arguments.dest);
     ProgressReport report;
-    const bool result =
-        download_file(parsed.positional[0], dest, report.callback(), DEFAULT_CHUNK_SIZE, timeout,
-                      parsed.option("--sha256").value_or(""), stop_on_interrupt());
+    const ProgressCallback counted = report.callback();
+    ProgressLine line;
+    line.begin("Downloading", ProgressUnit::BYTES);
+    const bool result = download_file(
+        arguments.url, dest,
+        [&](std::int64_t current, std::int64_t total) {
+            counted(current, total);
+            line.update(current, total);
+        },
+        DEFAULT_CHUNK_SIZE, arguments.timeout_seconds, arguments.sha256, stop_on_interrupt());
+    line.end();
     if (interrupted()) {
         std::error_code ignored;
         std::filesystem::remove(dest, ignored);  // half a file is of no use to anyone
     }
     return report.finish(result);
+}
+
+}  // namespace
+
+CommandRun define_download_command(CLI::App& command) {
+    command.footer("Prints the result, how many progress reports arrived and the last one.");
+    auto arguments = std::make_shared<DownloadArguments>();
+    add_required_argument(command, "URL", arguments->url, "the HTTPS address to download");
+    add_required_argument(command, "DEST", arguments->dest, "the file to write");
+    add_sha256_option(command, arguments->sha256);
+    add_timeout_option(command, arguments->timeout_seconds,
+                       "give up when connecting, or any single wait for data, takes longer than "
+                       "S seconds (default " +
+                           std::to_string(DEFAULT_TIMEOUT_SECONDS) + ")");
+    add_log_dir_option(command, arguments->log_dir);
+    return [arguments] { return run_download(*arguments); };
 }
 
 }  // namespace vireth::tool

@@ -3,16 +3,17 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "commands.h"
 #include "engine/system_checks.h"
 #include "engine/utf8.h"
 
 namespace vireth::tool {
 
-int run_find_game_command(const std::vector<std::string>& arguments) {
-    const ParsedArguments parsed = parse_arguments(arguments, {"--log-dir"}, 1);
-    open_log(parsed);
-    const std::filesystem::path base_dir =
-        std::filesystem::absolute(utf8_to_path(parsed.positional[0]));
+namespace {
+
+int run_find_game(const BaseDirArguments& arguments) {
+    open_log(arguments.log_dir);
+    const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
     const GameExecutable game = find_game_executable(base_dir);
     if (!game.error.empty()) {
         std::cerr << "vireth-engine find-game: " << game.error << '\n';
@@ -22,6 +23,14 @@ int run_find_game_command(const std::vector<std::string>& arguments) {
     }
     std::cout << path_to_utf8(game.path) << '\n';
     return 0;
+}
+
+}  // namespace
+
+CommandRun define_find_game_command(CLI::App& command) {
+    command.footer("Exit code 1, and nothing printed, when there is no game executable.");
+    const auto arguments = add_base_dir_arguments(command);
+    return [arguments] { return run_find_game(*arguments); };
 }
 
 }  // namespace vireth::tool

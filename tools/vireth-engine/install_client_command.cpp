@@ -2,25 +2,41 @@
 // archive, unpacks it into a staging folder, verifies main.exe there, moves the client into
 // BASEDIR and deletes the archive. A failure or Ctrl-C leaves BASEDIR as it was.
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <string>
 
 #include "command_line.h"
+#include "commands.h"
 #include "engine/client_setup.h"
 #include "engine/logger.h"
-#include "engine/utf8.h"
 #include "interrupt.h"
+#include "progress_line.h"
 
 namespace vireth::tool {
 
-int run_install_client_command(const std::vector<std::string>& arguments) {
-    const ParsedArguments parsed = parse_arguments(arguments, {"--sha256", "--log-dir"}, 2);
-    open_log(parsed);
-    const std::filesystem::path base_dir =
-        std::filesystem::absolute(utf8_to_path(parsed.positional[1]));
-    const Outcome outcome =
-        client_setup::install_client(parsed.positional[0], base_dir, {}, {},
-                                     parsed.option("--sha256").value_or(""), stop_on_interrupt());
+namespace {
+
+struct InstallClientArguments {
+    std::string url;
+    std::string base_dir;
+    std::string sha256;
+    std::string log_dir;
+};
+
+int run_install_client(const InstallClientArguments& arguments) {
+    open_log(arguments.log_dir);
+    const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
+    ProgressLine line;
+    line.begin("Downloading the client", ProgressUnit::BYTES);
+    const Outcome outcome = client_setup::install_client(
+        arguments.url, base_dir,
+        [&](std::int64_t current, std::int64_t total) { line.update(current, total); },
+        line.stage("Extracting the client", ProgressUnit::FILES), arguments.sha256,
+        stop_on_interrupt());
+    line.end();
     if (interrupted()) {
         client_setup::cleanup_client_zip(base_dir);  // the partial archive of a stopped download
     }
@@ -29,6 +45,22 @@ int run_install_client_command(const std::vector<std::string>& arguments) {
         std::cout << "error: " << outcome.error << '\n';
     }
     return outcome.success ? 0 : 1;
+}
+
+}  // namespace
+
+CommandRun define_install_client_command(CLI::App& command) {
+    command.footer(
+        "Downloads the client archive, unpacks it into a staging folder, checks main.exe there, "
+        "moves the client into BASEDIR and deletes the archive. A failure or Ctrl-C leaves "
+        "BASEDIR as it was.");
+    auto arguments = std::make_shared<InstallClientArguments>();
+    add_required_argument(command, "URL", arguments->url,
+                          "the HTTPS address of the client archive");
+    add_required_argument(command, "BASEDIR", arguments->base_dir, "the game folder");
+    add_sha256_option(command, arguments->sha256);
+    add_log_dir_option(command, arguments->log_dir);
+    return [arguments] { return run_install_client(*arguments); };
 }
 
 }  // namespace vireth::tool

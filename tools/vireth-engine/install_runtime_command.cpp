@@ -2,41 +2,85 @@
 // sequence's step for one runtime, with BASEDIR/config.json as the installer reads it:
 // download, extract into its folder, run its batch file, clean up.
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <string>
 
 #include "command_line.h"
+#include "commands.h"
 #include "engine/cleanup.h"
 #include "engine/logger.h"
 #include "engine/runtime_install.h"
-#include "engine/utf8.h"
 #include "interrupt.h"
+#include "progress_line.h"
 
 namespace vireth::tool {
 
-int run_install_runtime_command(const std::vector<std::string>& arguments) {
-    const ParsedArguments parsed = parse_arguments(arguments, {"--log-dir"}, 2);
-    const RuntimeComponent* component = find_runtime_component(parsed.positional[0]);
-    if (!component) {
-        throw UsageError("the runtime is vcredist or directx, not " + parsed.positional[0]);
-    }
-    open_log(parsed);
-    const std::filesystem::path base_dir =
-        std::filesystem::absolute(utf8_to_path(parsed.positional[1]));
+namespace {
+
+struct InstallRuntimeArguments {
+    std::string runtime;  // a name find_runtime_component knows; the parse checks it
+    std::string base_dir;
+    std::string log_dir;
+};
+
+int run_install_runtime(const InstallRuntimeArguments& arguments) {
+    const RuntimeComponent& component = *find_runtime_component(arguments.runtime);
+    open_log(arguments.log_dir);
+    const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
     const std::optional<ConfigMap> config = load_base_config(base_dir, "install-runtime");
     if (!config) {
         return 1;
     }
-    const Outcome outcome = install_runtime(*component, base_dir, *config, {}, stop_on_interrupt());
+    ProgressLine line;
+    RuntimeInstallReport report;
+    report.stage_begins = [&line](RuntimeStage stage, const std::string& status_text) {
+        line.begin(status_text,
+                   stage == RuntimeStage::DOWNLOADING ? ProgressUnit::BYTES : ProgressUnit::FILES);
+    };
+    report.progress = [&line](std::int64_t current, std::int64_t total) {
+        line.update(current, total);
+    };
+    const Outcome outcome =
+        install_runtime(component, base_dir, *config, report, stop_on_interrupt());
+    line.end();
     if (interrupted()) {
         // The archive and folder of the stopped step, unless its batch file still runs.
-        cleanup::cleanup_runtime(base_dir, *config, *component);
+        cleanup::cleanup_runtime(base_dir, *config, component);
     }
     std::cout << "result: " << bool_text(outcome.success) << '\n';
     if (!outcome.success) {
         std::cout << "error: " << outcome.error << '\n';
     }
     return outcome.success ? 0 : 1;
+}
+
+// Accepts the runtimes the engine knows by name.
+const CLI::Validator RUNTIME_NAME(
+    [](std::string& name) -> std::string {
+        if (find_runtime_component(name)) {
+            return {};
+        }
+        return "the runtime is vcredist or directx, not " + name;
+    },
+    "");
+
+}  // namespace
+
+CommandRun define_install_runtime_command(CLI::App& command) {
+    command.footer(
+        "Downloads the runtime's archive, extracts it into its folder, runs its batch file and "
+        "cleans up, reading BASEDIR/config.json as the installer does. A batch file that is "
+        "already running when Ctrl-C arrives is not ended.");
+    auto arguments = std::make_shared<InstallRuntimeArguments>();
+    add_required_argument(command, "RUNTIME", arguments->runtime, "vcredist or directx")
+        ->check(RUNTIME_NAME);
+    add_required_argument(command, "BASEDIR", arguments->base_dir,
+                          "the game folder, which holds config.json");
+    add_log_dir_option(command, arguments->log_dir);
+    return [arguments] { return run_install_runtime(*arguments); };
 }
 
 }  // namespace vireth::tool

@@ -5,20 +5,28 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "commands.h"
 #include "engine/installer_runner.h"
 #include "engine/logger.h"
-#include "engine/utf8.h"
 
 namespace vireth::tool {
 
-int run_launch_command(const std::vector<std::string>& arguments) {
-    const ParsedArguments parsed = parse_arguments(arguments, {"--log-dir"}, 1);
-    open_log(parsed);
-    const std::filesystem::path base_dir =
-        std::filesystem::absolute(utf8_to_path(parsed.positional[0]));
+namespace {
+
+int run_launch(const BaseDirArguments& arguments) {
+    open_log(arguments.log_dir);
+    const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
     const bool launched = launch_game(base_dir);
     std::cout << "result: " << bool_text(launched) << '\n';
     return launched ? 0 : 1;
+}
+
+}  // namespace
+
+CommandRun define_launch_command(CLI::App& command) {
+    command.footer("The game runs on after this command has ended.");
+    const auto arguments = add_base_dir_arguments(command);
+    return [arguments] { return run_launch(*arguments); };
 }
 
 }  // namespace vireth::tool
