@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Window benchmarks, on the offscreen platform:
 #  1. start to first paint of the installer's window against a bare Qt window of the same size
-#     started the same way (hyperfine, medians, ratio);
+#     started the same way, and against that window showing one line of text (hyperfine, medians,
+#     ratios);
 #  2. progress delivery during a 1 GiB download from the local HTTPS server: every report
 #     reaches the window, and how long after its emission the last one is handled.
 #
@@ -22,13 +23,15 @@ trap 'rm -rf "$work"' EXIT
 cp "$bin/first-paint-bench" "$work/"
 echo '{"require_admin": false}' >"$work/config.json"
 hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/first_paint.json" \
-    "$work/first-paint-bench" "$work/first-paint-bench --bare"
+    "$work/first-paint-bench" "$work/first-paint-bench --bare" \
+    "$work/first-paint-bench --bare-text"
 python3 - "$work/first_paint.json" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
-window, bare = (r["median"] for r in results)
-print("median to first paint: installer %.1f ms, bare window %.1f ms, ratio %.2f"
-      % (window * 1000, bare * 1000, window / bare))
+window, bare, bare_text = (r["median"] for r in results)
+print("median to first paint: installer %.1f ms, bare window %.1f ms (ratio %.2f), "
+      "bare window with one line of text %.1f ms (ratio %.2f)"
+      % (window * 1000, bare * 1000, window / bare, bare_text * 1000, window / bare_text))
 PY
 
 # A 1 GiB body from the test server (generated on the fly, length announced).

@@ -1,9 +1,12 @@
 // Start to first paint: runs the installer's own start-up (process preparation, log, configuration,
 // application object, window) or, with --bare, a plain widget of the same size started the same
-// way, and exits at the window's first paint. Timed from outside with hyperfine.
+// way, and exits at the window's first paint. With --bare-text the plain widget also shows one line
+// of text in the default font: the fixed price of drawing any text at all (starting fontconfig,
+// loading a face, shaping), which the bare widget never pays. Timed from outside with hyperfine.
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QWidget>
 
 #include <cstring>
@@ -32,7 +35,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool bare = argc > 1 && std::strcmp(argv[1], "--bare") == 0;
+    const bool bare_text = argc > 1 && std::strcmp(argv[1], "--bare-text") == 0;
+    const bool bare = bare_text || (argc > 1 && std::strcmp(argv[1], "--bare") == 0);
     vireth::prepare_process();
     vireth::remember_arguments(argc, argv);
     QApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
@@ -41,6 +45,10 @@ int main(int argc, char** argv) {
         QApplication application(vireth::remembered_argc(), vireth::remembered_argv());
         QWidget window;
         window.setFixedSize(500, 680);
+        if (bare_text) {
+            auto* line = new QLabel(QStringLiteral("Checking system requirements..."), &window);
+            line->move(20, 20);
+        }
         application.installEventFilter(&filter);
         window.show();
         return QApplication::exec();
