@@ -1,12 +1,9 @@
-// POSIX side of the platform layer. On Linux, Wine plays the part of Windows.
+// POSIX side of the platform layer. On Linux, Wine plays the part of Windows. The display probe
+// lives in display_posix.cpp; starting and waiting for children in posix_process.cpp.
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,18 +11,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <system_error>
 #include <thread>
 
 #include "platform/ascii_case.h"
 #include "platform/platform.h"
+#include "platform/posix_process.h"
 #include "platform/reg_export.h"
-
-extern char** environ;
 
 namespace vireth::platform {
 
@@ -123,205 +117,24 @@ std::vector<std::string> split_command_line(std::string_view text) {
 }  // namespace vireth::platform
 
 // ---------------------------------------------------------------------------------------------
-// The display, asked before the toolkit is, since the toolkit aborts the process without one.
-
-namespace vireth::platform {
-
-namespace {
-
-std::string environment_text(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-struct LibraryCloser {
-    void operator()(void* library) const { ::dlclose(library); }
-};
-using UniqueLibrary = std::unique_ptr<void, LibraryCloser>;
-
-class UniqueDescriptor {
-public:
-    explicit UniqueDescriptor(int descriptor) : _descriptor(descriptor) {}
-    ~UniqueDescriptor() {
-        if (_descriptor >= 0) {
-            ::close(_descriptor);
-        }
-    }
-    UniqueDescriptor(const UniqueDescriptor&) = delete;
-    UniqueDescriptor& operator=(const UniqueDescriptor&) = delete;
-    int get() const { return _descriptor; }
-
-private:
-    int _descriptor;
-};
-
-// libxcb's words for why a connection failed (xcb_connection_has_error).
-std::string xcb_failure_text(int error) {
-    switch (error) {
-        case 1:  // XCB_CONN_ERROR
-            return "is not running or refused the connection (is this user allowed to use it? "
-                   "XAUTHORITY, xhost)";
-        case 5:  // XCB_CONN_CLOSED_PARSE_ERR
-            return "is not a valid display name";
-        case 6:  // XCB_CONN_CLOSED_INVALID_SCREEN
-            return "has no such screen";
-        default:
-            return "refused the connection (xcb error " + std::to_string(error) + ")";
-    }
-}
-
-// The toolkit's X11 plugin connects through libxcb, so the same library answers here. It is
-// loaded only for this question: where it is missing, the plugin could not load either.
-std::string x11_problem() {
-    const std::string display = environment_text("DISPLAY");
-    if (display.empty()) {
-        return "DISPLAY is not set";
-    }
-    UniqueLibrary xcb(::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL));
-    if (!xcb) {
-        const char* error = ::dlerror();
-        return std::string("the X11 client library cannot be loaded: ") +
-               (error ? error : "libxcb.so.1");
-    }
-    using Connect = void* (*)(const char*, int*);
-    using HasError = int (*)(void*);
-    using Disconnect = void (*)(void*);
-    const auto connect = reinterpret_cast<Connect>(::dlsym(xcb.get(), "xcb_connect"));
-    const auto has_error =
-        reinterpret_cast<HasError>(::dlsym(xcb.get(), "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb.get(), "xcb_disconnect"));
-    if (!connect || !has_error || !disconnect) {
-        return "the X11 client library libxcb.so.1 lacks xcb_connect";
-    }
-    // Like the toolkit: the display named by DISPLAY, authorised through XAUTHORITY.
-    void* connection = connect(nullptr, nullptr);
-    const int error = has_error(connection);
-    disconnect(connection);  // also frees a connection that failed
-    return error == 0 ? std::string()
-                      : "the X server at DISPLAY=" + display + " " + xcb_failure_text(error);
-}
-
-// A Wayland compositor listens on a local socket; one that accepts a connection is there.
-std::string wayland_problem() {
-    std::string name = environment_text("WAYLAND_DISPLAY");
-    if (name.empty()) {
-        name = "wayland-0";  // libwayland's own default
-    }
-    std::string socket_path = name;
-    if (name.front() != '/') {
-        const std::string runtime_dir = environment_text("XDG_RUNTIME_DIR");
-        if (runtime_dir.empty()) {
-            return "WAYLAND_DISPLAY=" + name + " needs XDG_RUNTIME_DIR, which is not set";
-        }
-        socket_path = runtime_dir + "/" + name;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socket_path.size() >= sizeof address.sun_path) {
-        return "the Wayland socket path " + socket_path + " is too long";
-    }
-    socket_path.copy(address.sun_path, socket_path.size());
-    const UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.get() < 0 ||
-        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return "no Wayland compositor answers at " + socket_path + " (" + std::strerror(errno) +
-               ")";
-    }
-    return {};
-}
-
-// The platform plugins the toolkit will try, in its order, without their options.
-std::vector<std::string> toolkit_platform_candidates() {
-    std::vector<std::string> candidates;
-    const std::string requested = environment_text("QT_QPA_PLATFORM");
-    if (!requested.empty()) {
-        std::size_t start = 0;
-        while (start <= requested.size()) {
-            std::size_t end = requested.find(';', start);
-            if (end == std::string::npos) {
-                end = requested.size();
-            }
-            const std::string entry = requested.substr(start, end - start);
-            if (!entry.empty()) {
-                candidates.push_back(entry.substr(0, entry.find(':')));
-            }
-            start = end + 1;
-        }
-        return candidates;
-    }
-    if (!environment_text("DISPLAY").empty()) {
-        candidates.emplace_back("xcb");
-    }
-    if (!environment_text("WAYLAND_DISPLAY").empty() ||
-        environment_text("XDG_SESSION_TYPE") == "wayland") {
-        candidates.emplace_back("wayland");
-    }
-    return candidates;
-}
-
-}  // namespace
-
-GraphicalSession probe_graphical_session() {
-    const std::vector<std::string> candidates = toolkit_platform_candidates();
-    if (candidates.empty()) {
-        return {false, false, "neither DISPLAY nor WAYLAND_DISPLAY is set"};
-    }
-    std::string problems;
-    bool wayland_answered = false;
-    for (const std::string& candidate : candidates) {
-        std::string problem;
-        if (candidate.rfind("xcb", 0) == 0) {
-            problem = x11_problem();
-            if (problem.empty()) {
-                return {true, false, {}};
-            }
-        } else if (candidate.rfind("wayland", 0) == 0) {
-            problem = wayland_problem();
-            wayland_answered = wayland_answered || problem.empty();
-        } else {
-            return {true, false, {}};  // offscreen, minimal, vnc, eglfs: no display server
-        }
-        if (!problem.empty()) {
-            problems += (problems.empty() ? "" : "; ") + problem;
-        }
-    }
-    if (wayland_answered) {
-        return {true, true, {}};
-    }
-    return {false, false, problems};
-}
-
-bool graphical_session_available() {
-    return probe_graphical_session().usable;
-}
-
-}  // namespace vireth::platform
-
-// ---------------------------------------------------------------------------------------------
 // Wine as this system's Windows.
 
 namespace vireth::platform {
 
 namespace {
 
-std::optional<std::filesystem::path> find_on_path(std::string_view program) {
-    const std::string path_list = environment_text("PATH");
-    std::size_t start = 0;
-    while (start <= path_list.size()) {
-        std::size_t end = path_list.find(':', start);
-        if (end == std::string::npos) {
-            end = path_list.size();
-        }
-        const std::string folder = path_list.substr(start, end - start);
-        const std::filesystem::path candidate =
-            std::filesystem::path(folder.empty() ? "." : folder) / program;
-        if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) {
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
-}
+using posix::environment_text;
+using posix::errno_text;
+using posix::find_on_path;
+using posix::is_permission_error;
+using posix::kill_and_reap;
+using posix::read_whole;
+using posix::ScratchFolder;
+using posix::spawn;
+using posix::SpawnRequest;
+using posix::start_in_new_session;
+using posix::wait_for_child;
+using posix::WaitOutcome;
 
 std::filesystem::path wine_prefix() {
     const std::string configured = environment_text("WINEPREFIX");
@@ -409,136 +222,6 @@ std::optional<std::string> windows_path_of(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
-std::string errno_text(int error) {
-    return std::strerror(error);
-}
-
-bool is_permission_error(int error) {
-    return error == EACCES || error == EPERM;
-}
-
-// argv for exec: the strings stay owned by `arguments`.
-std::vector<char*> argv_of(std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    return argv;
-}
-
-struct SpawnRequest {
-    std::vector<std::string> arguments;          // program path first
-    std::filesystem::path working_dir;           // empty: this process's
-    std::vector<std::string> extra_environment;  // NAME=VALUE, added to this process's
-    std::filesystem::path stdout_path = "/dev/null";
-    std::filesystem::path stderr_path = "/dev/null";
-};
-
-// Starts a child and returns its process id, or the errno of the failure as a negative number.
-pid_t spawn(SpawnRequest request) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, request.stdout_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, request.stderr_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!request.working_dir.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
-    }
-    std::vector<char*> argv = argv_of(request.arguments);
-    // An added setting replaces one of the same name rather than standing beside it.
-    const auto is_replaced = [&request](std::string_view inherited) {
-        for (const std::string& setting : request.extra_environment) {
-            const std::string_view name =
-                std::string_view(setting).substr(0, setting.find('=') + 1);
-            if (inherited.substr(0, name.size()) == name) {
-                return true;
-            }
-        }
-        return false;
-    };
-    std::vector<char*> envp;
-    for (char** variable = environ; *variable; ++variable) {
-        if (!is_replaced(*variable)) {
-            envp.push_back(*variable);
-        }
-    }
-    for (std::string& setting : request.extra_environment) {
-        envp.push_back(setting.data());
-    }
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -error;
-}
-
-// How waiting for a child ended: with the child, at the deadline, on a stop, or in failure.
-struct WaitOutcome {
-    bool ended = false;
-    bool stopped = false;  // not ended: a stop rather than the deadline
-    int status = 0;        // when ended: waitpid's status
-    int wait_error = 0;    // when ended: waitpid's errno if the wait itself failed
-};
-
-WaitOutcome wait_for_child(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline,
-                           const StopRequested& stop_requested) {
-    using namespace std::chrono_literals;
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            return {true, false, status, 0};
-        }
-        if (done < 0 && errno != EINTR) {
-            return {true, false, 0, errno};
-        }
-        if (stop_requested && stop_requested()) {
-            return {false, true, 0, 0};
-        }
-        if (deadline && std::chrono::steady_clock::now() >= *deadline) {
-            return {false, false, 0, 0};
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
-void kill_and_reap(pid_t pid) {
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-// A private folder for the files a child writes, removed with the object.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vireth-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        }
-        _path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
-
-std::string read_whole(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), {}};
-}
-
 // The message a Wine tool printed for its failure: its "reg: ..." line, else its last line.
 std::string tool_message(const std::string& output) {
     std::string last;
@@ -561,58 +244,6 @@ std::string tool_message(const std::string& output) {
         start = end + 1;
     }
     return last;
-}
-
-// Runs a child after fork in a new session, not waited for beyond the intermediate process, so
-// that it never lingers as a zombie of ours. Returns 0 or the errno of the failure.
-int start_in_new_session(std::vector<std::string> arguments,
-                         const std::filesystem::path& working_dir) {
-    std::vector<char*> argv = argv_of(arguments);
-    const std::string folder = working_dir.string();
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        return errno;
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const int error = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        return error;
-    }
-    if (child == 0) {
-        // Only async-signal-safe calls from here on: the parent may have other threads.
-        ::setsid();
-        const pid_t grandchild = ::fork();
-        if (grandchild != 0) {
-            int error = errno;
-            if (grandchild < 0) {
-                [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
-            }
-            ::_exit(0);
-        }
-        const int null_device = ::open("/dev/null", O_RDWR);
-        int error = 0;
-        if (null_device < 0 || ::dup2(null_device, 0) < 0 || ::dup2(null_device, 1) < 0 ||
-            ::dup2(null_device, 2) < 0) {
-            error = errno;
-        } else if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-            error = errno;
-        } else {
-            ::execve(argv[0], argv.data(), environ);
-            error = errno;
-        }
-        [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
-        ::_exit(127);
-    }
-    ::close(report[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    int error = 0;
-    const ssize_t count = ::read(report[0], &error, sizeof error);
-    ::close(report[0]);
-    return count == sizeof error ? error : 0;
 }
 
 std::string machine_name_for_windows(std::string machine) {

@@ -1,0 +1,72 @@
+// Environment, children and scratch folders for the POSIX side of the platform layer: shared by
+// its source files, not part of the platform's interface.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vireth::platform::posix {
+
+// The value of an environment variable, empty when it is not set.
+std::string environment_text(const char* name);
+
+// The first executable `program` in the folders of PATH.
+std::optional<std::filesystem::path> find_on_path(std::string_view program);
+
+std::string errno_text(int error);
+
+bool is_permission_error(int error);
+
+struct SpawnRequest {
+    std::vector<std::string> arguments;          // program path first
+    std::filesystem::path working_dir;           // empty: this process's
+    std::vector<std::string> extra_environment;  // NAME=VALUE, added to this process's
+    std::filesystem::path stdout_path = "/dev/null";
+    std::filesystem::path stderr_path = "/dev/null";
+};
+
+// Starts a child and returns its process id, or the errno of the failure as a negative number.
+pid_t spawn(SpawnRequest request);
+
+// How waiting for a child ended: with the child, at the deadline, on a stop, or in failure.
+struct WaitOutcome {
+    bool ended = false;
+    bool stopped = false;  // not ended: a stop rather than the deadline
+    int status = 0;        // when ended: waitpid's status
+    int wait_error = 0;    // when ended: waitpid's errno if the wait itself failed
+};
+
+WaitOutcome wait_for_child(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline,
+                           const StopRequested& stop_requested);
+
+void kill_and_reap(pid_t pid);
+
+// A private folder for the files a child writes, removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+};
+
+std::string read_whole(const std::filesystem::path& path);
+
+// Runs a child after fork in a new session, not waited for beyond the intermediate process, so
+// that it never lingers as a zombie of ours. Returns 0 or the errno of the failure.
+int start_in_new_session(std::vector<std::string> arguments,
+                         const std::filesystem::path& working_dir);
+
+}  // namespace vireth::platform::posix
