@@ -24,6 +24,7 @@
 #include "ui/components/password_dialog.h"
 #include "ui/components/success_panel.h"
 #include "ui/components/test_overrides_panel.h"
+#include "ui/components/title_bar.h"
 #include "ui/icon_loader.h"
 #include "ui/resources/styles.h"
 #include "ui/test_overrides.h"
@@ -34,7 +35,6 @@ namespace {
 
 constexpr int WINDOW_WIDTH = 500;
 constexpr int WINDOW_HEIGHT = 680;
-constexpr int TITLE_BAR_HEIGHT = 40;
 constexpr int DRAG_BAND_HEIGHT = 50;
 constexpr int CONTENT_WIDTH = 470;
 constexpr int CONTENT_TOP_SPACING = 17;
@@ -110,7 +110,11 @@ void InstallerWindow::setup_ui() {
     auto* central_layout = new QVBoxLayout(central);
     central_layout->setContentsMargins(0, 0, 0, 0);
     central_layout->setSpacing(0);
-    central_layout->addWidget(_create_title_bar());
+    auto* title_bar = new TitleBar(_test_overrides_enabled, this);
+    connect(title_bar, &TitleBar::close_requested, this, &QWidget::close);
+    connect(title_bar, &TitleBar::developer_requested, this,
+            &InstallerWindow::_show_test_overrides);
+    central_layout->addWidget(title_bar);
 
     auto* content_container = new QWidget(central);
     content_container->setObjectName("contentContainer");
@@ -135,57 +139,6 @@ void InstallerWindow::setup_ui() {
     _logger->info("Progress bar visible: {}", bool_text(_progress_bar->isVisible()));
     update();
     repaint();
-}
-
-QWidget* InstallerWindow::_create_title_bar() {
-    auto* title_bar = new QWidget(this);
-    title_bar->setObjectName("titleBar");
-    title_bar->setFixedHeight(TITLE_BAR_HEIGHT);
-    title_bar->setStyleSheet(
-        "QWidget { background-color: rgba(0, 0, 0, 0.3); "
-        "border-bottom: 1px solid rgba(255, 255, 255, 0.1); }");
-    auto* layout = new QHBoxLayout(title_bar);
-    layout->setContentsMargins(16, 0, 8, 0);
-    layout->setSpacing(8);
-
-    auto* title = new QLabel("Vireth Installer", title_bar);
-    title->setObjectName("titleLabel");
-    title->setFont(font_with(title, 11, QFont::Medium));
-    title->setStyleSheet(
-        vireth::themed("color: {text_primary}; background: transparent; border: none;"));
-    layout->addWidget(title);
-    layout->addStretch();
-
-    if (_test_overrides_enabled) {
-        auto* developer_button = new QPushButton(title_bar);
-        developer_button->setObjectName("developerButton");
-        developer_button->setFixedSize(32, 32);
-        const QIcon heart = load_icon(Icons::FAVORITE, 20, vireth::color_text("red_500"));
-        developer_button->setIcon(heart);
-        const auto sizes = heart.availableSizes();
-        developer_button->setIconSize(sizes.isEmpty() ? QSize(20, 20) : sizes.first());
-        developer_button->setToolTip("Test Overrides (Developer)");
-        developer_button->setStyleSheet(
-            "QPushButton { background-color: transparent; border-radius: 16px; border: none; }"
-            "QPushButton:hover { background-color: rgba(239, 68, 68, 0.2); }");
-        connect(developer_button, &QPushButton::clicked, this,
-                &InstallerWindow::_show_test_overrides);
-        layout->addWidget(developer_button);
-    }
-
-    auto* close_button = new ModernButton(QStringLiteral("✕"), "destructive", title_bar);
-    close_button->setObjectName("closeButton");
-    close_button->setFixedSize(32, 32);
-    // The general button rule gives every button room for a line of text and its padding; the
-    // square close button takes exactly its 32 pixels instead.
-    close_button->setStyleSheet(vireth::themed(
-        "ModernButton { background-color: transparent; border-radius: 4px; font-size: 16px; "
-        "font-weight: bold; padding: 0px; margin: 0px; min-height: 32px; max-height: 32px; "
-        "border: none; }"
-        "ModernButton:hover { background-color: {error}; }"));
-    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
-    layout->addWidget(close_button);
-    return title_bar;
 }
 
 QWidget* InstallerWindow::_create_content_widget() {

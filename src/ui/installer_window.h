@@ -77,7 +77,6 @@ private slots:
 
 private:
     void setup_ui();
-    QWidget* _create_title_bar();
     QWidget* _create_content_widget();
     QWidget* _create_install_buttons();
     void _center_on_screen();
