@@ -18,6 +18,7 @@
 #include "ui/components/check_card.h"
 #include "ui/components/download_stats.h"
 #include "ui/components/glass_card.h"
+#include "ui/components/install_buttons.h"
 #include "ui/components/message_box.h"
 #include "ui/components/modern_button.h"
 #include "ui/components/modern_progress.h"
@@ -39,7 +40,6 @@ constexpr int DRAG_BAND_HEIGHT = 50;
 constexpr int CONTENT_WIDTH = 470;
 constexpr int CONTENT_TOP_SPACING = 17;
 constexpr int CONTENT_SPACING = 8;
-constexpr int BUTTON_ROW_SPACING = 8;
 
 constexpr const char* STATUS_STYLE = "color: {text_muted}; padding: 6px 0;";
 constexpr const char* ARCHITECTURE_ERROR_STYLE = "color: {error_text}; font-weight: bold;";
@@ -128,14 +128,14 @@ void InstallerWindow::setup_ui() {
 
     setAttribute(Qt::WA_OpaquePaintEvent);
     _requirements_card->show();
-    _install_buttons_widget->show();
+    _install_buttons->show();
     _progress_bar->show();
     _download_stats->show();
     _status_label->show();
 
     _logger->info("UI Setup complete - Requirements card visible: {}",
                   bool_text(_requirements_card->isVisible()));
-    _logger->info("Install buttons visible: {}", bool_text(_install_buttons_widget->isVisible()));
+    _logger->info("Install buttons visible: {}", bool_text(_install_buttons->isVisible()));
     _logger->info("Progress bar visible: {}", bool_text(_progress_bar->isVisible()));
     update();
     repaint();
@@ -204,56 +204,17 @@ QWidget* InstallerWindow::_create_content_widget() {
 }
 
 QWidget* InstallerWindow::_create_install_buttons() {
-    _install_buttons_widget = new QWidget(this);
-    _install_buttons_widget->setObjectName("buttonContainer");
-    _install_buttons_widget->setMinimumHeight(130);
-    auto* layout = new QVBoxLayout(_install_buttons_widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(BUTTON_ROW_SPACING);
-
-    auto* first_row = new QHBoxLayout();
-    _auto_install_btn =
-        new ModernButton(QStringLiteral("⚡ Auto Install All"), "primary", _install_buttons_widget);
-    first_row->addWidget(_auto_install_btn);
-    layout->addLayout(first_row);
-
-    auto* second_row = new QHBoxLayout();
-    second_row->setSpacing(12);
-    _install_vc_btn = new ModernButton("Install VC++", "warning", _install_buttons_widget);
-    _install_dx_btn = new ModernButton("Install DirectX", "warning", _install_buttons_widget);
-    second_row->addWidget(_install_vc_btn);
-    second_row->addWidget(_install_dx_btn);
-    layout->addLayout(second_row);
-
-    auto* third_row = new QHBoxLayout();
-    third_row->setSpacing(12);
-    _download_client_btn =
-        new ModernButton("Download Game Client", "secondary", _install_buttons_widget);
-    _download_client_btn->setFixedHeight(44);
-    _exit_btn = new ModernButton("Exit", "destructive", _install_buttons_widget);
-    _exit_btn->setFixedHeight(44);
-    third_row->addWidget(_download_client_btn, 1);
-    third_row->addWidget(_exit_btn, 1);
-    layout->addLayout(third_row);
-    // Fewer rows than the area's minimum height leaves room below them, not between them.
-    layout->addStretch();
-
-    const std::pair<ModernButton*, const char*> names[] = {
-        {_auto_install_btn, "autoInstallButton"},
-        {_install_vc_btn, "installVcButton"},
-        {_install_dx_btn, "installDxButton"},
-        {_download_client_btn, "downloadClientButton"},
-        {_exit_btn, "exitButton"}};
-    for (const auto& [button, name] : names) {
-        button->setObjectName(name);
-    }
-    connect(_auto_install_btn, &QPushButton::clicked, this, &InstallerWindow::on_auto_install);
-    connect(_install_vc_btn, &QPushButton::clicked, this, &InstallerWindow::on_install_vcredist);
-    connect(_install_dx_btn, &QPushButton::clicked, this, &InstallerWindow::on_install_directx);
-    connect(_download_client_btn, &QPushButton::clicked, this,
+    _install_buttons = new InstallButtons(this);
+    connect(_install_buttons, &InstallButtons::auto_install_clicked, this,
+            &InstallerWindow::on_auto_install);
+    connect(_install_buttons, &InstallButtons::install_vcredist_clicked, this,
+            &InstallerWindow::on_install_vcredist);
+    connect(_install_buttons, &InstallButtons::install_directx_clicked, this,
+            &InstallerWindow::on_install_directx);
+    connect(_install_buttons, &InstallButtons::download_client_clicked, this,
             &InstallerWindow::on_download_client);
-    connect(_exit_btn, &QPushButton::clicked, this, &InstallerWindow::on_exit);
-    return _install_buttons_widget;
+    connect(_install_buttons, &InstallButtons::exit_clicked, this, &InstallerWindow::on_exit);
+    return _install_buttons;
 }
 
 void InstallerWindow::_center_on_screen() {
@@ -315,8 +276,8 @@ void InstallerWindow::run_initial_checks() {
     _adopt_worker(check_worker);
     _pending_checks.emplace_back(check_worker);
     // An install started now would act on results about to be replaced.
-    disable_all_buttons();
-    _exit_btn->setEnabled(true);
+    _install_buttons->set_install_enabled(false);
+    _install_buttons->set_exit_enabled(true);
     check_worker->start();
 }
 
@@ -332,10 +293,7 @@ void InstallerWindow::_on_checks_complete(const CheckResults& results) {
     if (architecture && architecture->status == CheckStatus::ERROR) {
         _status_label->setText("ERROR: 64-bit Windows required");
         _status_label->setStyleSheet(themed(ARCHITECTURE_ERROR_STYLE));
-        for (ModernButton* button :
-             {_auto_install_btn, _install_vc_btn, _install_dx_btn, _download_client_btn}) {
-            button->setEnabled(false);
-        }
+        _install_buttons->set_install_enabled(false);
         _set_phase(UIPhase::INSTALL_PHASE);
         emit checks_completed();
         return;
@@ -380,32 +338,27 @@ void InstallerWindow::update_install_buttons() {
         const CheckResult* result = find_check(effective, key);
         return result && result->status == CheckStatus::MISSING;
     };
-    _install_vc_btn->setVisible(missing("vcruntime"));
-    _install_dx_btn->setVisible(missing("directx"));
-    _download_client_btn->setVisible(missing("game_files"));
-    _auto_install_btn->setVisible(missing("architecture") || missing("vcruntime") ||
-                                  missing("directx") || missing("game_files"));
+    _install_buttons->show_for_missing(missing("vcruntime"), missing("directx"),
+                                       missing("game_files"),
+                                       missing("architecture") || missing("vcruntime") ||
+                                           missing("directx") || missing("game_files"));
 }
 
 void InstallerWindow::disable_all_buttons() {
-    for (ModernButton* button :
-         {_auto_install_btn, _install_vc_btn, _install_dx_btn, _download_client_btn, _exit_btn}) {
-        button->setEnabled(false);
-    }
+    _install_buttons->set_install_enabled(false);
+    _install_buttons->set_exit_enabled(false);
 }
 
 void InstallerWindow::enable_install_buttons() {
-    for (ModernButton* button :
-         {_auto_install_btn, _install_vc_btn, _install_dx_btn, _download_client_btn, _exit_btn}) {
-        button->setEnabled(true);
-    }
+    _install_buttons->set_install_enabled(true);
+    _install_buttons->set_exit_enabled(true);
 }
 
 void InstallerWindow::transition_to_ready() {
     _logger->info("Transitioning to ready phase");
     _set_phase(UIPhase::READY_PHASE);
     _requirements_card->hide();
-    _install_buttons_widget->hide();
+    _install_buttons->hide();
     _progress_bar->hide();
     _download_stats->hide();
     _status_label->hide();
@@ -719,7 +672,7 @@ void InstallerWindow::_on_overrides_changed() {
         _set_phase(UIPhase::INSTALL_PHASE);
         _requirements_card->show();
         _success_panel->hide();
-        _install_buttons_widget->show();
+        _install_buttons->show();
         _status_label->setText(STATUS_MISSING);
         _status_label->show();
     }

@@ -28,7 +28,7 @@
 class CheckCard;
 class DownloadStats;
 class GlassCard;
-class ModernButton;
+class InstallButtons;
 class ModernProgressBar;
 class SuccessPanel;
 class TestOverridesPanel;
@@ -117,12 +117,7 @@ private:
     CheckCard* _vc_card = nullptr;
     CheckCard* _dx_card = nullptr;
     CheckCard* _game_card = nullptr;
-    QWidget* _install_buttons_widget = nullptr;
-    ModernButton* _auto_install_btn = nullptr;
-    ModernButton* _install_vc_btn = nullptr;
-    ModernButton* _install_dx_btn = nullptr;
-    ModernButton* _download_client_btn = nullptr;
-    ModernButton* _exit_btn = nullptr;
+    InstallButtons* _install_buttons = nullptr;
     SuccessPanel* _success_panel = nullptr;
     ModernProgressBar* _progress_bar = nullptr;
     DownloadStats* _download_stats = nullptr;
