@@ -1,5 +1,7 @@
 #include "ui/installer_window.h"
 
+#include <array>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -143,6 +145,7 @@ void InstallerWindow::setup_ui() {
 
 QWidget* InstallerWindow::_create_content_widget() {
     auto* content = new QWidget(this);
+    _content = content;
     content->setObjectName("contentWidget");
     content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     content->setFixedWidth(CONTENT_WIDTH);
@@ -330,6 +333,46 @@ void InstallerWindow::_set_cards(const CheckResults& results) {
             card->set_status(result->status, QString::fromStdString(result->details));
         }
     }
+    _fit_card_texts();
+}
+
+// The card texts get as many lines as the window has room for: while the content is taller than
+// the room below the title bar, the card whose text takes the most lines gives one up (the whole
+// text stays in its tooltip and in the log). The buttons below the cards are never squeezed.
+void InstallerWindow::_fit_card_texts() {
+    if (!isVisible()) {
+        return;  // the labels have no width yet; showing the window fits them
+    }
+    const std::array cards{_arch_card, _vc_card, _dx_card, _game_card};
+    for (CheckCard* card : cards) {
+        card->set_subtitle_line_limit(CheckCard::SUBTITLE_LINES);
+    }
+    const int room = WINDOW_HEIGHT - TitleBar::HEIGHT - CONTENT_TOP_SPACING;
+    while (_content_height() > room) {
+        CheckCard* longest = cards.front();
+        for (CheckCard* card : cards) {
+            if (card->subtitle_lines() >= longest->subtitle_lines()) {
+                longest = card;  // on a tie the lower card gives first
+            }
+        }
+        if (longest->subtitle_lines() <= 1) {
+            return;
+        }
+        longest->set_subtitle_line_limit(longest->subtitle_lines() - 1);
+    }
+}
+
+// The height the content asks for at its width, with every layout in it brought up to date
+// first, innermost first: a changed text reaches the outer layouts only through them.
+int InstallerWindow::_content_height() {
+    for (CheckCard* card : {_arch_card, _vc_card, _dx_card, _game_card}) {
+        card->layout()->activate();
+    }
+    _requirements_card->layout()->activate();
+    _install_buttons->layout()->activate();
+    _content->layout()->activate();
+    const int height = _content->heightForWidth(CONTENT_WIDTH);
+    return height >= 0 ? height : _content->sizeHint().height();
 }
 
 void InstallerWindow::update_install_buttons() {
@@ -342,6 +385,7 @@ void InstallerWindow::update_install_buttons() {
                                        missing("game_files"),
                                        missing("architecture") || missing("vcruntime") ||
                                            missing("directx") || missing("game_files"));
+    _fit_card_texts();
 }
 
 void InstallerWindow::disable_all_buttons() {
@@ -562,6 +606,11 @@ void InstallerWindow::on_close_installer() {
 void InstallerWindow::on_exit() {
     _logger->info("User clicked Exit");
     close();
+}
+
+void InstallerWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    _fit_card_texts();
 }
 
 void InstallerWindow::closeEvent(QCloseEvent* event) {

@@ -56,6 +56,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void on_auto_install();
@@ -89,6 +90,8 @@ private:
     CheckResults _get_effective_results() const;
     void _update_check_displays();
     void _set_cards(const CheckResults& results);
+    void _fit_card_texts();
+    int _content_height();
     void _set_phase(UIPhase phase);
     void _set_status(const QString& text);
     void _show_failure(const QString& text);
@@ -112,6 +115,7 @@ private:
     bool _test_overrides_enabled = false;
     TestOverridesPanel* _test_overrides_panel = nullptr;
 
+    QWidget* _content = nullptr;
     GlassCard* _requirements_card = nullptr;
     CheckCard* _arch_card = nullptr;
     CheckCard* _vc_card = nullptr;

@@ -151,6 +151,12 @@ TEST_P(Screens, EveryControlIsWholeLabelledAndApartFromItsNeighbours) {
     for (QWidget* control : controls) {
         const QRect rect = rect_in(control, top);
         EXPECT_TRUE(window.contains(rect)) << describe(control) << " lies outside the window";
+        // A widget is drawn only inside its parents: whatever sticks out of one is cut off.
+        for (const QWidget* parent = control->parentWidget(); parent && parent != top;
+             parent = parent->parentWidget()) {
+            EXPECT_TRUE(rect_in(parent, top).contains(rect))
+                << describe(control) << " is cut off by " << describe(parent);
+        }
         if (const auto* label = qobject_cast<QLabel*>(control)) {
             std::string why;
             EXPECT_TRUE(text_fits(label, why)) << describe(control) << " is cut: " << why;

@@ -50,16 +50,25 @@ CheckResults architecture_error_results() {
             {"game_files", {CheckStatus::MISSING, ""}}};
 }
 
-// Linux before Wine has made its prefix: nothing of Windows can be asked.
-CheckResults without_wine_prefix_results() {
+// Linux without what Wine needs, as the checks report it: the registry cannot be asked, and the
+// prefix's system folder holds none of the DirectX files yet. `vc_details` says why.
+CheckResults without_wine_results(const char* vc_details) {
     return {{"architecture", {CheckStatus::OK, "AMD64"}},
-            {"vcruntime",
-             {CheckStatus::ERROR,
-              "Windows registry not available: the Wine prefix /home/player/.wine does not exist "
-              "yet; create it with: WINEPREFIX=/home/player/.wine wineboot -i"}},
-            {"directx", {CheckStatus::ERROR, "System folder not found"}},
-            {"game_files", {CheckStatus::MISSING, ""}}};
+            {"vcruntime", {CheckStatus::ERROR, vc_details}},
+            {"directx",
+             {CheckStatus::MISSING,
+              "Missing: d3dx9_29.dll, d3dx9_30.dll, d3dx9_31.dll, d3dx9_32.dll, d3dx9_33.dll "
+              "(and 14 more)"}},
+            {"game_files", {CheckStatus::MISSING, "main.exe or Launcher.exe not found"}}};
 }
+
+constexpr const char* NO_PREFIX_DETAILS =
+    "Windows registry not available: the Wine prefix /home/player/.wine does not exist yet; "
+    "create it with: WINEPREFIX=/home/player/.wine wineboot -i";
+// The longest text the checks give a card.
+constexpr const char* NO_WINE_DETAILS =
+    "Windows registry not available: Wine is not installed (no wine on the PATH); install Wine 8 "
+    "or newer with its 64-bit part (Debian, Ubuntu: sudo apt install wine wine64)";
 
 // Runs the event loop for a while: fades and re-polishes finish, queued signals arrive.
 void settle(int milliseconds) {
@@ -123,6 +132,7 @@ std::vector<std::string> ScreenTour::screen_names() {
             "install_two_missing",
             "2_install_phase",
             "install_phase_without_wine_prefix",
+            "install_phase_without_wine",
             "architecture_error",
             "3_installing",
             "installing_extraction",
@@ -205,7 +215,9 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
     } else if (name == "4_ready") {
         results = results_missing(false, false, false);
     } else if (name == "install_phase_without_wine_prefix") {
-        results = without_wine_prefix_results();
+        results = without_wine_results(NO_PREFIX_DETAILS);
+    } else if (name == "install_phase_without_wine") {
+        results = without_wine_results(NO_WINE_DETAILS);
     }
     deliver(window, "_on_checks_complete", Q_ARG(vireth::CheckResults, results));
 

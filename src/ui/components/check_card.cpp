@@ -32,13 +32,21 @@ QString details_or(const QString& details, const QString& fallback) {
 
 // The text cut with an ellipsis so that, wrapped at `width` as a word-wrapping label wraps it,
 // it takes at most `max_lines` lines; unchanged when it fits.
+int wrapped_height(const QString& text, const QFontMetrics& metrics, int width) {
+    return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
+}
+
+// The height of `lines` lines of text.
+int lines_height(int lines, const QFontMetrics& metrics, int width) {
+    return wrapped_height(QStringList(lines, QStringLiteral("x")).join('\n'), metrics, width);
+}
+
 QString elided_to_lines(const QString& text, const QFont& font, int width, int max_lines) {
     const QFontMetrics metrics(font);
     const auto height_of = [&](const QString& candidate) {
-        return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, candidate)
-            .height();
+        return wrapped_height(candidate, metrics, width);
     };
-    const int limit = height_of(QStringList(max_lines, QStringLiteral("x")).join('\n'));
+    const int limit = lines_height(max_lines, metrics, width);
     if (height_of(text) <= limit) {
         return text;
     }
@@ -138,12 +146,31 @@ bool CheckCard::eventFilter(QObject* watched, QEvent* event) {
     return GlassCard::eventFilter(watched, event);
 }
 
+void CheckCard::set_subtitle_line_limit(int lines) {
+    _subtitle_line_limit = std::clamp(lines, 1, SUBTITLE_LINES);
+    fit_subtitle();
+}
+
+int CheckCard::subtitle_lines() const {
+    const int width = text_width_of(_subtitle_label);
+    if (!_subtitle_label->isVisible() || width <= 0) {
+        return 1;
+    }
+    const QFontMetrics metrics(_subtitle_label->font());
+    const int height = wrapped_height(_subtitle_label->text(), metrics, width);
+    int lines = 1;
+    while (lines < SUBTITLE_LINES && lines_height(lines, metrics, width) < height) {
+        ++lines;
+    }
+    return lines;
+}
+
 void CheckCard::fit_subtitle() {
     const int width = text_width_of(_subtitle_label);
     const bool laid_out = _subtitle_label->isVisible() && width > 0;
-    const QString shown =
-        laid_out ? elided_to_lines(_subtitle_text, _subtitle_label->font(), width, SUBTITLE_LINES)
-                 : _subtitle_text;
+    const QString shown = laid_out ? elided_to_lines(_subtitle_text, _subtitle_label->font(), width,
+                                                     _subtitle_line_limit)
+                                   : _subtitle_text;
     _subtitle_label->setText(shown);
     _subtitle_label->setToolTip(shown == _subtitle_text ? QString() : _subtitle_text);
 }

@@ -28,19 +28,25 @@ public:
     QLabel* title_label() const { return _title_label; }
     QLabel* subtitle_label() const { return _subtitle_label; }
     StatusPill* status_pill() const { return _status_pill; }
-    // The subtitle in full; the label shows at most SUBTITLE_LINES lines of it.
+    // The subtitle in full; the label shows at most SUBTITLE_LINES lines of it, or fewer when
+    // the window has less room (set_subtitle_line_limit).
     const QString& subtitle_text() const { return _subtitle_text; }
 
     static constexpr int SUBTITLE_LINES = 5;
+
+    // Cuts the subtitle after `lines` lines (1 to SUBTITLE_LINES) from now on.
+    void set_subtitle_line_limit(int lines);
+    // The lines the subtitle takes as shown at the label's width; 1 before it is laid out.
+    int subtitle_lines() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void show_status_icon(vireth::CheckStatus status);
-    // Shows the subtitle, cut with an ellipsis after SUBTITLE_LINES lines at the width the
-    // label has on screen; the whole text is then the label's tooltip. A label not yet laid
-    // out shows the whole text.
+    // Shows the subtitle, cut with an ellipsis after the line limit at the width the label has
+    // on screen; the whole text is then the label's tooltip. A label not yet laid out shows the
+    // whole text.
     void fit_subtitle();
 
     QString _icon_name;
@@ -50,6 +56,7 @@ private:
     QLabel* _subtitle_label;
     StatusPill* _status_pill;
     QString _subtitle_text;
+    int _subtitle_line_limit = SUBTITLE_LINES;
 };
 
 // Global for the style sheet's type selectors (see glass_card.h).
