@@ -75,6 +75,21 @@ QString failure_text(const QString& step) {
     return QStringLiteral("Game client installation failed - see %1").arg(log_name);
 }
 
+// Marks every layout in `layout`'s tree for recomputing, without laying anything out: a changed
+// text otherwise reaches the outer layouts only at the next layout pass.
+void invalidate_layout_tree(QLayout* layout) {
+    for (int index = 0; QLayoutItem* item = layout->itemAt(index); ++index) {
+        item->invalidate();
+        if (QLayout* inner = item->layout()) {
+            invalidate_layout_tree(inner);
+        } else if (QWidget* widget = item->widget(); widget && widget->layout()) {
+            invalidate_layout_tree(widget->layout());
+            widget->updateGeometry();  // its place in this layout remembers its old size
+        }
+    }
+    layout->invalidate();
+}
+
 }  // namespace
 
 InstallerWindow::InstallerWindow() : InstallerWindow(get_base_dir()) {}
@@ -297,6 +312,7 @@ void InstallerWindow::_on_checks_complete(const CheckResults& results) {
         _status_label->setText("ERROR: 64-bit Windows required");
         _status_label->setStyleSheet(themed(ARCHITECTURE_ERROR_STYLE));
         _install_buttons->set_install_enabled(false);
+        _fit_card_texts();
         _set_phase(UIPhase::INSTALL_PHASE);
         emit checks_completed();
         return;
@@ -333,44 +349,55 @@ void InstallerWindow::_set_cards(const CheckResults& results) {
             card->set_status(result->status, QString::fromStdString(result->details));
         }
     }
-    _fit_card_texts();
 }
 
 // The card texts get as many lines as the window has room for: while the content is taller than
 // the room below the title bar, the card whose text takes the most lines gives one up (the whole
 // text stays in its tooltip and in the log). The buttons below the cards are never squeezed.
 void InstallerWindow::_fit_card_texts() {
-    if (!isVisible()) {
-        return;  // the labels have no width yet; showing the window fits them
+    if (!isVisible() || _check_results.empty()) {
+        return;  // the labels have no width yet, or show no details; showing fits them
     }
     const std::array cards{_arch_card, _vc_card, _dx_card, _game_card};
     for (CheckCard* card : cards) {
         card->set_subtitle_line_limit(CheckCard::SUBTITLE_LINES);
     }
     const int room = WINDOW_HEIGHT - TitleBar::HEIGHT - CONTENT_TOP_SPACING;
-    while (_content_height() > room) {
-        CheckCard* longest = cards.front();
-        for (CheckCard* card : cards) {
-            if (card->subtitle_lines() >= longest->subtitle_lines()) {
-                longest = card;  // on a tie the lower card gives first
+    // Each round measures once and takes as many lines as the excess needs; a card at its
+    // minimum height gives less than a line, which the next round sees.
+    for (int excess = _content_height() - room; excess > 0; excess = _content_height() - room) {
+        std::array<int, 4> lines{};
+        for (std::size_t index = 0; index < cards.size(); ++index) {
+            lines[index] = cards[index]->subtitle_lines();
+        }
+        const std::array<int, 4> before = lines;
+        for (int freed = 0; freed < excess;) {
+            std::size_t longest = 0;
+            for (std::size_t index = 0; index < lines.size(); ++index) {
+                if (lines[index] >= lines[longest]) {
+                    longest = index;  // on a tie the lower card gives first
+                }
+            }
+            if (lines[longest] <= 1) {
+                break;
+            }
+            freed += cards[longest]->subtitle_line_height(lines[longest]);
+            --lines[longest];
+        }
+        if (lines == before) {
+            return;  // every text is down to one line
+        }
+        for (std::size_t index = 0; index < cards.size(); ++index) {
+            if (lines[index] != before[index]) {
+                cards[index]->set_subtitle_line_limit(lines[index]);
             }
         }
-        if (longest->subtitle_lines() <= 1) {
-            return;
-        }
-        longest->set_subtitle_line_limit(longest->subtitle_lines() - 1);
     }
 }
 
-// The height the content asks for at its width, with every layout in it brought up to date
-// first, innermost first: a changed text reaches the outer layouts only through them.
+// The height the content asks for at its width, as it will be laid out next.
 int InstallerWindow::_content_height() {
-    for (CheckCard* card : {_arch_card, _vc_card, _dx_card, _game_card}) {
-        card->layout()->activate();
-    }
-    _requirements_card->layout()->activate();
-    _install_buttons->layout()->activate();
-    _content->layout()->activate();
+    invalidate_layout_tree(_content->layout());
     const int height = _content->heightForWidth(CONTENT_WIDTH);
     return height >= 0 ? height : _content->sizeHint().height();
 }
@@ -724,6 +751,7 @@ void InstallerWindow::_on_overrides_changed() {
         _install_buttons->show();
         _status_label->setText(STATUS_MISSING);
         _status_label->show();
+        _fit_card_texts();
     }
 }
 

@@ -165,6 +165,13 @@ int CheckCard::subtitle_lines() const {
     return lines;
 }
 
+int CheckCard::subtitle_line_height(int line) const {
+    const QFontMetrics metrics(_subtitle_label->font());
+    const int width = std::max(text_width_of(_subtitle_label), 1);
+    return line <= 1 ? lines_height(1, metrics, width)
+                     : lines_height(line, metrics, width) - lines_height(line - 1, metrics, width);
+}
+
 void CheckCard::fit_subtitle() {
     const int width = text_width_of(_subtitle_label);
     const bool laid_out = _subtitle_label->isVisible() && width > 0;

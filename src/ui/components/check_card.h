@@ -38,6 +38,8 @@ public:
     void set_subtitle_line_limit(int lines);
     // The lines the subtitle takes as shown at the label's width; 1 before it is laid out.
     int subtitle_lines() const;
+    // The height the subtitle's `line`-th line adds at the label's width.
+    int subtitle_line_height(int line) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
