@@ -1,7 +1,5 @@
 #include "ui/installer_window.h"
 
-#include <array>
-
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,6 +14,7 @@
 #include "engine/installer_runner.h"
 #include "engine/utf8.h"
 #include "ui/auto_install_worker.h"
+#include "ui/card_text_fit.h"
 #include "ui/check_worker.h"
 #include "ui/components/check_card.h"
 #include "ui/components/download_stats.h"
@@ -73,21 +72,6 @@ QString failure_text(const QString& step) {
         return QStringLiteral("DirectX installation failed - see %1").arg(log_name);
     }
     return QStringLiteral("Game client installation failed - see %1").arg(log_name);
-}
-
-// Marks every layout in `layout`'s tree for recomputing, without laying anything out: a changed
-// text otherwise reaches the outer layouts only at the next layout pass.
-void invalidate_layout_tree(QLayout* layout) {
-    for (int index = 0; QLayoutItem* item = layout->itemAt(index); ++index) {
-        item->invalidate();
-        if (QLayout* inner = item->layout()) {
-            invalidate_layout_tree(inner);
-        } else if (QWidget* widget = item->widget(); widget && widget->layout()) {
-            invalidate_layout_tree(widget->layout());
-            widget->updateGeometry();  // its place in this layout remembers its old size
-        }
-    }
-    layout->invalidate();
 }
 
 }  // namespace
@@ -351,55 +335,13 @@ void InstallerWindow::_set_cards(const CheckResults& results) {
     }
 }
 
-// The card texts get as many lines as the window has room for: while the content is taller than
-// the room below the title bar, the card whose text takes the most lines gives one up (the whole
-// text stays in its tooltip and in the log). The buttons below the cards are never squeezed.
+// The card texts get as many lines as the window has room for below the title bar.
 void InstallerWindow::_fit_card_texts() {
     if (!isVisible() || _check_results.empty()) {
         return;  // the labels have no width yet, or show no details; showing fits them
     }
-    const std::array cards{_arch_card, _vc_card, _dx_card, _game_card};
-    for (CheckCard* card : cards) {
-        card->set_subtitle_line_limit(CheckCard::SUBTITLE_LINES);
-    }
-    const int room = WINDOW_HEIGHT - TitleBar::HEIGHT - CONTENT_TOP_SPACING;
-    // Each round measures once and takes as many lines as the excess needs; a card at its
-    // minimum height gives less than a line, which the next round sees.
-    for (int excess = _content_height() - room; excess > 0; excess = _content_height() - room) {
-        std::array<int, 4> lines{};
-        for (std::size_t index = 0; index < cards.size(); ++index) {
-            lines[index] = cards[index]->subtitle_lines();
-        }
-        const std::array<int, 4> before = lines;
-        for (int freed = 0; freed < excess;) {
-            std::size_t longest = 0;
-            for (std::size_t index = 0; index < lines.size(); ++index) {
-                if (lines[index] >= lines[longest]) {
-                    longest = index;  // on a tie the lower card gives first
-                }
-            }
-            if (lines[longest] <= 1) {
-                break;
-            }
-            freed += cards[longest]->subtitle_line_height(lines[longest]);
-            --lines[longest];
-        }
-        if (lines == before) {
-            return;  // every text is down to one line
-        }
-        for (std::size_t index = 0; index < cards.size(); ++index) {
-            if (lines[index] != before[index]) {
-                cards[index]->set_subtitle_line_limit(lines[index]);
-            }
-        }
-    }
-}
-
-// The height the content asks for at its width, as it will be laid out next.
-int InstallerWindow::_content_height() {
-    invalidate_layout_tree(_content->layout());
-    const int height = _content->heightForWidth(CONTENT_WIDTH);
-    return height >= 0 ? height : _content->sizeHint().height();
+    fit_card_texts({_arch_card, _vc_card, _dx_card, _game_card}, _content, CONTENT_WIDTH,
+                   WINDOW_HEIGHT - TitleBar::HEIGHT - CONTENT_TOP_SPACING);
 }
 
 void InstallerWindow::update_install_buttons() {

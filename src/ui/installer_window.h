@@ -91,7 +91,6 @@ private:
     void _update_check_displays();
     void _set_cards(const CheckResults& results);
     void _fit_card_texts();
-    int _content_height();
     void _set_phase(UIPhase phase);
     void _set_status(const QString& text);
     void _show_failure(const QString& text);
