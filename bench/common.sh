@@ -29,18 +29,7 @@ measure() {
 # shared) falls on both alike rather than on whichever ran second.
 # usage: alternate RUNS RESULTS LABEL_A "COMMAND A" LABEL_B "COMMAND B" [PREPARE]
 alternate() {
-    local runs=$1 results=$2 label_a=$3 command_a=$4 label_b=$5 command_b=$6 prepare=${7:-true}
-    : >"$results"
-    for ((i = 0; i <= runs; i++)); do
-        for pair in "$label_a|$command_a" "$label_b|$command_b"; do
-            eval "$prepare"
-            if ((i == 0)); then
-                eval "${pair#*|}" >/dev/null 2>&1  # warm-up round, not counted
-            else
-                measure "${pair%%|*}" "$results" bash -c "${pair#*|}"
-            fi
-        done
-    done
+    alternate_many "$1" "$2" "${7:-true}" "$3" "$4" "$5" "$6"
 }
 
 # Prints median wall time, median peak memory and the run count per label, and the ratio of
@@ -61,7 +50,7 @@ print("  ratio %s/%s: %.2f" % (first, second, median[first] / median[second]))
 PY
 }
 
-# Like alternate, for any number of commands, each run after PREPARE:
+# The same for any number of commands, each run after PREPARE:
 # usage: alternate_many RUNS RESULTS PREPARE LABEL "COMMAND" [LABEL "COMMAND" ...]
 alternate_many() {
     local runs=$1 results=$2 prepare=$3
