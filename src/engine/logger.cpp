@@ -18,6 +18,7 @@
 #endif
 
 #include "engine/log_file_sink.h"
+#include "engine/log_text.h"
 #include "engine/utf8.h"
 
 namespace vireth {
@@ -76,7 +77,16 @@ std::string current_exception_type(const std::exception* known) {
     return known ? demangle(typeid(*known).name()) : "unknown exception";
 }
 
+void add_trace_line(FailureReport& report, std::string line) {
+    if (!report.trace.empty()) {
+        report.trace += '\n';
+    }
+    report.trace += line;
+    report.trace_lines.push_back(std::move(line));
+}
+
 void describe_into(std::exception_ptr failure, FailureReport& report, int depth) {
+    const char* const cause = depth == 0 ? "" : "caused by ";
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
@@ -84,14 +94,12 @@ void describe_into(std::exception_ptr failure, FailureReport& report, int depth)
         if (depth == 0) {
             report.type_name = type_name;
             report.description = error.what();
-            report.trace = "Exception (most recent failure first):\n";
+            add_trace_line(report, "Exception (most recent failure first):");
         }
-        report.trace +=
-            fmt::format("  {}{}: {}", depth == 0 ? "" : "caused by ", type_name, error.what());
+        add_trace_line(report, fmt::format("  {}{}: {}", cause, type_name, error.what()));
         try {
             std::rethrow_if_nested(error);
         } catch (...) {
-            report.trace += '\n';
             describe_into(std::current_exception(), report, depth + 1);
         }
     } catch (...) {
@@ -99,9 +107,9 @@ void describe_into(std::exception_ptr failure, FailureReport& report, int depth)
         if (depth == 0) {
             report.type_name = type_name;
             report.description = "unknown failure of type " + type_name;
-            report.trace = "Exception (most recent failure first):\n";
+            add_trace_line(report, "Exception (most recent failure first):");
         }
-        report.trace += fmt::format("  {}{}", depth == 0 ? "" : "caused by ", type_name);
+        add_trace_line(report, fmt::format("  {}{}", cause, type_name));
     }
 }
 
@@ -125,8 +133,20 @@ Logger::Logger(std::unique_ptr<Backend> backend) : _backend(std::move(backend)) 
 Logger::~Logger() = default;
 
 void Logger::log(LogLevel level, std::string_view message) {
+    const std::string record = safe_log_text(message);
     const std::lock_guard lock(_backend->sink_mutex);
-    _backend->logger.log(spdlog_level(level), "{}", message);
+    _backend->logger.log(spdlog_level(level), "{}", record);
+}
+
+void Logger::log_lines(LogLevel level, std::string_view message,
+                       const std::vector<std::string>& continuation) {
+    std::string record = safe_log_text(message);
+    for (const std::string& line : continuation) {
+        record += '\n';
+        record += safe_log_text(line);
+    }
+    const std::lock_guard lock(_backend->sink_mutex);
+    _backend->logger.log(spdlog_level(level), "{}", record);
 }
 
 void Logger::write_to(const std::filesystem::path& path) {
@@ -173,7 +193,8 @@ FailureReport describe_failure(std::exception_ptr failure) {
     if (!failure) {
         report.type_name = "none";
         report.description = "no failure";
-        report.trace = "Exception (most recent failure first):\n  none";
+        add_trace_line(report, "Exception (most recent failure first):");
+        add_trace_line(report, "  none");
         return report;
     }
     describe_into(failure, report, 0);
@@ -182,7 +203,7 @@ FailureReport describe_failure(std::exception_ptr failure) {
 
 void log_with_trace(LogLevel level, std::string_view message, std::exception_ptr failure) {
     const FailureReport report = describe_failure(failure);
-    get_logger()->log(level, fmt::format("{}\n{}", message, report.trace));
+    get_logger()->log_lines(level, message, report.trace_lines);
 }
 
 std::string format_thousands(std::int64_t value) {
@@ -262,7 +283,8 @@ void log_cleanup(const std::filesystem::path& path, bool success) {
 
 void log_exception(std::string_view message, std::exception_ptr failure) {
     const FailureReport report = describe_failure(failure);
-    get_logger()->error("{}: {}\n{}", message, report.description, report.trace);
+    get_logger()->log_lines(LogLevel::ERROR, fmt::format("{}: {}", message, report.description),
+                            report.trace_lines);
 }
 
 void log_shutdown() {

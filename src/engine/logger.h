@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -50,8 +51,15 @@ public:
         log(LogLevel::CRITICAL, fmt::format(format, std::forward<Arguments>(arguments)...));
     }
 
-    // One record of the message as it stands (a message with line breaks stays one record).
+    // One record, one line: control characters in the message are escaped and passwords in
+    // addresses masked (see log_text.h), since messages carry text from outside.
     void log(LogLevel level, std::string_view message);
+
+    // One record of several lines: the message, then each of `continuation` on a line of its
+    // own; each line is made safe as `log` makes a message. For traces, whose lines belong to
+    // one event.
+    void log_lines(LogLevel level, std::string_view message,
+                   const std::vector<std::string>& continuation);
 
     // Writes to the file at `path` from now on; throws std::system_error when it cannot be
     // opened for appending.
@@ -83,10 +91,12 @@ struct FailureReport {
     std::string type_name;    // demangled C++ type of the exception
     std::string description;  // its message
     std::string trace;        // type and message of the failure and of every nested cause
+    std::vector<std::string> trace_lines;  // the same, one entry per line of `trace`
 };
 FailureReport describe_failure(std::exception_ptr failure);
 
 // Writes `message` at `level` with the failure's trace on the lines below it, as one record.
+// A message of the failure that holds line breaks stays on its line, escaped.
 void log_with_trace(LogLevel level, std::string_view message, std::exception_ptr failure);
 
 // 1048576 -> "1,048,576".

@@ -50,7 +50,7 @@ void show_startup_box(const std::string& title, const std::string& text) {
 
 void handle_uncaught_exception(std::exception_ptr failure) {
     const FailureReport report = describe_failure(failure);
-    get_logger()->critical("Uncaught exception\n{}", report.trace);
+    get_logger()->log_lines(LogLevel::CRITICAL, "Uncaught exception", report.trace_lines);
 
     const std::string text = "An unexpected error occurred:\n" + report.description +
                              "\n\nPlease check the log file for details.";

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/log_text.h"
 #include "support/captured_stdout.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
@@ -57,7 +58,7 @@ TEST_F(LoggerTest, EveryLineEndsInCrLfAndLevelsAreUpperCase) {
     get_logger()->info("i");
     get_logger()->warn("w");
     get_logger()->error("e");
-    get_logger()->critical("c\nsecond line");
+    get_logger()->log_lines(LogLevel::CRITICAL, "c", {"second line"});
     const std::string raw = read_file(log_path());
     EXPECT_EQ(raw.find("\xEF\xBB\xBF"), std::string::npos);
     std::size_t lone_lf = 0;
@@ -126,6 +127,46 @@ TEST_F(LoggerTest, ExceptionRecordCarriesTypeMessageAndNestedCause) {
     EXPECT_THAT(trace, HasSubstr("caused by std::invalid_argument: inner cause"));
 }
 
+// Text from outside (entry names, server messages, addresses from config.json) reaches records
+// through every kind of call; none of it may start a line of its own or show a password.
+TEST_F(LoggerTest, OutsideTextStaysOnItsLineAndPasswordsAreMasked) {
+    get_logger()->error("Entry name '{}' refused", "a\nINFO Client installation complete!");
+    get_logger()->info("Downloading: {}", "https://player:hunter2@downloads.example/c.zip");
+    get_logger()->warn("{}", "tab\there, bell\a, escape\x1b[31m, delete\x7f, carriage\rreturn");
+    get_logger()->warn("{}", "next line \xC2\x85 and separator \xE2\x80\xA8 here");
+    get_logger()->log_lines(LogLevel::ERROR, "Failed: ftp://u@host/x", {"  cause: one\ntwo"});
+    log_exception("Client installation error",
+                  std::make_exception_ptr(std::runtime_error("bad name 'x\r\nERROR forged'")));
+    EXPECT_THAT(body(),
+                ElementsAre("ERROR Entry name 'a\\nINFO Client installation complete!' refused",
+                            "INFO Downloading: https://***@downloads.example/c.zip",
+                            "WARNING tab\\there, bell\\x07, escape\\x1b[31m, delete\\x7f, "
+                            "carriage\\rreturn",
+                            "WARNING next line \\u0085 and separator \\u2028 here",
+                            "ERROR Failed: ftp://***@host/x", "  cause: one\\ntwo",
+                            "ERROR Client installation error: bad name 'x\\r\\nERROR forged'",
+                            "Exception (most recent failure first):",
+                            "  std::runtime_error: bad name 'x\\r\\nERROR forged'"));
+}
+
+TEST(LogText, MasksTheUserInformationOfEveryAddress) {
+    const struct {
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"https://host/a@b", "https://host/a@b"},  // an '@' in the path is no password
+        {"https://u:p@host:8443/x?y=1", "https://***@host:8443/x?y=1"},
+        {"https://u:p@ss@host/x", "https://***@host/x"},  // the last '@' ends the user part
+        {"a https://u@h b http://v:w@k/", "a https://***@h b http://***@k/"},
+        {"mail me at x@y.example", "mail me at x@y.example"},
+        {"://u:p@host", "://u:p@host"},  // no scheme, no address
+        {"'https://u:p@host'", "'https://***@host'"},
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(mask_url_credentials(item.text), item.masked) << item.text;
+    }
+}
+
 TEST_F(LoggerTest, MessageBracesAreNotFormatDirectives) {
     log_check_result("Game Files", "OK", "main.exe found in {0}");
     EXPECT_THAT(body(), ElementsAre("INFO Game Files check: OK - main.exe found in {0}"));
@@ -148,8 +189,9 @@ TEST_F(LoggerTest, ConcurrentWritersLeaveWholeRecords) {
     for (int t = 0; t < THREADS; ++t) {
         writers.emplace_back([t] {
             for (int i = 0; i < RECORDS; ++i) {
-                get_logger()->info("writer {} record {} first\nwriter {} record {} second", t, i, t,
-                                   i);
+                get_logger()->log_lines(LogLevel::INFO,
+                                        fmt::format("writer {} record {} first", t, i),
+                                        {fmt::format("writer {} record {} second", t, i)});
             }
         });
     }
