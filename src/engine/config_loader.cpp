@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/ordered_json_reader.h"
 #include "engine/utf8.h"
 #include "platform/platform.h"
 
@@ -106,7 +107,7 @@ nlohmann::ordered_json parse_object(const std::string& text) {
     check_nesting(text);
     nlohmann::ordered_json parsed;
     try {
-        parsed = nlohmann::ordered_json::parse(text);
+        parsed = parse_ordered_json(text);
     } catch (const nlohmann::json::exception& error) {
         // Not only syntax errors: a number beyond the range of a double ("1e400") comes as an
         // out_of_range error, and is no more usable than a stray comma.
@@ -140,10 +141,7 @@ ConfigMap load_config(const std::filesystem::path& base_dir) {
         if (!is_valid_utf8(text)) {
             throw ConfigError("config.json is not valid UTF-8 text: '" + path.string() + "'");
         }
-        const nlohmann::ordered_json file_members = parse_object(text);
-        for (const auto& [key, value] : file_members.items()) {
-            config[key] = value;
-        }
+        overlay_members(config, parse_object(text));
     } catch (const UnusableFile& unusable) {
         std::cout << "Warning: Failed to load config.json: " << unusable.reason << '\n'
                   << "Using default configuration" << std::endl;
@@ -177,6 +175,14 @@ bool is_flag_on(const nlohmann::ordered_json& value) {
 bool is_flag_on(const ConfigMap& config, std::string_view key) {
     const auto found = config.find(std::string(key));
     return found != config.end() && is_flag_on(*found);
+}
+
+std::string config_text(const ConfigMap& config, std::string_view key) {
+    const auto fallback = DEFAULT_CONFIG.find(std::string(key));
+    return config_text(config, key,
+                       fallback != DEFAULT_CONFIG.end() && fallback->is_string()
+                           ? fallback->get_ref<const std::string&>()
+                           : std::string());
 }
 
 std::string config_text(const ConfigMap& config, std::string_view key, std::string_view fallback) {

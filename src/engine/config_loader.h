@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -37,5 +38,7 @@ bool is_flag_on(const ConfigMap& config, std::string_view key);
 
 // A text setting, or the fallback when the key is absent or not a text.
 std::string config_text(const ConfigMap& config, std::string_view key, std::string_view fallback);
+// The same with the built-in default as the fallback (empty for a key without one).
+std::string config_text(const ConfigMap& config, std::string_view key);
 
 }  // namespace vireth

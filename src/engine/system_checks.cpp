@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/config_values.h"
 #include "engine/logger.h"
 #include "engine/seam.h"
 #include "engine/utf8.h"
@@ -194,20 +195,6 @@ GameExecutable direct_match(const std::filesystem::path& base_dir, std::string_v
     return match;
 }
 
-std::vector<std::string> dll_names_of(const ConfigMap& config) {
-    std::vector<std::string> names;
-    const auto found = config.find("directx_dlls");
-    if (found == config.end() || !found->is_array()) {
-        return names;
-    }
-    for (const auto& item : *found) {
-        if (item.is_string()) {
-            names.push_back(item.get<std::string>());
-        }
-    }
-    return names;
-}
-
 }  // namespace
 
 std::string CheckResult::text() const {
@@ -260,7 +247,7 @@ CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path
     }
     const std::pair<const char*, std::function<CheckResult()>> probes[] = {
         {"vcruntime", [&stop] { return check_vc_runtime(stop); }},
-        {"directx", [&config] { return check_directx(dll_names_of(config)); }},
+        {"directx", [&config] { return check_directx(directx_dll_names(config)); }},
         {"game_files", [&base_dir] { return check_game_files(base_dir); }},
     };
     for (const auto& [key, probe] : probes) {
