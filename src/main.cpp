@@ -6,7 +6,9 @@
 #include <iostream>
 #include <string>
 
+#include "engine/cleanup.h"
 #include "engine/config_loader.h"
+#include "engine/config_values.h"
 #include "engine/logger.h"
 #include "engine/utf8.h"
 #include "ui/admin_gate.h"
@@ -47,11 +49,16 @@ int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
         for (const std::string& line : vireth::configuration_summary(config)) {
             logger->info("{}", line);
         }
+        for (const std::string& line : vireth::config_type_warnings(config)) {
+            logger->warn("{}", line);
+        }
         vireth::verify_runtime_components();
         if (!vireth::check_admin_privileges(config, *logger)) {
             logger->info("Exiting due to admin check");
             return 0;
         }
+        // Before anything looks at the game folder, so that the checks see a whole client.
+        vireth::cleanup::recover_interrupted_placement(vireth::get_base_dir());
         return vireth::run_application_start();
     } catch (const vireth::MissingComponentError& missing) {
         const std::string advice =

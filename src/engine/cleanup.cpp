@@ -9,6 +9,7 @@
 #include "engine/client_files.h"
 #include "engine/client_placement.h"
 #include "engine/logger.h"
+#include "engine/own_folders.h"
 #include "engine/running_installers.h"
 #include "engine/utf8.h"
 #include "platform/platform.h"
@@ -23,12 +24,6 @@ bool is_regular_file_itself(const fs::path& path) {
     std::error_code error;
     return !platform::is_link_or_junction(path) &&
            fs::is_regular_file(fs::symlink_status(path, error));
-}
-
-bool is_folder_itself(const fs::path& path) {
-    std::error_code error;
-    return !platform::is_link_or_junction(path) &&
-           fs::is_directory(fs::symlink_status(path, error));
 }
 
 void remove_archive(const fs::path& path) {
@@ -136,11 +131,23 @@ void cleanup_client_zip(const fs::path& base_dir) {
     remove_archive(base_dir / CLIENT_ARCHIVE_NAME);
 }
 
+PlacementRecovery recover_interrupted_placement(const fs::path& base_dir) {
+    return recover_client_placement(
+        base_dir / CLIENT_STAGING_FOLDER_NAME / CLIENT_PLACEMENT_JOURNAL, base_dir);
+}
+
 void cleanup_client_staging(const fs::path& base_dir) {
     const fs::path staging = base_dir / CLIENT_STAGING_FOLDER_NAME;
-    if (is_folder_itself(staging)) {
-        remove_folder(staging);
+    if (!is_folder_itself(staging)) {
+        return;
     }
+    // The originals a move set aside live here until the move is finished or undone.
+    if (recover_interrupted_placement(base_dir) == PlacementRecovery::FAILED) {
+        get_logger()->warn("Leaving {}: it holds what undoing an interrupted move needs",
+                           path_to_utf8(staging));
+        return;
+    }
+    remove_folder(staging);
 }
 
 void full_cleanup(const fs::path& base_dir, const ConfigMap& config,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/client_placement.h"
 #include "engine/config_loader.h"
 #include "engine/runtime_components.h"
 
@@ -18,8 +19,12 @@ void cleanup_runtime(const std::filesystem::path& base_dir, const ConfigMap& con
 void cleanup_vcredist(const std::filesystem::path& base_dir, const ConfigMap& config);
 void cleanup_directx(const std::filesystem::path& base_dir, const ConfigMap& config);
 void cleanup_client_zip(const std::filesystem::path& base_dir);
-// The folder the client archive is unpacked into before it is moved into place.
+// The folder the client archive is unpacked into before it is moved into place; a move into the
+// game folder that a crash interrupted is finished or undone first.
 void cleanup_client_staging(const std::filesystem::path& base_dir);
+// Finishes or undoes a move of the client into the game folder that a crash interrupted; for
+// the start of every run, before anything looks at the game folder.
+PlacementRecovery recover_interrupted_placement(const std::filesystem::path& base_dir);
 // How long closing waits for a runtime's batch file that a stop left running before it leaves
 // that runtime's folder and archive for a later cleanup.
 inline constexpr std::chrono::milliseconds INSTALLER_GRACE{3000};

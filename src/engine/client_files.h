@@ -17,4 +17,8 @@ inline constexpr const char* CLIENT_STAGING_FOLDER_NAME = "virethclient.staging"
 inline constexpr const char* CLIENT_INCOMING_FOLDER = "incoming/client";
 inline constexpr const char* CLIENT_REPLACED_FOLDER = "replaced/client";
 
+// Directly in the staging folder: the journal of the move into the game folder, which lets the
+// next start finish or undo a move that a crash interrupted.
+inline constexpr const char* CLIENT_PLACEMENT_JOURNAL = "placement.journal";
+
 }  // namespace vireth

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/logger.h"
+#include "engine/own_folders.h"
+#include "engine/placement_journal.h"
 #include "engine/utf8.h"
 #include "platform/platform.h"
 
@@ -13,47 +15,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_folder_itself(const fs::path& path) {
-    std::error_code error;
-    return !platform::is_link_or_junction(path) &&
-           fs::is_directory(fs::symlink_status(path, error));
-}
-
-bool anything_at(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 [[noreturn]] void conflict(const fs::path& path, std::errc reason) {
     throw fs::filesystem_error("the client cannot replace it", path, std::make_error_code(reason));
 }
 
-// Renames done so far, undone in reverse order when a later one fails.
-class MoveJournal {
+// Renames each entry after recording it in the journal, and counts the checkpoints a test may
+// stop the process at.
+class JournalledMoves {
 public:
+    JournalledMoves(const fs::path& journal_path, const fs::path& game_dir)
+        : _journal(journal_path, game_dir) {}
+
     void move(const fs::path& from, const fs::path& to) {
+        _journal.record_move(from, to);
+        checkpoint();
         fs::rename(from, to);
-        _done.push_back({from, to});
+        checkpoint();
     }
 
-    void undo() noexcept {
-        for (auto move = _done.rbegin(); move != _done.rend(); ++move) {
-            std::error_code error;
-            fs::rename(move->to, move->from, error);
-            if (error) {
-                get_logger()->warn("Could not move {} back to {}: {}", path_to_utf8(move->to),
-                                   path_to_utf8(move->from), error.message());
-            }
+    void commit() {
+        _journal.commit();
+        _journal.close();
+        checkpoint();
+    }
+
+    void abandon() noexcept {
+        try {
+            _journal.close();
+        } catch (...) {
+            // What reached the file is what undoing needs.
         }
-        _done.clear();
     }
 
 private:
-    struct Move {
-        fs::path from;
-        fs::path to;
-    };
-    std::vector<Move> _done;
+    void checkpoint() {
+        placement_checkpoint_seam().call([](std::size_t) {}, _checkpoints++);
+    }
+
+    PlacementJournal _journal;
+    std::size_t _checkpoints = 0;
 };
 
 // Nothing is moved until every place is known to take what the client puts there.
@@ -73,50 +73,93 @@ void check_places(const fs::path& incoming, const fs::path& game_dir) {
 }
 
 void move_folder(const fs::path& incoming, const fs::path& game_dir, const fs::path& replaced,
-                 MoveJournal& journal) {
+                 JournalledMoves& moves) {
     for (const auto& item : fs::directory_iterator(incoming)) {
         const fs::path name = item.path().filename();
         const fs::path place = game_dir / name;
         if (is_folder_itself(item.path()) && is_folder_itself(place)) {
-            move_folder(item.path(), place, replaced / name, journal);
+            move_folder(item.path(), place, replaced / name, moves);
             continue;
         }
         if (anything_at(place)) {
             fs::create_directories(replaced);
-            journal.move(place, replaced / name);
+            moves.move(place, replaced / name);
         }
-        journal.move(item.path(), place);
+        moves.move(item.path(), place);
     }
+}
+
+void remove_journal(const fs::path& journal_path) {
+    std::error_code error;
+    fs::remove(journal_path, error);
+    if (error) {
+        get_logger()->warn("Could not remove {}: {}", path_to_utf8(journal_path), error.message());
+    }
+}
+
+PlacementRecovery undo_interrupted_move(const JournalContents& journal,
+                                        const fs::path& journal_path, const fs::path& game_dir) {
+    get_logger()->warn("The client's move into {} was interrupted; undoing its {} recorded moves",
+                       path_to_utf8(game_dir), journal.moves.size());
+    const std::size_t undone = undo_recorded_moves(journal);
+    remove_journal(journal_path);
+    get_logger()->info(
+        "Client placement rolled back ({} moves undone): {} holds the previous "
+        "client",
+        undone, path_to_utf8(game_dir));
+    return PlacementRecovery::ROLLED_BACK;
 }
 
 }  // namespace
 
-void place_client(const fs::path& incoming, const fs::path& game_dir, const fs::path& replaced) {
+void place_client(const fs::path& incoming, const fs::path& game_dir, const fs::path& replaced,
+                  const fs::path& journal_path) {
     check_places(incoming, game_dir);
-    MoveJournal journal;
+    JournalledMoves moves(journal_path, game_dir);
     try {
-        move_folder(incoming, game_dir, replaced, journal);
+        move_folder(incoming, game_dir, replaced, moves);
+        moves.commit();
     } catch (...) {
-        journal.undo();
+        moves.abandon();
+        // Undone from the journal on disk, as the next start would after a crash, so both ways
+        // back are one.
+        if (recover_client_placement(journal_path, game_dir) == PlacementRecovery::FAILED) {
+            get_logger()->error(
+                "The game folder {} holds part of the new client until the next "
+                "start undoes the move",
+                path_to_utf8(game_dir));
+        }
         throw;
+    }
+    // The new client is the game now; what it replaced may go with the staging folder.
+    remove_journal(journal_path);
+}
+
+PlacementRecovery recover_client_placement(const fs::path& journal_path, const fs::path& game_dir) {
+    if (!anything_at(journal_path)) {
+        return PlacementRecovery::NONE;
+    }
+    try {
+        const JournalContents journal = read_placement_journal(journal_path, game_dir);
+        if (!journal.committed) {
+            return undo_interrupted_move(journal, journal_path, game_dir);
+        }
+        remove_journal(journal_path);
+        get_logger()->info(
+            "Client placement had finished before the installer stopped: {} "
+            "holds the new client",
+            path_to_utf8(game_dir));
+        return PlacementRecovery::FINISHED;
+    } catch (...) {
+        log_exception("Could not finish or undo the client's interrupted move into " +
+                      path_to_utf8(game_dir));
+        return PlacementRecovery::FAILED;
     }
 }
 
-bool remove_folder_tree(const fs::path& folder) {
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const fs::path child = entry->path();
-        if (is_folder_itself(child)) {
-            remove_folder_tree(child);
-        } else {
-            std::error_code ignored;
-            fs::remove(child, ignored);
-        }
-    }
-    std::error_code ignored;
-    fs::remove(folder, ignored);
-    return !anything_at(folder);
+Seam<std::function<void(std::size_t)>>& placement_checkpoint_seam() {
+    static Seam<std::function<void(std::size_t)>> seam;
+    return seam;
 }
 
 }  // namespace vireth

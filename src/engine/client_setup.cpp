@@ -5,6 +5,7 @@
 #include "engine/client_placement.h"
 #include "engine/file_writer.h"
 #include "engine/logger.h"
+#include "engine/own_folders.h"
 #include "engine/utf8.h"
 
 namespace vireth::client_setup {
@@ -17,13 +18,40 @@ fs::path archive_path(const fs::path& base_dir) {
     return base_dir / CLIENT_ARCHIVE_NAME;
 }
 
-// Whatever an attempt left in the staging folder goes; the game folder is not touched.
+fs::path journal_path(const fs::path& base_dir) {
+    return staging_folder(base_dir) / CLIENT_PLACEMENT_JOURNAL;
+}
+
+// Whatever an attempt left in the staging folder goes, once a move that it records has been
+// finished or undone; the game folder is not touched otherwise.
 void remove_staging(const fs::path& base_dir) {
     const fs::path staging = staging_folder(base_dir);
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(staging, error)) && !remove_folder_tree(staging)) {
+    if (recover_client_placement(journal_path(base_dir), base_dir) == PlacementRecovery::FAILED) {
+        get_logger()->warn("Keeping {}: it holds what undoing an interrupted move needs",
+                           path_to_utf8(staging));
+        return;
+    }
+    if (anything_at(staging) && !remove_folder_tree(staging)) {
         get_logger()->warn("Could not remove everything in {}", path_to_utf8(staging));
     }
+}
+
+// An empty staging folder of the installer's own, with the folder the client is unpacked into.
+Outcome prepare_staging(const fs::path& base_dir) {
+    if (recover_client_placement(journal_path(base_dir), base_dir) == PlacementRecovery::FAILED) {
+        return Outcome::failed("An interrupted move of the client could not be undone");
+    }
+    try {
+        prepare_own_folder(staging_folder(base_dir));
+        const fs::path incoming = incoming_client(base_dir);
+        create_own_subfolder(incoming.parent_path());
+        create_own_subfolder(incoming);
+    } catch (const fs::filesystem_error& failure) {
+        const std::string description = describe_file_error(failure);
+        get_logger()->error("Could not prepare the staging folder: {}", description);
+        return Outcome::failed(description);
+    }
+    return Outcome::ok();
 }
 
 Outcome fail_after_download(const fs::path& base_dir, std::string message) {
@@ -109,7 +137,10 @@ Outcome extract_client(const fs::path& base_dir, const ProgressCallback& progres
         return Outcome::failed(message);
     }
     get_logger()->info("Extracting client to: {}", path_to_utf8(base_dir));
-    remove_staging(base_dir);
+    if (Outcome prepared = prepare_staging(base_dir); !prepared.success) {
+        get_logger()->error("Failed to extract game client");
+        return Outcome::failed("Failed to extract game client");
+    }
     if (extract_zip(zip_path, incoming_client(base_dir), progress_callback, stop)) {
         get_logger()->info("Client extraction complete");
         return Outcome::ok();
@@ -132,7 +163,7 @@ bool verify_client(const fs::path& folder) {
 Outcome place_client_files(const fs::path& base_dir) {
     const fs::path replaced = staging_folder(base_dir) / utf8_to_path(CLIENT_REPLACED_FOLDER);
     try {
-        place_client(incoming_client(base_dir), base_dir, replaced);
+        place_client(incoming_client(base_dir), base_dir, replaced, journal_path(base_dir));
     } catch (const fs::filesystem_error& failure) {
         const std::string description = describe_file_error(failure);
         get_logger()->error("Could not move the client into {}: {}", path_to_utf8(base_dir),

@@ -1,8 +1,13 @@
 #include "engine/runtime_install.h"
 
 #include "engine/cleanup.h"
+#include "engine/config_values.h"
+#include "engine/file_writer.h"
 #include "engine/installer_runner.h"
 #include "engine/logger.h"
+#include "engine/own_folders.h"
+#include "engine/running_installers.h"
+#include "engine/utf8.h"
 
 namespace vireth {
 
@@ -29,19 +34,26 @@ public:
             get_logger()->error("{}", message);
             return Outcome::failed(message);
         }
+        // A digest asked for but unusable must stop the install before anything is fetched:
+        // the installer would otherwise run unchecked code elevated.
+        const DigestSetting digest = digest_setting(_config, _component.digest_key);
+        if (!digest.error.empty()) {
+            get_logger()->error("{}", digest.error);
+            return Outcome::failed(digest.error);
+        }
         const fs::path archive = _base_dir / _component.archive_name;
         narrate(&RuntimeStageLines::downloading);
         begin(RuntimeStage::DOWNLOADING, _component.download_status);
-        if (!download_file(config_text(_config, _component.url_key, ""), archive, _report.progress,
-                           DEFAULT_CHUNK_SIZE, DEFAULT_TIMEOUT_SECONDS,
-                           config_text(_config, _component.digest_key, ""), _stop)) {
+        if (!download_file(config_text(_config, _component.url_key), archive, _report.progress,
+                           DEFAULT_CHUNK_SIZE, DEFAULT_TIMEOUT_SECONDS, digest.digest, _stop)) {
             complain(&RuntimeStageLines::download_failed);
             return Outcome::failed(_component.download_failure);
         }
         narrate(&RuntimeStageLines::download_done);
         narrate(&RuntimeStageLines::extracting);
         begin(RuntimeStage::EXTRACTING, _component.extract_status);
-        if (!extract_zip(archive, folder.path, _report.progress, _stop)) {
+        if (!prepare_folder(folder.path) ||
+            !extract_zip(archive, folder.path, _report.progress, _stop)) {
             complain(&RuntimeStageLines::extraction_failed);
             return Outcome::failed(_component.extract_failure);
         }
@@ -82,6 +94,25 @@ private:
         if (_lines) {
             get_logger()->error("{}", _lines->*line);
         }
+    }
+
+    // The batch file runs elevated beside whatever its folder holds, so the folder holds exactly
+    // what the archive brings: anything there before goes, and a link there is removed as a
+    // link rather than written through.
+    bool prepare_folder(const fs::path& folder) const {
+        for (const fs::path& batch_path : running_installers::running_below(folder)) {
+            get_logger()->error("Cannot replace {}: its installer {} is still running",
+                                path_to_utf8(folder), path_to_utf8(batch_path));
+            return false;
+        }
+        try {
+            prepare_own_folder(folder);
+        } catch (const fs::filesystem_error& failure) {
+            get_logger()->error("Cannot prepare {}: {}", path_to_utf8(folder),
+                                describe_file_error(failure));
+            return false;
+        }
+        return true;
     }
 
     void begin(RuntimeStage stage, const char* status_text) const {

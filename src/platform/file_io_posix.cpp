@@ -101,3 +101,17 @@ std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* buffer, std::size_
 }
 
 }  // namespace vireth::platform
+
+namespace vireth::platform {
+
+bool remove_link(const std::filesystem::path& path, std::error_code& error) {
+    // unlink never follows the link it is given, whatever the link points to.
+    if (::unlink(path.c_str()) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+}  // namespace vireth::platform

@@ -117,3 +117,25 @@ std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* buffer, std::size_
 }
 
 }  // namespace vireth::platform
+
+namespace vireth::platform {
+
+bool remove_link(const std::filesystem::path& path, std::error_code& error) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+        return false;
+    }
+    // A junction, or a symbolic link to a folder, is a folder entry: RemoveDirectoryW removes the
+    // entry and never enters its target; DeleteFileW removes a link to a file as the link.
+    const BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(path.c_str())
+                                                                 : ::DeleteFileW(path.c_str());
+    if (!removed) {
+        error = std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+}  // namespace vireth::platform

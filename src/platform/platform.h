@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace vireth::platform {
@@ -220,6 +221,11 @@ namespace vireth::platform {
 // True for a symbolic link and, on Windows, for any reparse point such as a junction: entries
 // that removal must never follow.
 bool is_link_or_junction(const std::filesystem::path& path);
+
+// Removes the link or junction at `path` itself, never anything it points to (on Windows a
+// junction or a link to a folder is removed as a folder entry, which leaves its target alone).
+// False with `error` set when it could not be removed.
+bool remove_link(const std::filesystem::path& path, std::error_code& error);
 
 }  // namespace vireth::platform
 

@@ -1,6 +1,7 @@
 #include "ui/auto_install_worker.h"
 
 #include "engine/client_setup.h"
+#include "engine/config_values.h"
 #include "engine/logger.h"
 #include "engine/runtime_install.h"
 #include "ui/fatal_error.h"
@@ -109,6 +110,12 @@ Outcome AutoInstallWorker::_install_runtime(const RuntimeComponent& component) {
 
 Outcome AutoInstallWorker::_install_client() {
     try {
+        // A digest asked for but unusable stops the install before anything is fetched.
+        const DigestSetting digest = digest_setting(_config, "client_zip_sha256");
+        if (!digest.error.empty()) {
+            get_logger()->error("{}", digest.error);
+            return Outcome::failed(digest.error);
+        }
         _emit_status("Downloading game client...");
         const auto download_progress = [this](std::int64_t current, std::int64_t total) {
             _emit_progress(current, total);
@@ -125,9 +132,9 @@ Outcome AutoInstallWorker::_install_client() {
             _emit_progress(current, total);
         };
         _enter_stage(InstallStage::DOWNLOADING);
-        return client_setup::install_client(
-            config_text(_config, "client_download_url", ""), _base_dir, download_progress,
-            extract_progress, _expected_digest("client_zip_sha256"), _stop.get_token());
+        return client_setup::install_client(config_text(_config, "client_download_url"), _base_dir,
+                                            download_progress, extract_progress, digest.digest,
+                                            _stop.get_token());
     } catch (...) {
         log_exception("Client installation error");
         return Outcome::failed(describe_failure(std::current_exception()).description);
@@ -144,10 +151,6 @@ void AutoInstallWorker::_enter_stage(InstallStage stage) {
 
 void AutoInstallWorker::_emit_status(const char* message) {
     emit status(QString::fromUtf8(message));
-}
-
-std::string AutoInstallWorker::_expected_digest(const char* key) const {
-    return config_text(_config, key, "");
 }
 
 }  // namespace vireth

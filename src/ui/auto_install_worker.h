@@ -53,7 +53,6 @@ private:
     void _emit_progress(std::int64_t current, std::int64_t total);
     void _enter_stage(InstallStage stage);
     void _emit_status(const char* message);
-    std::string _expected_digest(const char* key) const;
 
     StopSource _stop;
 };

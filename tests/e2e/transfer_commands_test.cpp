@@ -155,6 +155,71 @@ TEST_F(TransferCommands, InstallRuntimeRefusesAFolderNameOutsideTheBaseDirectory
     EXPECT_EQ(run({"install-runtime", "physx", base.string()}).exit_code, 2);
 }
 
+// What the runtime's folder holds when its batch file would run: exactly what the archive
+// brings. A file planted there before (a DLL the elevated batch would load) is gone, and a link
+// planted at the folder's name is removed as a link, never written through. The archive has no
+// batch file, so the step ends before anything runs, with the folder as the batch would see it.
+struct PlantedRuntimeFolder {
+    const char* label;
+    bool as_link;
+};
+
+class RuntimeFolderPreparation : public TransferCommands,
+                                 public ::testing::WithParamInterface<PlantedRuntimeFolder> {};
+
+TEST_P(RuntimeFolderPreparation, HoldsExactlyWhatTheArchiveBrings) {
+    test_support::make_zip(HttpsTestServer::get().serve_dir() / "plain-runtime.zip",
+                           {{"entries", {{{"name", "readme.txt"}, {"text", "from the archive"}}}}});
+    const std::filesystem::path base = _base / "game";
+    const std::filesystem::path elsewhere = _base / "elsewhere";
+    test_support::write_file(
+        base / "config.json",
+        nlohmann::json{{"vcredist_zip_url", HttpsTestServer::get().url("/plain-runtime.zip")}}
+            .dump());
+    test_support::write_file(elsewhere / "version.dll", "planted");
+    if (GetParam().as_link) {
+        std::filesystem::create_directory_symlink(elsewhere, base / "vcredist");
+    } else {
+        test_support::write_file(base / "vcredist" / "version.dll", "planted");
+    }
+
+    const auto result =
+        run({"install-runtime", "vcredist", base.string(), "--log-dir", _base.path().string()});
+
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_FALSE(std::filesystem::is_symlink(base / "vcredist"));
+    EXPECT_EQ(files_below(base / "vcredist"),
+              (std::map<std::string, std::string>{{"readme.txt", "from the archive"}}));
+    EXPECT_EQ(files_below(elsewhere),
+              (std::map<std::string, std::string>{{"version.dll", "planted"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, RuntimeFolderPreparation,
+                         ::testing::Values(PlantedRuntimeFolder{"FileInTheFolder", false},
+                                           PlantedRuntimeFolder{"LinkAtTheFolder", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A digest asked for in config.json that is not a digest stops the install before anything is
+// fetched, naming the key: the installer never runs an archive unchecked because of a typo.
+TEST_F(TransferCommands, MalformedConfiguredDigestFailsBeforeAnythingIsFetched) {
+    const std::filesystem::path base = _base / "game";
+    for (const nlohmann::json& value : {nlohmann::json(42), nlohmann::json(nullptr),
+                                        nlohmann::json::array(), nlohmann::json("abc")}) {
+        test_support::write_file(
+            base / "config.json",
+            nlohmann::json{{"vcredist_zip_url", HttpsTestServer::get().url("/plain-runtime.zip")},
+                           {"vcredist_zip_sha256", value}}
+                .dump());
+        const auto result = run({"install-runtime", "vcredist", base.string()});
+        EXPECT_EQ(result.exit_code, 1) << value;
+        EXPECT_THAT(result.output, ::testing::StartsWith("result: False\nerror: Invalid "
+                                                         "vcredist_zip_sha256: "))
+            << value;
+        EXPECT_FALSE(std::filesystem::exists(base / "vcredist.zip")) << value;
+        EXPECT_FALSE(std::filesystem::exists(base / "vcredist")) << value;
+    }
+}
+
 // Ctrl-C during a long operation: the command ends within a second, with a non-zero exit code,
 // and leaves nothing half-written.
 class InterruptedCommand : public TransferCommands {
@@ -298,10 +363,10 @@ class TransferProgressLine : public TransferCommands,
 TEST_P(TransferProgressLine, ShowsOnATerminalAndNeverOnAPipe) {
     const ProgressLineCase& c = GetParam();
     const auto arguments = c.prepare(_base.path());
-    const auto piped =
-        test_support::run_with_streams(VIRETH_ENGINE_TOOL, arguments, test_support::StandardError::PIPE);
-    const auto watched =
-        test_support::run_with_streams(VIRETH_ENGINE_TOOL, arguments, test_support::StandardError::TERMINAL);
+    const auto piped = test_support::run_with_streams(VIRETH_ENGINE_TOOL, arguments,
+                                                      test_support::StandardError::PIPE);
+    const auto watched = test_support::run_with_streams(VIRETH_ENGINE_TOOL, arguments,
+                                                        test_support::StandardError::TERMINAL);
 
     EXPECT_EQ(piped.errors, "");
     EXPECT_THAT(piped.output, ::testing::MatchesRegex(c.output));
@@ -332,9 +397,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressLineCase{"Extract",
                          [](const std::filesystem::path& base) {
                              test_support::make_zip(base / "a.zip",
-                                               {{"entries",
-                                                 {{{"name", "d/"}, {"folder", true}},
-                                                  {{"name", "d/x.txt"}, {"text", "x"}}}}});
+                                                    {{"entries",
+                                                      {{{"name", "d/"}, {"folder", true}},
+                                                       {{"name", "d/x.txt"}, {"text", "x"}}}}});
                              return std::vector<std::string>{"extract", (base / "a.zip").string(),
                                                              (base / "out").string()};
                          },
@@ -344,9 +409,9 @@ INSTANTIATE_TEST_SUITE_P(
             "InstallClient",
             [](const std::filesystem::path& base) {
                 test_support::make_zip(HttpsTestServer::get().serve_dir() / "progress-client.zip",
-                                  {{"entries",
-                                    {{{"name", "main.exe"}, {"pattern", 5000}},
-                                     {{"name", "data.pak"}, {"pattern", 5000}}}}});
+                                       {{"entries",
+                                         {{{"name", "main.exe"}, {"pattern", 5000}},
+                                          {{"name", "data.pak"}, {"pattern", 5000}}}}});
                 std::filesystem::create_directories(base / "game");
                 return std::vector<std::string>{"install-client",
                                                 HttpsTestServer::get().url("/progress-client.zip"),
@@ -358,8 +423,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressLineCase{
             "InstallRuntime",
             [](const std::filesystem::path& base) {
-                test_support::make_zip(HttpsTestServer::get().serve_dir() / "no-batch-runtime.zip",
-                                  {{"entries", {{{"name", "readme.txt"}, {"text", "no batch"}}}}});
+                test_support::make_zip(
+                    HttpsTestServer::get().serve_dir() / "no-batch-runtime.zip",
+                    {{"entries", {{{"name", "readme.txt"}, {"text", "no batch"}}}}});
                 test_support::write_file(
                     base / "game" / "config.json",
                     nlohmann::json{

@@ -250,6 +250,29 @@ TEST_F(ClientSetupTest, StopDuringExtractionLeavesTheWorkingGameAsItWas) {
     EXPECT_EQ(game_folder(_base_dir), before);
 }
 
+// Ordinary users may write the game folder of an installer that runs with administrator rights:
+// a link planted at the staging folder must not turn the installer's emptying and writing of
+// that folder against the folder it points to.
+TEST_F(ClientSetupTest, LinkAtTheStagingFolderIsRemovedAsALinkNeverFollowed) {
+    const fs::path elsewhere = _base / "elsewhere";
+    write_file(elsewhere / "precious.txt", "not the installer's");
+    std::error_code link_error;
+    fs::create_directory_symlink(elsewhere, staging_folder(_base_dir), link_error);
+    if (link_error) {
+        GTEST_SKIP() << "this system cannot create symbolic links";
+    }
+    const auto elsewhere_before = game_folder(elsewhere);
+
+    EXPECT_EQ(install_client(serve(GOOD_CLIENT), _base_dir), Outcome::ok());
+
+    EXPECT_EQ(game_folder(elsewhere), elsewhere_before);
+    EXPECT_EQ(read_file(_base_dir / "main.exe"), "MZ new game");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(staging_folder(_base_dir))));
+    EXPECT_THAT(logged(),
+                Contains("WARNING Removed a link at " + staging_folder(_base_dir).string() +
+                         ": the installer's own folders are never followed"));
+}
+
 TEST_F(ClientSetupTest, FileWhereTheClientHasAFolderFailsBeforeAnythingMoves) {
     write_file(_base_dir / "main.exe", "MZ the working game");
     write_file(_base_dir / "data", "a file named like the client's folder");
