@@ -9,8 +9,11 @@
 #include "engine/cleanup.h"
 #include "engine/config_loader.h"
 #include "engine/config_values.h"
+#include "engine/game_folder_lock.h"
 #include "engine/logger.h"
+#include "engine/support_records.h"
 #include "engine/utf8.h"
+#include "platform/platform.h"
 #include "ui/admin_gate.h"
 #include "ui/application_start.h"
 #include "ui/fatal_error.h"
@@ -57,8 +60,22 @@ int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
             logger->info("Exiting due to admin check");
             return 0;
         }
+        const std::filesystem::path base_dir = vireth::get_base_dir();
+        // Held until the window has closed and cleaned up, so a second copy never touches what
+        // this one is doing.
+        const vireth::GameFolderLock lock(base_dir);
+        if (lock.held_elsewhere()) {
+            vireth::show_startup_box("Vireth Installer", vireth::ALREADY_RUNNING_MESSAGE);
+            return 1;
+        }
+        for (const std::string& line : vireth::support_records(base_dir, config)) {
+            logger->info("{}", line);
+        }
+        if (lock.previous_run_ended_abnormally()) {
+            logger->warn("The previous run ended without closing");
+        }
         // Before anything looks at the game folder, so that the checks see a whole client.
-        vireth::cleanup::recover_interrupted_placement(vireth::get_base_dir());
+        vireth::cleanup::recover_interrupted_placement(base_dir);
         return vireth::run_application_start();
     } catch (const vireth::MissingComponentError& missing) {
         const std::string advice =
@@ -83,7 +100,8 @@ int main(int argc, char** argv) {
     vireth::remember_arguments(argc, argv);
     try {
         const std::filesystem::path base_dir = vireth::get_base_dir();
-        const auto logger = vireth::setup_logging(base_dir);
+        // A game folder the player cannot write still gets a log, in a folder of the player's.
+        const auto logger = vireth::setup_logging(base_dir, vireth::platform::user_state_folder());
         std::set_terminate([] {
             vireth::handle_uncaught_exception(std::current_exception());
             std::abort();

@@ -31,7 +31,8 @@ const char* level_name(spdlog::level::level_enum level) {
 
 }  // namespace
 
-LogFileSink::LogFileSink(const std::filesystem::path& path) {
+LogFileSink::LogFileSink(const std::filesystem::path& path, std::string run_id)
+    : _run_id(std::move(run_id)) {
     std::error_code status_error;
     if (std::filesystem::is_directory(path, status_error)) {
         throw std::system_error(EISDIR, std::generic_category(), "'" + path_to_utf8(path) + "'");
@@ -44,10 +45,11 @@ LogFileSink::LogFileSink(const std::filesystem::path& path) {
     }
 }
 
-std::string LogFileSink::format_record(const spdlog::details::log_msg& record) {
+std::string LogFileSink::format_record(const spdlog::details::log_msg& record,
+                                       std::string_view run_id) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(record.time);
-    std::string text = fmt::format("[{:%Y-%m-%d %H:%M:%S}] [{}] ", fmt::localtime(seconds),
-                                   level_name(record.level));
+    std::string text = fmt::format("[{:%Y-%m-%d %H:%M:%S}] [{}] [{}] ", fmt::localtime(seconds),
+                                   level_name(record.level), run_id);
     const std::string_view payload(record.payload.data(), record.payload.size());
     text.reserve(text.size() + payload.size() + 2);
     for (std::size_t i = 0; i < payload.size(); ++i) {
@@ -66,7 +68,7 @@ std::string LogFileSink::format_record(const spdlog::details::log_msg& record) {
 }
 
 void LogFileSink::sink_it_(const spdlog::details::log_msg& record) {
-    const std::string text = format_record(record);
+    const std::string text = format_record(record, _run_id);
     _file.write(text.data(), static_cast<std::streamsize>(text.size()));
     _file.flush();
     // A failed write must never reach the caller; the log simply misses the record.

@@ -1,5 +1,5 @@
 #pragma once
-// The log file's sink: "[YYYY-MM-DD HH:MM:SS] [LEVEL] message", CR LF after every line
+// The log file's sink: "[YYYY-MM-DD HH:MM:SS] [LEVEL] [run id] message", CR LF after every line
 // (continuation lines too, without the prefix), flushed after every record.
 
 #include <filesystem>
@@ -14,10 +14,11 @@ namespace vireth {
 class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     // Throws std::system_error when the file cannot be opened for appending.
-    explicit LogFileSink(const std::filesystem::path& path);
+    LogFileSink(const std::filesystem::path& path, std::string run_id);
 
     // The whole text one record becomes in the file.
-    static std::string format_record(const spdlog::details::log_msg& record);
+    static std::string format_record(const spdlog::details::log_msg& record,
+                                     std::string_view run_id);
 
 protected:
     void sink_it_(const spdlog::details::log_msg& record) override;
@@ -25,6 +26,7 @@ protected:
 
 private:
     std::ofstream _file;
+    std::string _run_id;
 };
 
 }  // namespace vireth

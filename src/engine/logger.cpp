@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <typeinfo>
 
@@ -118,6 +119,12 @@ std::mutex& setup_mutex() {
     return mutex;
 }
 
+// Where the log goes now; guarded by the set-up's mutex.
+std::filesystem::path& current_log_path() {
+    static std::filesystem::path path;
+    return path;
+}
+
 }  // namespace
 
 struct Logger::Backend {
@@ -150,7 +157,7 @@ void Logger::log_lines(LogLevel level, std::string_view message,
 }
 
 void Logger::write_to(const std::filesystem::path& path) {
-    auto sink = std::make_shared<LogFileSink>(path);
+    auto sink = std::make_shared<LogFileSink>(path, run_id());
     const std::lock_guard lock(_backend->sink_mutex);
     _backend->logger.sinks().assign({std::move(sink)});
 }
@@ -160,6 +167,14 @@ void Logger::discard() {
     _backend->logger.sinks().assign({std::make_shared<spdlog::sinks::null_sink_mt>()});
 }
 
+const std::string& run_id() {
+    static const std::string id = [] {
+        std::random_device seed;
+        return fmt::format("{:08x}", static_cast<std::uint32_t>(seed()));
+    }();
+    return id;
+}
+
 std::shared_ptr<Logger> get_logger() {
     static const std::shared_ptr<Logger> logger =
         std::make_shared<Logger>(std::make_unique<Logger::Backend>());
@@ -167,18 +182,49 @@ std::shared_ptr<Logger> get_logger() {
 }
 
 void stop_logging() {
+    {
+        const std::lock_guard lock(setup_mutex());
+        current_log_path().clear();
+    }
     get_logger()->discard();
 }
 
-std::shared_ptr<Logger> setup_logging(const std::filesystem::path& base_dir) {
+namespace {
+
+// Makes the file at `path` the log's output; false after printing why it could not.
+bool open_log_file(Logger& logger, const std::filesystem::path& path) {
+    try {
+        logger.write_to(path);
+        current_log_path() = path;
+        return true;
+    } catch (const std::system_error& error) {
+        std::cout << "Warning: Could not create log file: " << error.code().message() << ": "
+                  << path_to_utf8(path) << std::endl;
+        return false;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<Logger> setup_logging(const std::filesystem::path& base_dir,
+                                      const std::filesystem::path& fallback_folder) {
     const std::lock_guard lock(setup_mutex());
     auto logger = get_logger();
-    try {
-        logger->write_to(base_dir / LOG_FILE_NAME);
-    } catch (const std::system_error& error) {
-        logger->discard();
-        std::cout << "Warning: Could not create log file: " << error.code().message() << ": "
-                  << path_to_utf8(base_dir / LOG_FILE_NAME) << std::endl;
+    current_log_path().clear();
+    if (!open_log_file(*logger, base_dir / LOG_FILE_NAME)) {
+        bool opened = false;
+        if (!fallback_folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::create_directories(fallback_folder, ignored);
+            opened = open_log_file(*logger, fallback_folder / LOG_FILE_NAME);
+            if (opened) {
+                std::cout << "Writing the log to " << path_to_utf8(fallback_folder / LOG_FILE_NAME)
+                          << " instead" << std::endl;
+            }
+        }
+        if (!opened) {
+            logger->discard();
+        }
     }
     logger->info(RULE_LINE);
     logger->info("Vireth Installer started");
@@ -186,6 +232,11 @@ std::shared_ptr<Logger> setup_logging(const std::filesystem::path& base_dir) {
     logger->info("Base directory: {}", path_to_utf8(base_dir));
     logger->info(RULE_LINE);
     return logger;
+}
+
+std::filesystem::path log_file_path() {
+    const std::lock_guard lock(setup_mutex());
+    return current_log_path();
 }
 
 FailureReport describe_failure(std::exception_ptr failure) {

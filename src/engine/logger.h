@@ -77,11 +77,21 @@ inline constexpr const char* RULE_LINE =
     "============================================================";
 
 // Opens <base_dir>/Vireth_Installer.log for appending and writes the header. A file that
-// cannot be opened leaves the logger discarding and prints one warning to standard output.
-std::shared_ptr<Logger> setup_logging(const std::filesystem::path& base_dir);
+// cannot be opened prints one warning to standard output; the log then goes to
+// <fallback_folder>/Vireth_Installer.log (the folder created when missing) when one is given and
+// can be written, with a second line saying where, and is discarded otherwise.
+std::shared_ptr<Logger> setup_logging(const std::filesystem::path& base_dir,
+                                      const std::filesystem::path& fallback_folder = {});
+
+// The file the log is written to now; empty while records are discarded.
+std::filesystem::path log_file_path();
 
 // The one logger; before setup_logging it discards every record.
 std::shared_ptr<Logger> get_logger();
+
+// This run's id: eight hexadecimal digits, the same for the whole process, written on every
+// record as "[time] [LEVEL] [run id] message" so that runs sharing one log can be told apart.
+const std::string& run_id();
 
 // Closes the log file: later records are discarded until setup_logging opens one again.
 void stop_logging();

@@ -1,6 +1,7 @@
 #include "engine/system_checks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <optional>
 #include <stdexcept>
@@ -195,6 +196,19 @@ GameExecutable direct_match(const std::filesystem::path& base_dir, std::string_v
     return match;
 }
 
+// Which Wine plays Windows, for support; asking takes a moment, so it is asked here, on the
+// check's thread once the checks have run, rather than at start-up.
+void log_wine_version_once(const StopToken& stop) {
+    static std::atomic<bool> logged{false};
+    if (logged.load()) {
+        return;
+    }
+    const std::string version = platform::wine_version([&stop] { return stop.stop_requested(); });
+    if (!version.empty() && !logged.exchange(true)) {
+        get_logger()->info("Wine version: {}", version);
+    }
+}
+
 }  // namespace
 
 std::string CheckResult::text() const {
@@ -257,6 +271,12 @@ CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path
             return results;
         }
         results.emplace_back(key, probe());
+    }
+    // Only a Wine that has just answered is asked its version: one that hangs would hold the
+    // check up for nothing.
+    if (const CheckResult* runtime = find_check(results, "vcruntime");
+        runtime && runtime->status != CheckStatus::ERROR) {
+        log_wine_version_once(stop);
     }
     get_logger()->info("System checks complete");
     return results;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,64 @@ bool remove_link(const std::filesystem::path& path, std::error_code& error) {
     }
     error.clear();
     return true;
+}
+
+}  // namespace vireth::platform
+
+namespace vireth::platform {
+
+// flock belongs to the open file, not to the process: a second FileLock in the same process is
+// refused as another process's would be, and the lock goes with the last descriptor.
+FileLock::FileLock(const std::filesystem::path& path) : _handle(-1) {
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (descriptor < 0) {
+        _error = std::generic_category().message(errno);
+        return;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        _state = error == EWOULDBLOCK ? State::HELD_ELSEWHERE : State::UNAVAILABLE;
+        _error = std::generic_category().message(error);
+        return;
+    }
+    _handle = descriptor;
+    _state = State::HELD;
+}
+
+FileLock::~FileLock() {
+    if (_handle >= 0) {
+        ::close(static_cast<int>(_handle));
+    }
+}
+
+}  // namespace vireth::platform
+
+namespace vireth::platform {
+
+std::string FileLock::read_content() const {
+    std::string content;
+    if (_handle < 0) {
+        return content;
+    }
+    char buffer[4096];
+    for (off_t offset = 0;;) {
+        const ssize_t count = ::pread(static_cast<int>(_handle), buffer, sizeof buffer, offset);
+        if (count <= 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(count));
+        offset += count;
+    }
+    return content;
+}
+
+void FileLock::replace_content(std::string_view text) {
+    if (_handle < 0 || ::ftruncate(static_cast<int>(_handle), 0) != 0) {
+        return;
+    }
+    [[maybe_unused]] const ssize_t written =
+        ::pwrite(static_cast<int>(_handle), text.data(), text.size(), 0);
 }
 
 }  // namespace vireth::platform

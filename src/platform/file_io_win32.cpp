@@ -139,3 +139,58 @@ bool remove_link(const std::filesystem::path& path, std::error_code& error) {
 }
 
 }  // namespace vireth::platform
+
+namespace vireth::platform {
+
+// Opened without sharing: a second opener, in this process or another, is refused with a
+// sharing violation until the handle is closed, which the system does when the process ends.
+FileLock::FileLock(const std::filesystem::path& path)
+    : _handle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        _state = error == ERROR_SHARING_VIOLATION ? State::HELD_ELSEWHERE : State::UNAVAILABLE;
+        _error = std::system_category().message(static_cast<int>(error));
+        return;
+    }
+    _handle = reinterpret_cast<std::intptr_t>(file);
+    _state = State::HELD;
+}
+
+FileLock::~FileLock() {
+    if (handle_of(_handle) != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle_of(_handle));
+    }
+}
+
+}  // namespace vireth::platform
+
+namespace vireth::platform {
+
+std::string FileLock::read_content() const {
+    std::string content;
+    const HANDLE file = handle_of(_handle);
+    if (file == INVALID_HANDLE_VALUE || ::SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0) {
+        return content;
+    }
+    char buffer[4096];
+    DWORD count = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+        content.append(buffer, count);
+    }
+    return content;
+}
+
+void FileLock::replace_content(std::string_view text) {
+    const HANDLE file = handle_of(_handle);
+    if (file == INVALID_HANDLE_VALUE || ::SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0 ||
+        !::SetEndOfFile(file)) {
+        return;
+    }
+    DWORD written = 0;
+    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+}  // namespace vireth::platform

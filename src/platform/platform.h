@@ -275,3 +275,62 @@ private:
 };
 
 }  // namespace vireth::platform
+
+namespace vireth::platform {
+
+// An exclusive lock held through a file for as long as the object lives. The system releases it
+// when the process ends however it ends, so a crash never leaves a stale lock behind. The file
+// is created when missing and left in place; a link at its name is never followed.
+class FileLock {
+public:
+    enum class State {
+        HELD,            // this object holds the lock
+        HELD_ELSEWHERE,  // another process (or another FileLock) holds it
+        UNAVAILABLE,     // the file could not be opened or locked; see error()
+    };
+
+    explicit FileLock(const std::filesystem::path& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    State state() const { return _state; }
+    const std::string& error() const { return _error; }
+
+    // The file's content, and replacing it, while this object holds the lock; failures leave
+    // the content as it was (reading gives an empty text) and are not reported.
+    std::string read_content() const;
+    void replace_content(std::string_view text);
+
+private:
+    std::intptr_t _handle;
+    State _state = State::UNAVAILABLE;
+    std::string _error;
+};
+
+}  // namespace vireth::platform
+
+namespace vireth::platform {
+
+// ---------------------------------------------------------------------------------------------
+// What support asks first about the system, for the log's start.
+
+// The operating system with its version and build: "Windows 10.0 build 19045", "Windows 10.0
+// build 19045 under Wine 8.0 (Linux 6.1.0)", "Linux 6.1.0-18-amd64 x86_64, Wine prefix
+// /home/ana/.wine". Answers at once: nothing is started to find it out.
+std::string system_description();
+
+// Wine's own version ("wine-8.0 (Debian 8.0~repack-4)") where Wine plays Windows; empty on
+// Windows itself and where no Wine is found. On Linux it asks `wine --version`, which may take
+// a moment (a stop ends the wait, with an empty answer): not for the start of the window.
+std::string wine_version(const StopRequested& stop_requested = {});
+
+// The folder of this user's own for the installer's files that belong to no game folder (the log
+// when the game folder cannot be written): %LOCALAPPDATA%\Vireth on Windows,
+// $XDG_STATE_HOME/vireth (default ~/.local/state/vireth) elsewhere. Not created here.
+std::filesystem::path user_state_folder();
+
+// Whether this process can create files in `folder`, found by creating one and removing it.
+bool can_create_files_in(const std::filesystem::path& folder);
+
+}  // namespace vireth::platform

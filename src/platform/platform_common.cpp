@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+#include <random>
+
 namespace vireth::platform {
 
 std::optional<std::uint64_t> RegistryValue::number() const {
@@ -26,6 +28,21 @@ std::string command_interpreter_arguments(std::string_view command) {
     arguments += command;
     arguments += '"';
     return arguments;
+}
+
+bool can_create_files_in(const std::filesystem::path& folder) {
+    std::random_device seed;
+    const std::filesystem::path probe =
+        folder / (".vireth-write-test-" + std::to_string(seed()) + ".tmp");
+    try {
+        NewFile file(probe);
+        file.close();
+    } catch (const std::filesystem::filesystem_error&) {
+        return false;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return true;
 }
 
 }  // namespace vireth::platform

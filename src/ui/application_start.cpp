@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "engine/logger.h"
+#include "engine/version.h"
 #include "ui/fatal_error.h"
 #include "ui/icon_loader.h"
 #include "ui/installer_window.h"
@@ -51,7 +52,7 @@ int run_application_start() {
     InstallerApplication application(remembered_argc(), remembered_argv());
     QApplication::setApplicationName("Vireth Installer");
     QApplication::setOrganizationName("Vireth");
-    QApplication::setApplicationVersion("1.0.0");
+    QApplication::setApplicationVersion(INSTALLER_VERSION);
     verify_toolkit_components();
 
     const auto logger = get_logger();

@@ -13,6 +13,7 @@
 #include "engine/cleanup.h"
 #include "engine/installer_runner.h"
 #include "engine/utf8.h"
+#include "platform/platform.h"
 #include "ui/auto_install_worker.h"
 #include "ui/card_text_fit.h"
 #include "ui/check_worker.h"
@@ -62,9 +63,23 @@ CheckResults single_missing(const char* key) {
     return {{key, CheckResult{CheckStatus::MISSING, {}}}};
 }
 
+QString log_location() {
+    const std::filesystem::path path = log_file_path();
+    return path.empty() ? QStringLiteral("the log (none could be written)")
+                        : QString::fromStdString(path_to_utf8(path));
+}
+
+// What a player in a folder they cannot write must know before anything fails there.
+QString unwritable_folder_text(const std::filesystem::path& base_dir) {
+    return QStringLiteral(
+               "This folder cannot be written: %1. Move the installer to a folder you "
+               "own, or run it as administrator. Log: %2")
+        .arg(QString::fromStdString(path_to_utf8(base_dir)), log_location());
+}
+
 // Names the failed step of an install and where its story is told.
 QString failure_text(const QString& step) {
-    const QString log_name = QString::fromLatin1(LOG_FILE_NAME);
+    const QString log_name = log_location();
     if (step == QLatin1String("vcruntime")) {
         return QStringLiteral("VC++ installation failed - see %1").arg(log_name);
     }
@@ -86,6 +101,10 @@ InstallerWindow::InstallerWindow(const std::filesystem::path& base_directory)
       _test_overrides_enabled(is_flag_on(_config, "enable_test_overrides")) {
     setup_ui();
     _center_on_screen();
+    if (!platform::can_create_files_in(_base_dir)) {
+        _unwritable_folder_notice = unwritable_folder_text(_base_dir);
+        _logger->error("The game folder cannot be written: {}", path_to_utf8(_base_dir));
+    }
     run_initial_checks();
 }
 
@@ -269,7 +288,12 @@ void InstallerWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 void InstallerWindow::run_initial_checks() {
     _logger->info("Starting initial system checks...");
-    _status_label->setText(STATUS_CHECKING);
+    if (_unwritable_folder_notice.isEmpty()) {
+        _status_label->setText(STATUS_CHECKING);
+    } else {
+        _status_label->setStyleSheet(themed(FAILURE_STYLE));
+        _status_label->setText(_unwritable_folder_notice);
+    }
     _progress_bar->set_indeterminate();
     auto* check_worker = new CheckWorker(_config, _base_dir, this);
     connect(check_worker, &CheckWorker::finished, this, &InstallerWindow::_on_checks_complete);
@@ -312,7 +336,11 @@ void InstallerWindow::_on_checks_complete(const CheckResults& results) {
     }
     _logger->info("Some checks missing - showing install buttons");
     update_install_buttons();
-    if (_failed_step.isEmpty()) {
+    if (!_unwritable_folder_notice.isEmpty()) {
+        _install_buttons->set_install_enabled(false);
+        _status_label->setStyleSheet(themed(FAILURE_STYLE));
+        _status_label->setText(_unwritable_folder_notice);
+    } else if (_failed_step.isEmpty()) {
         _set_status(STATUS_MISSING);
     } else {
         _show_failure(_failed_step);
@@ -363,7 +391,7 @@ void InstallerWindow::disable_all_buttons() {
 }
 
 void InstallerWindow::enable_install_buttons() {
-    _install_buttons->set_install_enabled(true);
+    _install_buttons->set_install_enabled(_unwritable_folder_notice.isEmpty());
     _install_buttons->set_exit_enabled(true);
 }
 

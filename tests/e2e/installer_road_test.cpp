@@ -145,7 +145,8 @@ TEST_F(InstallerRoad, ADamagedClientArchiveNeverReachesTheReadyPhase) {
     EXPECT_EQ(phases, (std::vector<UIPhase>{UIPhase::INSTALL_PHASE, UIPhase::INSTALLING,
                                             UIPhase::INSTALL_PHASE}));
     EXPECT_EQ(child<QLabel>(*window, "statusLabel")->text(),
-              "Game client installation failed - see Vireth_Installer.log");
+              QString::fromStdString("Game client installation failed - see " +
+                                     log_file_path().string()));
     EXPECT_FALSE(fs::exists(base_dir() / "main.exe")) << "no part of the client is left";
     EXPECT_FALSE(fs::exists(base_dir() / "data"));
     EXPECT_TRUE(child(*window, "downloadClientButton")->isVisible());

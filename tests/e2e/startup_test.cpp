@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/game_folder_lock.h"
 #include "engine/logger.h"
 #include "support/log_reader.h"
 #include "support/process_runner.h"
@@ -105,6 +106,51 @@ TEST_F(InstalledCopy, UnwritableLogStillStarts) {
         test_support::run_window_until_displayed(_base / "vireth-installer", _base / "none.log", 3);
     EXPECT_THAT(result.output, StartsWith("Warning: Could not create log file: "));
     EXPECT_NE(result.exit_code, 1) << "start-up went on past the log set-up";
+}
+
+// After the records start-up has always written, what support asks first; and a run that was
+// killed is named by the next one.
+TEST_F(InstalledCopy, StartRecordsSayWhatSupportAsksFirst) {
+    write_file(_base / "config.json", R"({"require_admin": false})");
+    write_file(_base / GAME_FOLDER_LOCK_NAME, "running 0badc0de\n");  // a run that was killed
+    run_to_window();
+    const auto messages = log_messages(log_path());
+    const auto gate =
+        std::find(messages.begin(), messages.end(), "INFO Admin check disabled in config");
+    ASSERT_NE(gate, messages.end());
+    ASSERT_GE(messages.end() - gate, 11);
+    EXPECT_THAT(
+        std::vector<std::string>(gate + 1, gate + 11),
+        ::testing::ElementsAre(
+            std::string("INFO Installer version: ") + VIRETH_INSTALLER_VERSION,
+            StartsWith("INFO Run id: "), StartsWith("INFO Operating system: Linux "),
+            StartsWith("INFO UTC offset: "), StartsWith("INFO Free space in the game folder: "),
+            StartsWith("INFO Certificate authorities: "),
+            StartsWith("INFO Client archive: https://"), StartsWith("INFO VC++ archive: https://"),
+            StartsWith("INFO DirectX archive: https://"),
+            "WARNING The previous run ended without closing"));
+}
+
+// A second copy in a game folder where an installer already works touches nothing: neither
+// the first one's download and staging folder nor the log's record of what the first one does
+// beyond its own refusal.
+TEST_F(InstalledCopy, SecondCopyInTheSameFolderIsRefusedAndTouchesNothing) {
+    write_file(_base / "config.json", R"({"require_admin": false})");
+    write_file(_base / "virethclient.zip", "the first installer's download");
+    write_file(_base / "virethclient.staging" / "incoming" / "client" / "main.exe", "MZ");
+    const GameFolderLock first(std::filesystem::canonical(_base.path()));
+    ASSERT_FALSE(first.held_elsewhere());
+
+    test_support::run_window_until_logged(_base / "vireth-installer", log_path(),
+                                          ALREADY_RUNNING_MESSAGE);
+
+    const auto messages = log_messages(log_path());
+    EXPECT_THAT(messages, Contains("WARNING " + std::string(ALREADY_RUNNING_MESSAGE) + ": " +
+                                   std::filesystem::canonical(_base.path()).string()));
+    EXPECT_THAT(messages, Not(Contains(HasSubstr("Creating main window"))));
+    EXPECT_THAT(messages, Not(Contains(HasSubstr("cleanup"))));
+    EXPECT_EQ(read_file(_base / "virethclient.zip"), "the first installer's download");
+    EXPECT_EQ(read_file(_base / "virethclient.staging" / "incoming" / "client" / "main.exe"), "MZ");
 }
 
 // Without a display the toolkit would abort the process when the application object is made;

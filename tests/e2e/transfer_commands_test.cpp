@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/game_folder_lock.h"
 #include "engine/logger.h"
 #include "support/generated_bytes.h"
 #include "support/https_test_server.h"
@@ -110,11 +111,12 @@ TEST_F(TransferCommands, InstallClientReportsSuccessOrTheFailedStep) {
     EXPECT_EQ(mismatch.exit_code, 1);
 }
 
-// Every file below `folder` with its content.
+// Every file below `folder` with its content, but for the lock that an installer working there
+// holds, which is its own.
 std::map<std::string, std::string> files_below(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!item.is_directory()) {
+        if (!item.is_directory() && item.path().filename() != GAME_FOLDER_LOCK_NAME) {
             files[item.path().lexically_relative(folder).generic_string()] = read_file(item.path());
         }
     }
@@ -198,6 +200,32 @@ INSTANTIATE_TEST_SUITE_P(Planted, RuntimeFolderPreparation,
                          ::testing::Values(PlantedRuntimeFolder{"FileInTheFolder", false},
                                            PlantedRuntimeFolder{"LinkAtTheFolder", true}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// While another installer works in the game folder, the subcommands that write there refuse
+// to start and leave its download, staging folder and runtime folder as they are.
+TEST_F(TransferCommands, WritingCommandsRefuseAFolderAnotherInstallerWorksIn) {
+    const std::filesystem::path base = _base / "game";
+    test_support::write_file(base / "virethclient.zip", "the first installer's download");
+    test_support::write_file(base / "virethclient.staging" / "incoming" / "client" / "main.exe",
+                             "MZ");
+    test_support::write_file(base / "vcredist" / "install_vcredist.bat", "@exit 0");
+    const auto before = files_below(base);
+    const GameFolderLock first(base);
+    ASSERT_FALSE(first.held_elsewhere());
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"cleanup", base.string()},
+          std::vector<std::string>{"install-runtime", "vcredist", base.string()},
+          std::vector<std::string>{"install-client", HttpsTestServer::get().url("/tool-client.zip"),
+                                   base.string()}}) {
+        const auto result = test_support::run_with_streams(VIRETH_ENGINE_TOOL, arguments,
+                                                           test_support::StandardError::PIPE);
+        EXPECT_EQ(result.exit_code, 1) << arguments[0];
+        EXPECT_EQ(result.errors,
+                  "vireth-engine " + arguments[0] + ": " + ALREADY_RUNNING_MESSAGE + "\n");
+        EXPECT_EQ(files_below(base), before) << arguments[0];
+    }
+}
 
 // A digest asked for in config.json that is not a digest stops the install before anything is
 // fetched, naming the key: the installer never runs an archive unchecked because of a typo.

@@ -71,7 +71,8 @@ TEST_F(LoggerTest, EveryLineEndsInCrLfAndLevelsAreUpperCase) {
     EXPECT_THAT(body(), ElementsAre("DEBUG d", "INFO i", "WARNING w", "ERROR e", "CRITICAL c",
                                     "second line"));
     EXPECT_TRUE(std::regex_search(
-        raw, std::regex(R"(\r\n\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[DEBUG\] d\r\n)")));
+        raw, std::regex(R"(\r\n\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[DEBUG\] \[)" + run_id() +
+                        R"(\] d\r\n)")));
 }
 
 TEST_F(LoggerTest, HelpersWriteTheirFixedWordings) {
@@ -208,6 +209,33 @@ TEST_F(LoggerTest, ConcurrentWritersLeaveWholeRecords) {
         EXPECT_EQ(lines[i + 1].message,
                   "writer " + match[1].str() + " record " + match[2].str() + " second");
     }
+}
+
+TEST_F(LoggerTest, EveryRecordCarriesTheRunId) {
+    get_logger()->info("one");
+    get_logger()->log_lines(LogLevel::ERROR, "two", {"continued"});
+    for (const auto& line : test_support::read_log(log_path())) {
+        EXPECT_EQ(line.run, line.level.empty() ? "" : run_id()) << line.message;
+    }
+    EXPECT_EQ(log_file_path(), log_path());
+}
+
+// A game folder the player cannot write still gets a log: in the folder of the player's own that
+// start-up names, and the warning says where.
+TEST(LoggerSetup, UnopenableFileFallsBackToTheGivenFolder) {
+    TempDir base;
+    TempDir own;
+    std::filesystem::create_directories(base / LOG_FILE_NAME);  // a folder where the file goes
+    CapturedStdout out;
+    setup_logging(base.path(), own / "state" / "vireth");
+    get_logger()->info("kept");
+    const std::filesystem::path fallback = own / "state" / "vireth" / LOG_FILE_NAME;
+    EXPECT_EQ(log_file_path(), fallback);
+    EXPECT_THAT(out.text(), ::testing::StartsWith("Warning: Could not create log file: "));
+    EXPECT_THAT(out.text(), HasSubstr("\nWriting the log to " + fallback.string() + " instead\n"));
+    EXPECT_THAT(log_messages(fallback), ::testing::Contains("INFO kept"));
+    stop_logging();
+    EXPECT_EQ(log_file_path(), std::filesystem::path());
 }
 
 TEST(LoggerSetup, UnopenableFileWarnsAndEveryCallStillSucceeds) {

@@ -13,12 +13,13 @@ namespace vireth::test_support {
 
 struct LogLine {
     std::string level;    // empty for a continuation line
+    std::string run;      // the run id of the record; empty for a continuation line
     std::string message;  // the whole line when it is a continuation line
 };
 
 inline std::vector<LogLine> read_log(const std::filesystem::path& log_path) {
     static const std::regex PREFIX(
-        R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[([A-Z]+)\] (.*)$)");
+        R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[([A-Z]+)\] \[([0-9a-f]{8})\] (.*)$)");
     std::vector<LogLine> lines;
     std::istringstream stream(read_file(log_path));
     std::string line;
@@ -28,9 +29,9 @@ inline std::vector<LogLine> read_log(const std::filesystem::path& log_path) {
         }
         std::smatch match;
         if (std::regex_match(line, match, PREFIX)) {
-            lines.push_back({match[1], match[2]});
+            lines.push_back({match[1], match[2], match[3]});
         } else {
-            lines.push_back({"", line});
+            lines.push_back({"", "", line});
         }
     }
     return lines;

@@ -57,14 +57,14 @@ inline ProcessResult run_program(const std::filesystem::path& program,
     return run_shell_command(command);
 }
 
-// Starts the installer's window on the offscreen platform, waits until `log_path` says the event
-// loop is running (or `seconds` pass), then ends the process. The window has no other way out in
-// a test that cannot click; what it logged and printed up to then is the result. `environment`
-// holds further NAME=VALUE settings.
-inline ProcessResult run_window_until_displayed(const std::filesystem::path& program,
-                                                const std::filesystem::path& log_path,
-                                                int seconds = 20,
-                                                const std::vector<std::string>& environment = {}) {
+// Starts the installer's window on the offscreen platform, waits until `log_path` holds `text`
+// (or `seconds` pass, or the program ends), then ends the process. The window has no other way
+// out in a test that cannot click; what it logged and printed up to then is the result.
+// `environment` holds further NAME=VALUE settings.
+inline ProcessResult run_window_until_logged(const std::filesystem::path& program,
+                                             const std::filesystem::path& log_path,
+                                             const std::string& text, int seconds = 20,
+                                             const std::vector<std::string>& environment = {}) {
     std::string settings;
     for (const std::string& setting : environment) {
         settings += shell_quote(setting) + " ";
@@ -72,11 +72,19 @@ inline ProcessResult run_window_until_displayed(const std::filesystem::path& pro
     const std::string script =
         "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " + settings +
         shell_quote(program.string()) + " </dev/null 2>/dev/null & pid=$!; " + "for i in $(seq " +
-        std::to_string(seconds * 10) + "); do " + "grep -q 'entering event loop' " +
+        std::to_string(seconds * 10) + "); do " + "grep -qF " + shell_quote(text) + " " +
         shell_quote(log_path.string()) +
         " 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
         "kill $pid 2>/dev/null; wait $pid";
     return run_shell_command("sh -c " + shell_quote(script));
+}
+
+// The same, until the log says the event loop is running.
+inline ProcessResult run_window_until_displayed(const std::filesystem::path& program,
+                                                const std::filesystem::path& log_path,
+                                                int seconds = 20,
+                                                const std::vector<std::string>& environment = {}) {
+    return run_window_until_logged(program, log_path, "entering event loop", seconds, environment);
 }
 
 }  // namespace vireth::test_support

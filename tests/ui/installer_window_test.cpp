@@ -13,6 +13,7 @@
 #include <atomic>
 
 #include "support/check_results.h"
+#include "support/file_system_faults.h"
 #include "support/install_fixture.h"
 #ifndef _WIN32
 #include "support/stand_in_wine.h"
@@ -161,6 +162,27 @@ TEST_F(InstallerWindowTest, ArchitectureErrorFormDisablesTheFourInstallButtons) 
     save_screenshot(*window, "architecture_error");
 }
 
+// A player in a folder they cannot write learns it at once, with what to do and where the log
+// went, and is offered no install that could only fail.
+TEST_F(InstallerWindowTest, AFolderThatCannotBeWrittenIsSaidAtOnceAndOffersNoInstall) {
+    test_support::write_file(base_dir() / "config.json", config.dump());
+    const test_support::WithoutWriteAccess read_only(base_dir());
+    auto window = std::make_unique<InstallerWindow>(base_dir());
+    _checks = std::make_unique<CheckCounter>(*window);
+    window->show();
+    const QString notice = QString::fromStdString(
+        "This folder cannot be written: " + base_dir().string() +
+        ". Move the installer to a folder you own, or run it as administrator. Log: " +
+        log_file_path().string());
+    EXPECT_EQ(status_text(*window), notice) << "said before the checks end";
+    deliver_check_results(*window, four_results(CheckStatus::OK, CheckStatus::MISSING,
+                                                CheckStatus::OK, CheckStatus::MISSING));
+    EXPECT_EQ(status_text(*window), notice);
+    EXPECT_EQ(enabled_buttons(*window), (std::vector<bool>{false, false, false, false, true}));
+    save_screenshot(*window, "folder_cannot_be_written");
+    ASSERT_TRUE(wait_for_checks(2));
+}
+
 struct PhaseCase {
     const char* name;
     CheckResults results;
@@ -278,7 +300,8 @@ TEST_F(InstallerWindowTest, AFailedStepIsNamedOnTheStatusLineUntilTheNextAction)
     // Nothing is published, so the first step's download fails.
     QTest::mouseClick(child<ModernButton>(*window, "autoInstallButton"), Qt::LeftButton);
     ASSERT_TRUE(wait_for_checks(3));
-    EXPECT_EQ(status_text(*window), "VC++ installation failed - see Vireth_Installer.log");
+    EXPECT_EQ(status_text(*window),
+              QString::fromStdString("VC++ installation failed - see " + log_file_path().string()));
     EXPECT_EQ(window->phase(), UIPhase::INSTALL_PHASE);
     save_screenshot(*window, "install_failed");
 

@@ -23,6 +23,10 @@ int run_cleanup(const BaseDirArguments& arguments) {
     if (!loaded) {
         return 1;
     }
+    const auto lock = lock_game_folder(base_dir, "cleanup");
+    if (!lock) {
+        return 1;
+    }
     const ConfigMap& config = *loaded;
     const auto before = cleanup::get_cleanup_targets(base_dir, config);
     cleanup::full_cleanup(base_dir, config);

@@ -82,4 +82,14 @@ std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
     }
 }
 
+std::unique_ptr<GameFolderLock> lock_game_folder(const std::filesystem::path& base_dir,
+                                                 const std::string& command) {
+    auto lock = std::make_unique<GameFolderLock>(base_dir);
+    if (lock->held_elsewhere()) {
+        std::cerr << "vireth-engine " << command << ": " << ALREADY_RUNNING_MESSAGE << '\n';
+        return nullptr;
+    }
+    return lock;
+}
+
 }  // namespace vireth::tool

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/config_loader.h"
+#include "engine/game_folder_lock.h"
 
 namespace vireth::tool {
 
@@ -45,5 +46,11 @@ void open_log(const std::string& log_dir);
 // why on standard error as "vireth-engine COMMAND: reason".
 std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
                                           const std::string& command);
+
+// The game folder's lock for a subcommand that writes there; nothing, after saying on standard
+// error "vireth-engine COMMAND: Vireth Installer is already running in this folder", when
+// another installer holds it.
+std::unique_ptr<GameFolderLock> lock_game_folder(const std::filesystem::path& base_dir,
+                                                 const std::string& command);
 
 }  // namespace vireth::tool

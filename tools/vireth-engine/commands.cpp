@@ -3,6 +3,8 @@
 #include <iostream>
 #include <map>
 
+#include "engine/version.h"
+
 namespace vireth::tool {
 
 // Each subcommand lives in a file of its own and is listed here.
@@ -100,6 +102,7 @@ std::string what_was_wrong(const CLI::App& app, const CLI::ParseError& error) {
 int run_command_line(const std::vector<std::string>& arguments) {
     CLI::App app{DESCRIPTION, "vireth-engine"};
     app.footer(FOOTER);
+    app.set_version_flag("--version", std::string("vireth-engine ") + INSTALLER_VERSION);
     app.require_subcommand(1);
     std::map<const CLI::App*, CommandRun> runs;
     for (const Subcommand& subcommand : SUBCOMMANDS) {

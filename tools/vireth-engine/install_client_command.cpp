@@ -29,6 +29,10 @@ struct InstallClientArguments {
 int run_install_client(const InstallClientArguments& arguments) {
     open_log(arguments.log_dir);
     const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
+    const auto lock = lock_game_folder(base_dir, "install-client");
+    if (!lock) {
+        return 1;
+    }
     ProgressLine line;
     line.begin("Downloading the client", ProgressUnit::BYTES);
     const Outcome outcome = client_setup::install_client(

@@ -34,6 +34,10 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
     if (!config) {
         return 1;
     }
+    const auto lock = lock_game_folder(base_dir, "install-runtime");
+    if (!lock) {
+        return 1;
+    }
     ProgressLine line;
     RuntimeInstallReport report;
     report.stage_begins = [&line](RuntimeStage stage, const std::string& status_text) {

@@ -1,0 +1,45 @@
+#include "engine/game_folder_lock.h"
+
+#include "engine/logger.h"
+#include "engine/utf8.h"
+
+namespace vireth {
+
+namespace {
+
+// What the lock file says while a run holds it, and once that run has closed.
+constexpr std::string_view RUNNING_MARK = "running";
+constexpr std::string_view CLOSED_MARK = "closed";
+
+}  // namespace
+
+GameFolderLock::GameFolderLock(const std::filesystem::path& base_dir)
+    : _lock(std::make_unique<platform::FileLock>(base_dir / GAME_FOLDER_LOCK_NAME)) {
+    switch (_lock->state()) {
+        case platform::FileLock::State::HELD:
+            _previous_run_unclosed = _lock->read_content().rfind(RUNNING_MARK, 0) == 0;
+            _lock->replace_content(std::string(RUNNING_MARK) + " " + run_id() + "\n");
+            break;
+        case platform::FileLock::State::HELD_ELSEWHERE:
+            get_logger()->warn("{}: {}", ALREADY_RUNNING_MESSAGE, path_to_utf8(base_dir));
+            break;
+        case platform::FileLock::State::UNAVAILABLE:
+            get_logger()->warn(
+                "Could not lock the game folder {} ({}); a second installer would "
+                "not be stopped",
+                path_to_utf8(base_dir), _lock->error());
+            break;
+    }
+}
+
+GameFolderLock::~GameFolderLock() {
+    if (_lock->state() == platform::FileLock::State::HELD) {
+        _lock->replace_content(std::string(CLOSED_MARK) + " " + run_id() + "\n");
+    }
+}
+
+bool GameFolderLock::held_elsewhere() const {
+    return _lock->state() == platform::FileLock::State::HELD_ELSEWHERE;
+}
+
+}  // namespace vireth

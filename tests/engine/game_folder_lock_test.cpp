@@ -1,0 +1,64 @@
+// One installer per game folder, and a run that ended without closing is noticed by the next.
+
+#include "engine/game_folder_lock.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/logger.h"
+#include "support/log_reader.h"
+#include "support/temp_dir.h"
+
+namespace vireth {
+namespace {
+
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+using ::testing::Contains;
+
+class GameFolderLockTest : public ::testing::Test {
+protected:
+    void SetUp() override { setup_logging(_logs.path()); }
+    void TearDown() override { stop_logging(); }
+
+    TempDir _base;
+    TempDir _logs;
+};
+
+TEST_F(GameFolderLockTest, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
+    {
+        const GameFolderLock first(_base.path());
+        EXPECT_FALSE(first.held_elsewhere());
+        const GameFolderLock second(_base.path());
+        EXPECT_TRUE(second.held_elsewhere());
+    }
+    const GameFolderLock after(_base.path());
+    EXPECT_FALSE(after.held_elsewhere());
+    EXPECT_THAT(test_support::log_messages(_logs / LOG_FILE_NAME),
+                Contains("WARNING Vireth Installer is already running in this folder: " +
+                         _base.path().string()));
+}
+
+TEST_F(GameFolderLockTest, ARunThatEndedWithoutClosingIsNoticedByTheNext) {
+    { const GameFolderLock closed_in_order(_base.path()); }
+    EXPECT_FALSE(GameFolderLock(_base.path()).previous_run_ended_abnormally());
+
+    // What a run that was killed leaves: the lock file still says it runs.
+    write_file(_base / GAME_FOLDER_LOCK_NAME, "running 0badc0de\n");
+    {
+        const GameFolderLock next(_base.path());
+        EXPECT_TRUE(next.previous_run_ended_abnormally());
+        EXPECT_EQ(read_file(_base / GAME_FOLDER_LOCK_NAME), "running " + run_id() + "\n");
+    }
+    EXPECT_EQ(read_file(_base / GAME_FOLDER_LOCK_NAME), "closed " + run_id() + "\n");
+}
+
+TEST_F(GameFolderLockTest, AFolderThatCannotHoldTheLockFileLetsTheCallerGoOn) {
+    const GameFolderLock lock(_base / "missing folder");
+    EXPECT_FALSE(lock.held_elsewhere());
+    EXPECT_FALSE(lock.previous_run_ended_abnormally());
+}
+
+}  // namespace
+}  // namespace vireth
