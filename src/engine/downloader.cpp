@@ -16,6 +16,7 @@
 #include "engine/background_hasher.h"
 #include "engine/file_writer.h"
 #include "engine/logger.h"
+#include "engine/partial_download.h"
 #include "engine/utf8.h"
 
 namespace vireth {
@@ -118,9 +119,9 @@ public:
         if (code == CURLE_OK && !_final_headers_seen) {
             final_headers();
         }
-        if (_file) {
+        if (_partial) {
             try {
-                _file->close();
+                _partial->close();
             } catch (const std::filesystem::filesystem_error& error) {
                 if (!_file_error) {
                     _file_error = describe_file_error(error);
@@ -128,8 +129,12 @@ public:
             }
         }
         return code == CURLE_OK && _error_status == 0 && !_file_error && !_unexpected &&
-               !_stopped && !_silent;
+               !_stopped && !_silent && _partial;
     }
+
+    // The complete, checked body takes the destination's name.
+    void place() { _partial->place(_dest_path); }
+    const std::filesystem::path& partial_path() const { return _partial->path(); }
 
     bool response_begun() const { return _final_headers_seen; }
     long error_status() const { return _error_status; }
@@ -200,15 +205,13 @@ private:
         get_logger()->info("Download size: {} bytes ({:.2f} MB)",
                            format_thousands(_announced_length),
                            static_cast<double>(_announced_length) / 1048576.0);
-        return open_destination();
+        return open_partial();
     }
 
-    // A link at the destination is replaced, never written through: the new file is created
-    // where the link was.
-    bool open_destination() {
+    // The destination itself is not touched before the body is complete.
+    bool open_partial() {
         try {
-            remove_file_or_link(_dest_path);
-            _file.emplace(_dest_path);
+            _partial.emplace(partial_download_path(_dest_path));
         } catch (const std::filesystem::filesystem_error& error) {
             _file_error = describe_file_error(error);
             return false;
@@ -223,7 +226,7 @@ private:
         if (!_final_headers_seen && !final_headers()) {
             return false;
         }
-        if (!_file) {
+        if (!_partial) {
             return false;
         }
         // libcurl hands over up to 16 KiB at once; the installer reports in smaller pieces.
@@ -234,7 +237,7 @@ private:
             }
             const std::size_t piece = std::min(_chunk_size, length - offset);
             try {
-                _file->write(data + offset, piece);
+                _partial->write(data + offset, piece);
             } catch (const std::filesystem::filesystem_error& error) {
                 _file_error = describe_file_error(error);
                 return false;
@@ -263,7 +266,7 @@ private:
     std::optional<std::string> _content_length;
     long _error_status = 0;
     std::int64_t _announced_length = 0;
-    std::optional<FileWriter> _file;
+    std::optional<PartialDownload> _partial;
     std::optional<BackgroundHasher> _hasher;
     std::int64_t _written = 0;
     std::optional<std::string> _file_error;
@@ -425,19 +428,13 @@ CURLcode perform(CURL* handle, Transfer& transfer, int timeout, const StopToken&
     throw std::runtime_error("libcurl ended the transfer without a result");
 }
 
-bool check_digest(const std::string& url, const std::filesystem::path& dest_path,
-                  std::string_view expected_sha256, const std::string& actual) {
+bool check_digest(const std::string& url, std::string_view expected_sha256,
+                  const std::string& actual) {
     const std::string expected = lower_case(expected_sha256);
     if (expected == actual) {
         return true;
     }
     log_download_error(url, fmt::format("SHA-256 mismatch: expected {}, got {}", expected, actual));
-    std::error_code removal_error;
-    std::filesystem::remove(dest_path, removal_error);
-    if (removal_error) {
-        get_logger()->warn("Could not delete {}: {}", path_to_utf8(dest_path),
-                           removal_error.message());
-    }
     return false;
 }
 
@@ -483,10 +480,10 @@ bool run_download(const std::string& url, const std::filesystem::path& dest_path
     }
 
     std::error_code size_error;
-    const auto stored = std::filesystem::file_size(dest_path, size_error);
+    const auto stored = std::filesystem::file_size(transfer.partial_path(), size_error);
     if (size_error) {
         log_download_error(url, fmt::format("File write error: {}: {}", size_error.message(),
-                                            path_to_utf8(dest_path)));
+                                            path_to_utf8(transfer.partial_path())));
         return false;
     }
     const auto stored_size = static_cast<std::int64_t>(stored);
@@ -495,13 +492,25 @@ bool run_download(const std::string& url, const std::filesystem::path& dest_path
     if (announced > 0 && announced != stored_size) {
         get_logger()->warn("Size mismatch: expected {}, got {}", announced, stored_size);
     }
-    if (!expected_sha256.empty()) {
-        return check_digest(url, dest_path, expected_sha256, transfer.hex_digest());
+    if (!expected_sha256.empty() && !check_digest(url, expected_sha256, transfer.hex_digest())) {
+        return false;
+    }
+    try {
+        transfer.place();
+    } catch (const std::filesystem::filesystem_error& error) {
+        log_download_error(url, "File write error: " + describe_file_error(error));
+        return false;
     }
     return true;
 }
 
 }  // namespace
+
+std::filesystem::path partial_download_path(const std::filesystem::path& dest_path) {
+    std::filesystem::path partial = dest_path;
+    partial += ".part";
+    return partial;
+}
 
 bool download_file(const std::string& url, const std::filesystem::path& dest_path,
                    const ProgressCallback& progress_callback, std::int64_t chunk_size, int timeout,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -65,6 +66,13 @@ protected:
 
     static std::string url(std::string_view path) { return HttpsTestServer::get().url(path); }
     std::filesystem::path dest() const { return _base / "downloads" / "archive.zip"; }
+    std::filesystem::path partial() const { return partial_download_path(dest()); }
+
+    // Not even a dangling link is at `path`.
+    static bool nothing_at(const std::filesystem::path& path) {
+        return std::filesystem::symlink_status(path).type() ==
+               std::filesystem::file_type::not_found;
+    }
 
     bool download(const std::string& address, Options options = {}) {
         return download_file(
@@ -199,11 +207,12 @@ TEST_F(DownloadTest, DigestInUpperCaseMatches) {
     EXPECT_EQ(read_file(dest()), pattern_bytes(4096));
 }
 
-TEST_F(DownloadTest, DigestMismatchDeletesTheFile) {
+TEST_F(DownloadTest, DigestMismatchStoresNothing) {
     const std::string wrong(64, 'a');
     const std::string address = url("/_test/bytes/4096");
     EXPECT_FALSE(download(address, Options().with_sha256(wrong)));
-    EXPECT_FALSE(std::filesystem::exists(dest()));
+    EXPECT_TRUE(nothing_at(dest()));
+    EXPECT_TRUE(nothing_at(partial()));
     const auto body = log_body();
     ASSERT_EQ(body.size(), 6u);
     EXPECT_EQ(body[3], "INFO Download complete: " + path_to_utf8(dest()) + " (4,096 bytes)");
@@ -224,10 +233,11 @@ TEST_F(DownloadTest, WrongAnnouncedLengthIsOnlyAWarning) {
     EXPECT_EQ(_progress.back(), std::make_pair(std::int64_t{3000}, std::int64_t{6000}));
 }
 
-TEST_F(DownloadTest, ShortBodyFailsAndLeavesThePartialFile) {
+TEST_F(DownloadTest, ShortBodyFailsAndStoresNothing) {
     const std::string address = url("/_test/short/100000");
     EXPECT_FALSE(download(address));
-    EXPECT_EQ(read_file(dest()), pattern_bytes(50000));
+    EXPECT_TRUE(nothing_at(dest()));
+    EXPECT_TRUE(nothing_at(partial()));
     EXPECT_THAT(error_lines(),
                 ElementsAre("ERROR Download failed: " + address,
                             "ERROR Error: File write error: transfer closed with 50000 bytes "
@@ -258,7 +268,7 @@ TEST_F(DownloadTest, StallInTheBodyIsAConnectionErrorAfterOneTimeOut) {
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_GE(elapsed, std::chrono::seconds(2));
     EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
-    EXPECT_EQ(read_file(dest()), pattern_bytes(50000));
+    EXPECT_TRUE(nothing_at(dest()));
     EXPECT_THAT(error_lines(),
                 ElementsAre("ERROR Download failed: " + address,
                             "ERROR Error: Connection error: No data received for 2 seconds"));
@@ -286,6 +296,96 @@ TEST_F(DownloadTest, LinkAtTheDestinationIsReplacedNotWrittenThrough) {
     EXPECT_EQ(read_file(dest()), pattern_bytes(1000));
 }
 
+// A link planted at the temporary's name, where the elevated installer writes in a folder that
+// ordinary users can write, is removed as a link and never written through.
+TEST_F(DownloadTest, LinkAtTheTemporaryNameIsReplacedNotWrittenThrough) {
+    write_file(_base / "outside.txt", "precious");
+    std::filesystem::create_symlink(_base / "outside.txt", partial());
+    ASSERT_TRUE(download(url("/_test/bytes/1000")));
+    EXPECT_EQ(read_file(_base / "outside.txt"), "precious");
+    EXPECT_EQ(read_file(dest()), pattern_bytes(1000));
+    EXPECT_TRUE(nothing_at(partial()));
+}
+
+// How a download ends without success; the stops are requested from outside, as a closing
+// window or Ctrl-C does.
+enum class StopAt { NEVER, FIRST_PIECE, TEMPORARY_CREATED };
+
+struct FailedDownloadCase {
+    const char* label;
+    const char* path;
+    StopAt stop_at;
+    int timeout;
+    bool wrong_digest;
+    const char* last_line_start;
+};
+
+// Failure messages name the case rather than show its bytes.
+void PrintTo(const FailedDownloadCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class FailedDownloadTest : public DownloadTest,
+                           public ::testing::WithParamInterface<FailedDownloadCase> {
+protected:
+    // Stops once the temporary exists, so once the headers were taken in and before any byte
+    // of the body; if it never appears the stop comes all the same, after a while.
+    std::thread stop_when_the_temporary_exists(StopSource& source) const {
+        return std::thread([this, &source] {
+            for (int i = 0; i < 1000 && !std::filesystem::exists(partial()); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            source.request_stop();
+        });
+    }
+};
+
+TEST_P(FailedDownloadTest, LeavesTheOldFileAsItWasAndNoTemporary) {
+    const FailedDownloadCase& c = GetParam();
+    const std::string old_file = "the archive that was here before\n" + pattern_bytes(70000);
+    write_file(dest(), old_file);
+    StopSource source;
+    std::thread stopper;
+    if (c.stop_at == StopAt::TEMPORARY_CREATED) {
+        stopper = stop_when_the_temporary_exists(source);
+    }
+    const std::string address = url(c.path);
+    const bool result = download_file(
+        address, dest(),
+        [&](std::int64_t, std::int64_t) {
+            if (c.stop_at == StopAt::FIRST_PIECE) {
+                source.request_stop();
+            }
+        },
+        DEFAULT_CHUNK_SIZE, c.timeout, c.wrong_digest ? std::string(64, 'a') : std::string(),
+        source.get_token());
+    if (stopper.joinable()) {
+        stopper.join();
+    }
+    EXPECT_FALSE(result);
+    EXPECT_EQ(read_file(dest()), old_file);
+    EXPECT_TRUE(nothing_at(partial()));
+    EXPECT_THAT(log_body().back(), StartsWith(c.last_line_start));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StopsAndFailures, FailedDownloadTest,
+    ::testing::Values(
+        FailedDownloadCase{"StopBeforeTheFirstByte", "/_test/stall-body/100000?sent=0",
+                           StopAt::TEMPORARY_CREATED, DEFAULT_TIMEOUT_SECONDS, false,
+                           "WARNING Download cancelled: "},
+        FailedDownloadCase{"StopInTheBody", "/_test/bytes/10000000", StopAt::FIRST_PIECE,
+                           DEFAULT_TIMEOUT_SECONDS, false, "WARNING Download cancelled: "},
+        FailedDownloadCase{"NotFound", "/_test/status/404", StopAt::NEVER, DEFAULT_TIMEOUT_SECONDS,
+                           false, "ERROR Error: HTTP error: 404"},
+        FailedDownloadCase{"DigestMismatch", "/_test/bytes/4096", StopAt::NEVER,
+                           DEFAULT_TIMEOUT_SECONDS, true, "ERROR Error: SHA-256 mismatch: "},
+        FailedDownloadCase{"CutBody", "/_test/short/100000", StopAt::NEVER, DEFAULT_TIMEOUT_SECONDS,
+                           false, "ERROR Error: File write error: transfer closed with "},
+        FailedDownloadCase{"TimeOut", "/_test/stall-body/100000", StopAt::NEVER, 1, false,
+                           "ERROR Error: Connection error: No data received for 1 seconds"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(DownloadTest, ResetBeforeTheResponseIsAConnectionError) {
     const std::string address = url("/_test/reset");
     EXPECT_FALSE(download(address));
@@ -296,7 +396,8 @@ TEST_F(DownloadTest, ResetBeforeTheResponseIsAConnectionError) {
 TEST_F(DownloadTest, ResetInTheBodyIsABrokenTransfer) {
     const std::string address = url("/_test/reset-body/200000");
     EXPECT_FALSE(download(address));
-    EXPECT_TRUE(std::filesystem::exists(dest()));
+    EXPECT_TRUE(nothing_at(dest()));
+    EXPECT_TRUE(nothing_at(partial()));
     EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: File write error: "));
 }
 
@@ -371,7 +472,7 @@ TEST_F(DownloadTest, DestinationThatCannotBeCreatedIsAFileWriteError) {
     EXPECT_FALSE(std::filesystem::exists(dest()));
     EXPECT_THAT(error_lines(), ElementsAre("ERROR Download failed: " + address,
                                            "ERROR Error: File write error: Permission denied: " +
-                                               path_to_utf8(dest())));
+                                               path_to_utf8(partial())));
 }
 
 TEST_F(DownloadTest, FullDiskIsAFileWriteError) {
@@ -385,7 +486,8 @@ TEST_F(DownloadTest, FullDiskIsAFileWriteError) {
     EXPECT_THAT(error_lines(),
                 ElementsAre("ERROR Download failed: " + address,
                             "ERROR Error: File write error: No space left on device: " +
-                                path_to_utf8(dest())));
+                                path_to_utf8(partial())));
+    EXPECT_TRUE(nothing_at(partial()));
 }
 
 TEST_F(DownloadTest, ContentLengthThatIsNoNumberIsUnexpected) {

@@ -171,7 +171,7 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
 
     def route_stall_body(self, n):
         self.send_head(200, n)
-        self.send_pattern(0, n // 2)
+        self.send_pattern(0, int(self.query.get("sent", [str(n // 2)])[0]))
         self.stall()
 
     def route_reset(self, n):
@@ -217,7 +217,7 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         "short": route_short,                          # announces N, sends N/2, closes
         "long": route_long,                            # announces N, sends N+1000, closes
         "stall-headers": route_stall_headers,          # never answers
-        "stall-body": route_stall_body,                # sends half of N, then falls silent
+        "stall-body": route_stall_body,                # sends half of N (or ?sent=), then stalls
         "reset": route_reset,                          # resets the connection before answering
         "reset-body": route_reset_body,                # resets after half of N
         "drip": route_drip,                            # N bytes, one per ?interval= seconds
