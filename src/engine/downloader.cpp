@@ -68,6 +68,33 @@ std::int64_t parse_announced_length(std::string_view value) {
     return length;
 }
 
+// What a response is to the download, by its status.
+enum class ResponseRole {
+    INTERIM,   // 1xx: the real answer is still to come
+    FOLLOWED,  // a redirect with a Location, which libcurl follows
+    CONTENT,   // its body is the file
+    REFUSED,   // any other final answer: the download fails with its status
+};
+
+// Only a 200 carries the whole file (a 206 its rest, once a range was asked for). Every other
+// final status fails the download, however harmless it looks: a 204 or a 304 has no content, a
+// 3xx without a Location leads nowhere, and a code outside 100-599 is no HTTP at all.
+ResponseRole response_role(long status, bool has_location, bool asked_for_range) {
+    if (status < 100 || status > 599) {
+        return ResponseRole::REFUSED;
+    }
+    if (status < 200) {
+        return ResponseRole::INTERIM;
+    }
+    if (status == 200 || (status == 206 && asked_for_range)) {
+        return ResponseRole::CONTENT;
+    }
+    if (status >= 300 && status < 400 && has_location) {
+        return ResponseRole::FOLLOWED;
+    }
+    return ResponseRole::REFUSED;
+}
+
 // Everything one transfer learns while libcurl runs it. libcurl calls back into C code, so the
 // callbacks record what happened and return a refusal; the outcome is decided afterwards.
 class Transfer {
@@ -98,10 +125,12 @@ public:
             size * count);
     }
 
-    // The connection is up and the request about to go out: from here on the time-out counts
-    // the silence of the server.
+    // The connection is up and a request about to go out (a redirect's too): from here on the
+    // time-out counts the silence of the server, and no response to it has come yet.
     static int on_request_ready(void* self, char*, char*, int, int) {
-        static_cast<Transfer*>(self)->heard_from_server();
+        auto* transfer = static_cast<Transfer*>(self);
+        transfer->heard_from_server();
+        transfer->_status_line_seen = false;
         return CURL_PREREQFUNC_OK;
     }
 
@@ -113,11 +142,12 @@ public:
     void mark_silent() { _silent = true; }
     bool silent() const { return _silent; }
 
-    // Called once libcurl has returned. Should it report success without the empty line that
-    // ends the headers having arrived, the response is settled here, so it still gets its file.
+    // Called once libcurl has returned. Should the exchange have ended before a response was
+    // settled (without the empty line that ends the headers, or with an interim answer or an
+    // unfollowed redirect as the server's last word), that last response is the final one.
     bool finish(CURLcode code) {
-        if (code == CURLE_OK && !_final_headers_seen) {
-            final_headers();
+        if (!_final_headers_seen && _status_line_seen && ended_by_server(code)) {
+            settle_response(true);
         }
         if (_partial) {
             try {
@@ -145,6 +175,17 @@ public:
     std::string hex_digest() { return _hasher ? _hasher->hex_digest() : std::string(); }
 
 private:
+    // libcurl calls an interim answer followed by nothing an empty reply.
+    bool ended_by_server(CURLcode code) const {
+        return code == CURLE_OK || (code == CURLE_GOT_NOTHING && response_status() < 200);
+    }
+
+    long response_status() const {
+        long status = 0;
+        curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &status);
+        return status;
+    }
+
     template <typename Step>
     std::size_t guarded(Step step, std::size_t length) {
         try {
@@ -159,6 +200,7 @@ private:
     // ends its headers with an empty line; only the last response's headers count.
     bool header_line(std::string_view line) {
         if (line.rfind("HTTP/", 0) == 0) {
+            _status_line_seen = true;
             _final_headers_seen = false;
             _headers_ended = false;
             _content_length.reset();
@@ -171,7 +213,7 @@ private:
         const std::string_view content = trim(line);
         if (content.empty()) {
             _headers_ended = true;
-            return final_headers();
+            return settle_response(false);
         }
         const auto colon = content.find(':');
         if (colon == std::string_view::npos) {
@@ -186,21 +228,30 @@ private:
         return true;
     }
 
-    // The status is known: decide whether this is the response whose body is stored.
-    bool final_headers() {
-        long status = 0;
-        curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200) {
-            return true;  // an interim answer; the real one follows
-        }
-        if (status >= 300 && status < 400 && _has_location) {
-            return true;  // libcurl follows it
+    // A response's headers are complete: decides whether its body is the download.
+    // `nothing_follows` once no other response can come (its body has begun, or the exchange
+    // has ended), so that an interim answer or a redirect is the server's last word.
+    bool settle_response(bool nothing_follows) {
+        const long status = response_status();
+        switch (response_role(status, _has_location, _asked_for_range)) {
+            case ResponseRole::INTERIM:
+            case ResponseRole::FOLLOWED:
+                if (!nothing_follows) {
+                    return true;  // libcurl reads the next response
+                }
+                break;
+            case ResponseRole::CONTENT:
+                _final_headers_seen = true;
+                return accept_content();
+            case ResponseRole::REFUSED:
+                break;
         }
         _final_headers_seen = true;
-        if (status >= 400 && status < 600) {
-            _error_status = status;
-            return false;
-        }
+        _error_status = status;
+        return false;
+    }
+
+    bool accept_content() {
         _announced_length = _content_length ? parse_announced_length(*_content_length) : 0;
         get_logger()->info("Download size: {} bytes ({:.2f} MB)",
                            format_thousands(_announced_length),
@@ -223,7 +274,7 @@ private:
     }
 
     bool body_data(const char* data, std::size_t length) {
-        if (!_final_headers_seen && !final_headers()) {
+        if (!_final_headers_seen && !settle_response(true)) {
             return false;
         }
         if (!_partial) {
@@ -259,7 +310,11 @@ private:
     std::size_t _chunk_size;
     bool _with_digest;
     StopToken _stop;
+    // No request asks for a range yet. Resuming a download would ask for the rest of the file
+    // and then take a 206 as content; until then a 206 is refused like any partial answer.
+    bool _asked_for_range = false;
 
+    bool _status_line_seen = false;
     bool _headers_ended = false;
     bool _final_headers_seen = false;
     bool _has_location = false;

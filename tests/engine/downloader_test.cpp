@@ -199,6 +199,12 @@ TEST_P(ErrorStatusTest, LeavesTheDestinationUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(ClientAndServerErrors, ErrorStatusTest, ::testing::Values(404, 500));
 
+// Only a 200 is the file: an interim answer with nothing after it, an answer without content,
+// a partial answer nobody asked for, a redirect without a Location and a status beyond HTTP's
+// range all end the exchange without one.
+INSTANTIATE_TEST_SUITE_P(FinalAnswersWithoutTheFile, ErrorStatusTest,
+                         ::testing::Values(100, 103, 204, 205, 206, 302, 304, 799));
+
 TEST_F(DownloadTest, DigestInUpperCaseMatches) {
     std::string digest = sha256_hex(pattern_bytes(4096));
     std::transform(digest.begin(), digest.end(), digest.begin(),

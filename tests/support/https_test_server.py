@@ -145,7 +145,17 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(b"%x\r\n" % n + pattern(0, n) + b"\r\n0\r\n\r\n")
 
     def route_status(self, code):
-        body = ("status %d\n" % code).encode()
+        if 100 <= code < 200:
+            # An interim status with nothing after it: the connection closes where the real
+            # answer should follow.
+            self.send_response_only(code)
+            self.end_headers()
+            self.close_connection = True
+            return
+        if code in (204, 304):
+            self.send_head(code)  # HTTP allows these no body and no length
+            return
+        body = b"" if code == 205 else ("status %d\n" % code).encode()
         self.send_head(code, len(body))
         self.wfile.write(body)
 
@@ -211,7 +221,7 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         "empty": route_empty,                          # /_test/empty: 200 with an empty body
         "chunked": route_chunked,                      # /_test/chunked/N: no content-length
         "announced-chunked": route_announced_chunked,  # chunked body, a wrong length announced
-        "status": route_status,                        # /_test/status/404 and the like
+        "status": route_status,                        # /_test/status/404, /204, /799 ...
         "redirect": route_redirect,                    # /_test/redirect?to=PATH
         "redirect-loop": route_redirect_loop,          # redirects without end
         "short": route_short,                          # announces N, sends N/2, closes
