@@ -168,9 +168,11 @@ public:
 
     bool response_begun() const { return _final_headers_seen; }
     long error_status() const { return _error_status; }
+    const std::optional<std::string>& length_error() const { return _length_error; }
     const std::optional<std::string>& file_error() const { return _file_error; }
     std::exception_ptr unexpected() const { return _unexpected; }
     bool stopped() const { return _stopped; }
+    bool length_announced() const { return _length_announced; }
     std::int64_t announced_length() const { return _announced_length; }
     std::string hex_digest() { return _hasher ? _hasher->hex_digest() : std::string(); }
 
@@ -252,6 +254,7 @@ private:
     }
 
     bool accept_content() {
+        _length_announced = _content_length.has_value();
         _announced_length = _content_length ? parse_announced_length(*_content_length) : 0;
         get_logger()->info("Download size: {} bytes ({:.2f} MB)",
                            format_thousands(_announced_length),
@@ -278,6 +281,13 @@ private:
             return false;
         }
         if (!_partial) {
+            return false;
+        }
+        // Over HTTP/1.1 libcurl itself reads no further than an announced length; a chunked
+        // body that also announces one is passed on whole, and is cut off here.
+        if (_length_announced && _written + static_cast<std::int64_t>(length) > _announced_length) {
+            _length_error =
+                fmt::format("the server sent more than the announced {} bytes", _announced_length);
             return false;
         }
         // libcurl hands over up to 16 KiB at once; the installer reports in smaller pieces.
@@ -320,10 +330,12 @@ private:
     bool _has_location = false;
     std::optional<std::string> _content_length;
     long _error_status = 0;
+    bool _length_announced = false;
     std::int64_t _announced_length = 0;
     std::optional<PartialDownload> _partial;
     std::optional<BackgroundHasher> _hasher;
     std::int64_t _written = 0;
+    std::optional<std::string> _length_error;
     std::optional<std::string> _file_error;
     std::exception_ptr _unexpected;
     bool _stopped = false;
@@ -333,15 +345,18 @@ private:
 
 // The one place that turns a libcurl result, and how far the response had come, into the
 // message of the failure's class.
-std::string failure_message(CURLcode code, std::string_view description, bool response_begun,
-                            long error_status, const std::optional<std::string>& file_error,
+std::string failure_message(CURLcode code, std::string_view description, const Transfer& transfer,
                             int timeout) {
-    if (error_status != 0) {
-        return fmt::format("HTTP error: {}", error_status);
+    if (transfer.error_status() != 0) {
+        return fmt::format("HTTP error: {}", transfer.error_status());
     }
-    if (file_error) {
-        return "File write error: " + *file_error;
+    if (transfer.length_error()) {
+        return "Connection error: " + *transfer.length_error();
     }
+    if (transfer.file_error()) {
+        return "File write error: " + *transfer.file_error();
+    }
+    const bool response_begun = transfer.response_begun();
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
             // Once the body flows, a silent server is a broken connection, not a slow start.
@@ -528,9 +543,7 @@ bool run_download(const std::string& url, const std::filesystem::path& dest_path
             transfer.silent() ? fmt::format("No data received for {} seconds", timeout)
             : error_buffer[0] ? std::string(error_buffer)
                               : std::string(curl_easy_strerror(code));
-        log_download_error(
-            url, failure_message(code, description, transfer.response_begun(),
-                                 transfer.error_status(), transfer.file_error(), timeout));
+        log_download_error(url, failure_message(code, description, transfer, timeout));
         return false;
     }
 
@@ -542,11 +555,17 @@ bool run_download(const std::string& url, const std::filesystem::path& dest_path
         return false;
     }
     const auto stored_size = static_cast<std::int64_t>(stored);
-    log_download_complete(dest_path, stored_size);
+    // libcurl reports a body cut short of an announced length as a failure, except where the
+    // body is chunked and the length merely announced; either way the file is not complete.
     const std::int64_t announced = transfer.announced_length();
-    if (announced > 0 && announced != stored_size) {
+    if (transfer.length_announced() && announced != stored_size) {
         get_logger()->warn("Size mismatch: expected {}, got {}", announced, stored_size);
+        log_download_error(
+            url, fmt::format("Connection error: the server sent {} of the announced {} bytes",
+                             stored_size, announced));
+        return false;
     }
+    log_download_complete(dest_path, stored_size);
     if (!expected_sha256.empty() && !check_digest(url, expected_sha256, transfer.hex_digest())) {
         return false;
     }

@@ -227,15 +227,43 @@ TEST_F(DownloadTest, DigestMismatchStoresNothing) {
                            sha256_hex(pattern_bytes(4096)));
 }
 
+// Over HTTP/1.1 the announced length is where the response ends: libcurl reads no further and
+// reports success, and the surplus behind it, part of no response, is never read. So nothing
+// beyond the announced length can reach the file.
 TEST_F(DownloadTest, LongerBodyThanAnnouncedStopsAtTheAnnouncedLength) {
     ASSERT_TRUE(download(url("/_test/long/5000")));
     EXPECT_EQ(read_file(dest()), pattern_bytes(5000));
 }
 
-TEST_F(DownloadTest, WrongAnnouncedLengthIsOnlyAWarning) {
-    ASSERT_TRUE(download(url("/_test/announced-chunked/3000")));
-    EXPECT_EQ(read_file(dest()), pattern_bytes(3000));
-    EXPECT_THAT(error_lines(), ElementsAre("WARNING Size mismatch: expected 6000, got 3000"));
+// A chunked body that also announces a length reaches the transfer whole; its first byte
+// beyond the announced length ends the download.
+TEST_F(DownloadTest, LongerChunkedBodyThanAnnouncedFails) {
+    write_file(dest(), "the old file");
+    const std::string address = url("/_test/announced-chunked/6000?announce=3000");
+    EXPECT_FALSE(download(address));
+    EXPECT_EQ(read_file(dest()), "the old file");
+    EXPECT_TRUE(nothing_at(partial()));
+    for (const auto& [current, total] : _progress) {
+        EXPECT_LE(current, 3000);
+    }
+    EXPECT_THAT(error_lines(),
+                ElementsAre("ERROR Download failed: " + address,
+                            "ERROR Error: Connection error: the server sent more than the "
+                            "announced 3000 bytes"));
+}
+
+// libcurl takes a chunked body that ends short of an announced length for complete.
+TEST_F(DownloadTest, ShorterChunkedBodyThanAnnouncedFails) {
+    write_file(dest(), "the old file");
+    const std::string address = url("/_test/announced-chunked/3000");
+    EXPECT_FALSE(download(address));
+    EXPECT_EQ(read_file(dest()), "the old file");
+    EXPECT_TRUE(nothing_at(partial()));
+    EXPECT_THAT(error_lines(),
+                ElementsAre("WARNING Size mismatch: expected 6000, got 3000",
+                            "ERROR Download failed: " + address,
+                            "ERROR Error: Connection error: the server sent 3000 of the "
+                            "announced 6000 bytes"));
     EXPECT_EQ(_progress.back(), std::make_pair(std::int64_t{3000}, std::int64_t{6000}));
 }
 

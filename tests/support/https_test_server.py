@@ -139,9 +139,11 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(b"0\r\n\r\n")
 
     def route_announced_chunked(self, n):
-        """A chunked body of n bytes that also announces twice its length."""
+        """A chunked body of n bytes that also announces ?announce= bytes (twice n unless
+        given)."""
+        announced = int(self.query.get("announce", [str(2 * n)])[0])
         self.send_head(200, None, [("Transfer-Encoding", "chunked"),
-                                   ("Content-Length", str(2 * n))])
+                                   ("Content-Length", str(announced))])
         self.wfile.write(b"%x\r\n" % n + pattern(0, n) + b"\r\n0\r\n\r\n")
 
     def route_status(self, code):
