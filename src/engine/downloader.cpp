@@ -17,6 +17,7 @@
 #include "engine/file_writer.h"
 #include "engine/logger.h"
 #include "engine/partial_download.h"
+#include "engine/seam.h"
 #include "engine/utf8.h"
 
 namespace vireth {
@@ -25,6 +26,31 @@ namespace {
 
 // Redirects are followed, but only this often: a loop must end in a failure, not a hang.
 constexpr long MAX_REDIRECTS = 10;
+
+// How far a body of unannounced length grows between two looks at the free space: seldom
+// enough to cost nothing, and small beside the reserve, which also takes up the little the
+// file writer still holds in memory.
+constexpr std::int64_t FREE_SPACE_CHECK_INTERVAL = 4 * 1024 * 1024;
+
+Seam<FreeSpaceProbe>& free_space_seam() {
+    static Seam<FreeSpaceProbe> seam;
+    return seam;
+}
+
+std::uintmax_t free_space(const std::filesystem::path& folder) {
+    return free_space_seam().call(
+        [](const std::filesystem::path& where) {
+            // A volume that cannot tell answers "unlimited" (all bits set); the disk's own
+            // refusal to write then still ends the download.
+            std::error_code error;
+            return std::filesystem::space(where, error).available;
+        },
+        folder);
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& dest_path) {
+    return dest_path.has_parent_path() ? dest_path.parent_path() : std::filesystem::path(".");
+}
 
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -276,11 +302,28 @@ private:
         return true;
     }
 
+    // A body of unannounced length may grow only while its volume keeps the reserve free.
+    bool keeps_the_reserve() {
+        if (_length_announced || _written < _next_space_check) {
+            return true;
+        }
+        _next_space_check = _written + FREE_SPACE_CHECK_INTERVAL;
+        const std::uintmax_t available = free_space(folder_of(_dest_path));
+        return available >= FREE_SPACE_RESERVE + FREE_SPACE_CHECK_INTERVAL;
+    }
+
     bool body_data(const char* data, std::size_t length) {
         if (!_final_headers_seen && !settle_response(true)) {
             return false;
         }
         if (!_partial) {
+            return false;
+        }
+        if (!keeps_the_reserve()) {
+            _file_error = fmt::format(
+                "the server announced no length, and going on would leave less than {} MiB "
+                "free: {}",
+                FREE_SPACE_RESERVE / (1024 * 1024), path_to_utf8(folder_of(_dest_path)));
             return false;
         }
         // Over HTTP/1.1 libcurl itself reads no further than an announced length; a chunked
@@ -335,6 +378,7 @@ private:
     std::optional<PartialDownload> _partial;
     std::optional<BackgroundHasher> _hasher;
     std::int64_t _written = 0;
+    std::int64_t _next_space_check = 0;
     std::optional<std::string> _length_error;
     std::optional<std::string> _file_error;
     std::exception_ptr _unexpected;
@@ -579,6 +623,10 @@ bool run_download(const std::string& url, const std::filesystem::path& dest_path
 }
 
 }  // namespace
+
+void set_free_space_probe(FreeSpaceProbe probe) {
+    free_space_seam().replace(std::move(probe));
+}
 
 std::filesystem::path partial_download_path(const std::filesystem::path& dest_path) {
     std::filesystem::path partial = dest_path;

@@ -23,6 +23,10 @@ inline constexpr std::int64_t DEFAULT_CHUNK_SIZE = 8192;
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 30;
 inline constexpr const char* USER_AGENT = "Vireth-Installer/1.0";
 
+// A body whose length the server did not announce could go on until the disk is full; it is
+// stopped before it would leave less than this free on the destination's volume.
+inline constexpr std::uintmax_t FREE_SPACE_RESERVE = std::uintmax_t{512} * 1024 * 1024;
+
 // Stores the body of a GET for `url` at `dest_path`. The body is written to the temporary
 // partial_download_path(dest_path), which replaces the destination in one rename only once the
 // whole body has arrived and passed the digest test; a failure, a stop or a mismatch removes
@@ -40,6 +44,11 @@ bool download_file(const std::string& url, const std::filesystem::path& dest_pat
 // the same folder. Only a crash leaves one behind; the next download to the same destination
 // replaces it, and a cleanup may remove it.
 std::filesystem::path partial_download_path(const std::filesystem::path& dest_path);
+
+// The bytes this process may still write on the volume that holds `folder`. Tests stand in for
+// the system's answer with set_free_space_probe; an empty probe restores it.
+using FreeSpaceProbe = std::function<std::uintmax_t(const std::filesystem::path& folder)>;
+void set_free_space_probe(FreeSpaceProbe probe);
 
 // Writes every entry of the archive below `target_dir`, never elsewhere, creating the folder
 // when missing. Existing files are replaced.

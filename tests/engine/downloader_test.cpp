@@ -158,6 +158,38 @@ TEST_F(DownloadTest, WithoutContentLengthTheTotalIsZero) {
     EXPECT_THAT(error_lines(), IsEmpty());
 }
 
+// The system's answer about free space, played by a test for as long as it lives.
+class FreeSpaceStandIn {
+public:
+    explicit FreeSpaceStandIn(FreeSpaceProbe probe) { set_free_space_probe(std::move(probe)); }
+    ~FreeSpaceStandIn() { set_free_space_probe({}); }
+    FreeSpaceStandIn(const FreeSpaceStandIn&) = delete;
+    FreeSpaceStandIn& operator=(const FreeSpaceStandIn&) = delete;
+};
+
+// A body without announced length that never ends stops before the volume's reserve is
+// touched; the free space is played, so no real disk fills up.
+TEST_F(DownloadTest, EndlessBodyStopsBeforeTheFreeSpaceReserve) {
+    write_file(dest(), "the old file");
+    int questions = 0;
+    const FreeSpaceStandIn free_space([&](const std::filesystem::path& folder) {
+        EXPECT_EQ(folder, dest().parent_path());
+        // Plenty at first; once the body is under way, only 1 MiB beyond the reserve is left.
+        return ++questions <= 2 ? std::uintmax_t{1} << 40 : FREE_SPACE_RESERVE + (1 << 20);
+    });
+    const std::string address = url("/_test/endless");
+    EXPECT_FALSE(download(address));
+    EXPECT_EQ(questions, 3);
+    EXPECT_FALSE(_progress.empty());
+    EXPECT_EQ(read_file(dest()), "the old file");
+    EXPECT_TRUE(nothing_at(partial()));
+    EXPECT_THAT(error_lines(),
+                ElementsAre("ERROR Download failed: " + address,
+                            "ERROR Error: File write error: the server announced no length, and "
+                            "going on would leave less than 512 MiB free: " +
+                                path_to_utf8(dest().parent_path())));
+}
+
 TEST_F(DownloadTest, EmptyBodyStoresAnEmptyFileWithoutProgress) {
     write_file(dest(), "an older file");
     ASSERT_TRUE(download(url("/_test/empty")));

@@ -146,6 +146,14 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
                                    ("Content-Length", str(announced))])
         self.wfile.write(b"%x\r\n" % n + pattern(0, n) + b"\r\n0\r\n\r\n")
 
+    def route_endless(self, n):
+        """A chunked body that never ends: chunks of 64 KiB until the client goes away."""
+        self.send_head(200, None, [("Transfer-Encoding", "chunked")])
+        chunk = b"%x\r\n" % len(PATTERN_BLOCK) + PATTERN_BLOCK + b"\r\n"
+        while not stopping.is_set():
+            self.wfile.write(chunk)
+        self.close_connection = True
+
     def route_status(self, code):
         if 100 <= code < 200:
             # An interim status with nothing after it: the connection closes where the real
@@ -223,6 +231,7 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         "empty": route_empty,                          # /_test/empty: 200 with an empty body
         "chunked": route_chunked,                      # /_test/chunked/N: no content-length
         "announced-chunked": route_announced_chunked,  # chunked body, a wrong length announced
+        "endless": route_endless,                      # a chunked body without end
         "status": route_status,                        # /_test/status/404, /204, /799 ...
         "redirect": route_redirect,                    # /_test/redirect?to=PATH
         "redirect-loop": route_redirect_loop,          # redirects without end
