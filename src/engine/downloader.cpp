@@ -16,6 +16,8 @@
 #include "engine/background_hasher.h"
 #include "engine/file_writer.h"
 #include "engine/logger.h"
+#include "engine/partial_download.h"
+#include "engine/seam.h"
 #include "engine/utf8.h"
 
 namespace vireth {
@@ -24,6 +26,31 @@ namespace {
 
 // Redirects are followed, but only this often: a loop must end in a failure, not a hang.
 constexpr long MAX_REDIRECTS = 10;
+
+// How far a body of unannounced length grows between two looks at the free space: seldom
+// enough to cost nothing, and small beside the reserve, which also takes up the little the
+// file writer still holds in memory.
+constexpr std::int64_t FREE_SPACE_CHECK_INTERVAL = 4 * 1024 * 1024;
+
+Seam<FreeSpaceProbe>& free_space_seam() {
+    static Seam<FreeSpaceProbe> seam;
+    return seam;
+}
+
+std::uintmax_t free_space(const std::filesystem::path& folder) {
+    return free_space_seam().call(
+        [](const std::filesystem::path& where) {
+            // A volume that cannot tell answers "unlimited" (all bits set); the disk's own
+            // refusal to write then still ends the download.
+            std::error_code error;
+            return std::filesystem::space(where, error).available;
+        },
+        folder);
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& dest_path) {
+    return dest_path.has_parent_path() ? dest_path.parent_path() : std::filesystem::path(".");
+}
 
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -67,6 +94,33 @@ std::int64_t parse_announced_length(std::string_view value) {
     return length;
 }
 
+// What a response is to the download, by its status.
+enum class ResponseRole {
+    INTERIM,   // 1xx: the real answer is still to come
+    FOLLOWED,  // a redirect with a Location, which libcurl follows
+    CONTENT,   // its body is the file
+    REFUSED,   // any other final answer: the download fails with its status
+};
+
+// Only a 200 carries the whole file (a 206 its rest, once a range was asked for). Every other
+// final status fails the download, however harmless it looks: a 204 or a 304 has no content, a
+// 3xx without a Location leads nowhere, and a code outside 100-599 is no HTTP at all.
+ResponseRole response_role(long status, bool has_location, bool asked_for_range) {
+    if (status < 100 || status > 599) {
+        return ResponseRole::REFUSED;
+    }
+    if (status < 200) {
+        return ResponseRole::INTERIM;
+    }
+    if (status == 200 || (status == 206 && asked_for_range)) {
+        return ResponseRole::CONTENT;
+    }
+    if (status >= 300 && status < 400 && has_location) {
+        return ResponseRole::FOLLOWED;
+    }
+    return ResponseRole::REFUSED;
+}
+
 // Everything one transfer learns while libcurl runs it. libcurl calls back into C code, so the
 // callbacks record what happened and return a refusal; the outcome is decided afterwards.
 class Transfer {
@@ -97,10 +151,12 @@ public:
             size * count);
     }
 
-    // The connection is up and the request about to go out: from here on the time-out counts
-    // the silence of the server.
+    // The connection is up and a request about to go out (a redirect's too): from here on the
+    // time-out counts the silence of the server, and no response to it has come yet.
     static int on_request_ready(void* self, char*, char*, int, int) {
-        static_cast<Transfer*>(self)->heard_from_server();
+        auto* transfer = static_cast<Transfer*>(self);
+        transfer->heard_from_server();
+        transfer->_status_line_seen = false;
         return CURL_PREREQFUNC_OK;
     }
 
@@ -112,15 +168,16 @@ public:
     void mark_silent() { _silent = true; }
     bool silent() const { return _silent; }
 
-    // Called once libcurl has returned. Should it report success without the empty line that
-    // ends the headers having arrived, the response is settled here, so it still gets its file.
+    // Called once libcurl has returned. Should the exchange have ended before a response was
+    // settled (without the empty line that ends the headers, or with an interim answer or an
+    // unfollowed redirect as the server's last word), that last response is the final one.
     bool finish(CURLcode code) {
-        if (code == CURLE_OK && !_final_headers_seen) {
-            final_headers();
+        if (!_final_headers_seen && _status_line_seen && ended_by_server(code)) {
+            settle_response(true);
         }
-        if (_file) {
+        if (_partial) {
             try {
-                _file->close();
+                _partial->close();
             } catch (const std::filesystem::filesystem_error& error) {
                 if (!_file_error) {
                     _file_error = describe_file_error(error);
@@ -128,18 +185,35 @@ public:
             }
         }
         return code == CURLE_OK && _error_status == 0 && !_file_error && !_unexpected &&
-               !_stopped && !_silent;
+               !_stopped && !_silent && _partial;
     }
+
+    // The complete, checked body takes the destination's name.
+    void place() { _partial->place(_dest_path); }
+    const std::filesystem::path& partial_path() const { return _partial->path(); }
 
     bool response_begun() const { return _final_headers_seen; }
     long error_status() const { return _error_status; }
+    const std::optional<std::string>& length_error() const { return _length_error; }
     const std::optional<std::string>& file_error() const { return _file_error; }
     std::exception_ptr unexpected() const { return _unexpected; }
     bool stopped() const { return _stopped; }
+    bool length_announced() const { return _length_announced; }
     std::int64_t announced_length() const { return _announced_length; }
     std::string hex_digest() { return _hasher ? _hasher->hex_digest() : std::string(); }
 
 private:
+    // libcurl calls an interim answer followed by nothing an empty reply.
+    bool ended_by_server(CURLcode code) const {
+        return code == CURLE_OK || (code == CURLE_GOT_NOTHING && response_status() < 200);
+    }
+
+    long response_status() const {
+        long status = 0;
+        curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &status);
+        return status;
+    }
+
     template <typename Step>
     std::size_t guarded(Step step, std::size_t length) {
         try {
@@ -154,6 +228,7 @@ private:
     // ends its headers with an empty line; only the last response's headers count.
     bool header_line(std::string_view line) {
         if (line.rfind("HTTP/", 0) == 0) {
+            _status_line_seen = true;
             _final_headers_seen = false;
             _headers_ended = false;
             _content_length.reset();
@@ -166,7 +241,7 @@ private:
         const std::string_view content = trim(line);
         if (content.empty()) {
             _headers_ended = true;
-            return final_headers();
+            return settle_response(false);
         }
         const auto colon = content.find(':');
         if (colon == std::string_view::npos) {
@@ -181,34 +256,42 @@ private:
         return true;
     }
 
-    // The status is known: decide whether this is the response whose body is stored.
-    bool final_headers() {
-        long status = 0;
-        curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200) {
-            return true;  // an interim answer; the real one follows
-        }
-        if (status >= 300 && status < 400 && _has_location) {
-            return true;  // libcurl follows it
+    // A response's headers are complete: decides whether its body is the download.
+    // `nothing_follows` once no other response can come (its body has begun, or the exchange
+    // has ended), so that an interim answer or a redirect is the server's last word.
+    bool settle_response(bool nothing_follows) {
+        const long status = response_status();
+        switch (response_role(status, _has_location, _asked_for_range)) {
+            case ResponseRole::INTERIM:
+            case ResponseRole::FOLLOWED:
+                if (!nothing_follows) {
+                    return true;  // libcurl reads the next response
+                }
+                break;
+            case ResponseRole::CONTENT:
+                _final_headers_seen = true;
+                return accept_content();
+            case ResponseRole::REFUSED:
+                break;
         }
         _final_headers_seen = true;
-        if (status >= 400 && status < 600) {
-            _error_status = status;
-            return false;
-        }
+        _error_status = status;
+        return false;
+    }
+
+    bool accept_content() {
+        _length_announced = _content_length.has_value();
         _announced_length = _content_length ? parse_announced_length(*_content_length) : 0;
         get_logger()->info("Download size: {} bytes ({:.2f} MB)",
                            format_thousands(_announced_length),
                            static_cast<double>(_announced_length) / 1048576.0);
-        return open_destination();
+        return open_partial();
     }
 
-    // A link at the destination is replaced, never written through: the new file is created
-    // where the link was.
-    bool open_destination() {
+    // The destination itself is not touched before the body is complete.
+    bool open_partial() {
         try {
-            remove_file_or_link(_dest_path);
-            _file.emplace(_dest_path);
+            _partial.emplace(partial_download_path(_dest_path));
         } catch (const std::filesystem::filesystem_error& error) {
             _file_error = describe_file_error(error);
             return false;
@@ -219,11 +302,35 @@ private:
         return true;
     }
 
+    // A body of unannounced length may grow only while its volume keeps the reserve free.
+    bool keeps_the_reserve() {
+        if (_length_announced || _written < _next_space_check) {
+            return true;
+        }
+        _next_space_check = _written + FREE_SPACE_CHECK_INTERVAL;
+        const std::uintmax_t available = free_space(folder_of(_dest_path));
+        return available >= FREE_SPACE_RESERVE + FREE_SPACE_CHECK_INTERVAL;
+    }
+
     bool body_data(const char* data, std::size_t length) {
-        if (!_final_headers_seen && !final_headers()) {
+        if (!_final_headers_seen && !settle_response(true)) {
             return false;
         }
-        if (!_file) {
+        if (!_partial) {
+            return false;
+        }
+        if (!keeps_the_reserve()) {
+            _file_error = fmt::format(
+                "the server announced no length, and going on would leave less than {} MiB "
+                "free: {}",
+                FREE_SPACE_RESERVE / (1024 * 1024), path_to_utf8(folder_of(_dest_path)));
+            return false;
+        }
+        // Over HTTP/1.1 libcurl itself reads no further than an announced length; a chunked
+        // body that also announces one is passed on whole, and is cut off here.
+        if (_length_announced && _written + static_cast<std::int64_t>(length) > _announced_length) {
+            _length_error =
+                fmt::format("the server sent more than the announced {} bytes", _announced_length);
             return false;
         }
         // libcurl hands over up to 16 KiB at once; the installer reports in smaller pieces.
@@ -234,7 +341,7 @@ private:
             }
             const std::size_t piece = std::min(_chunk_size, length - offset);
             try {
-                _file->write(data + offset, piece);
+                _partial->write(data + offset, piece);
             } catch (const std::filesystem::filesystem_error& error) {
                 _file_error = describe_file_error(error);
                 return false;
@@ -256,16 +363,23 @@ private:
     std::size_t _chunk_size;
     bool _with_digest;
     StopToken _stop;
+    // No request asks for a range yet. Resuming a download would ask for the rest of the file
+    // and then take a 206 as content; until then a 206 is refused like any partial answer.
+    bool _asked_for_range = false;
 
+    bool _status_line_seen = false;
     bool _headers_ended = false;
     bool _final_headers_seen = false;
     bool _has_location = false;
     std::optional<std::string> _content_length;
     long _error_status = 0;
+    bool _length_announced = false;
     std::int64_t _announced_length = 0;
-    std::optional<FileWriter> _file;
+    std::optional<PartialDownload> _partial;
     std::optional<BackgroundHasher> _hasher;
     std::int64_t _written = 0;
+    std::int64_t _next_space_check = 0;
+    std::optional<std::string> _length_error;
     std::optional<std::string> _file_error;
     std::exception_ptr _unexpected;
     bool _stopped = false;
@@ -275,15 +389,18 @@ private:
 
 // The one place that turns a libcurl result, and how far the response had come, into the
 // message of the failure's class.
-std::string failure_message(CURLcode code, std::string_view description, bool response_begun,
-                            long error_status, const std::optional<std::string>& file_error,
+std::string failure_message(CURLcode code, std::string_view description, const Transfer& transfer,
                             int timeout) {
-    if (error_status != 0) {
-        return fmt::format("HTTP error: {}", error_status);
+    if (transfer.error_status() != 0) {
+        return fmt::format("HTTP error: {}", transfer.error_status());
     }
-    if (file_error) {
-        return "File write error: " + *file_error;
+    if (transfer.length_error()) {
+        return "Connection error: " + *transfer.length_error();
     }
+    if (transfer.file_error()) {
+        return "File write error: " + *transfer.file_error();
+    }
+    const bool response_begun = transfer.response_begun();
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
             // Once the body flows, a silent server is a broken connection, not a slow start.
@@ -425,19 +542,13 @@ CURLcode perform(CURL* handle, Transfer& transfer, int timeout, const StopToken&
     throw std::runtime_error("libcurl ended the transfer without a result");
 }
 
-bool check_digest(const std::string& url, const std::filesystem::path& dest_path,
-                  std::string_view expected_sha256, const std::string& actual) {
+bool check_digest(const std::string& url, std::string_view expected_sha256,
+                  const std::string& actual) {
     const std::string expected = lower_case(expected_sha256);
     if (expected == actual) {
         return true;
     }
     log_download_error(url, fmt::format("SHA-256 mismatch: expected {}, got {}", expected, actual));
-    std::error_code removal_error;
-    std::filesystem::remove(dest_path, removal_error);
-    if (removal_error) {
-        get_logger()->warn("Could not delete {}: {}", path_to_utf8(dest_path),
-                           removal_error.message());
-    }
     return false;
 }
 
@@ -476,32 +587,52 @@ bool run_download(const std::string& url, const std::filesystem::path& dest_path
             transfer.silent() ? fmt::format("No data received for {} seconds", timeout)
             : error_buffer[0] ? std::string(error_buffer)
                               : std::string(curl_easy_strerror(code));
-        log_download_error(
-            url, failure_message(code, description, transfer.response_begun(),
-                                 transfer.error_status(), transfer.file_error(), timeout));
+        log_download_error(url, failure_message(code, description, transfer, timeout));
         return false;
     }
 
     std::error_code size_error;
-    const auto stored = std::filesystem::file_size(dest_path, size_error);
+    const auto stored = std::filesystem::file_size(transfer.partial_path(), size_error);
     if (size_error) {
         log_download_error(url, fmt::format("File write error: {}: {}", size_error.message(),
-                                            path_to_utf8(dest_path)));
+                                            path_to_utf8(transfer.partial_path())));
         return false;
     }
     const auto stored_size = static_cast<std::int64_t>(stored);
-    log_download_complete(dest_path, stored_size);
+    // libcurl reports a body cut short of an announced length as a failure, except where the
+    // body is chunked and the length merely announced; either way the file is not complete.
     const std::int64_t announced = transfer.announced_length();
-    if (announced > 0 && announced != stored_size) {
+    if (transfer.length_announced() && announced != stored_size) {
         get_logger()->warn("Size mismatch: expected {}, got {}", announced, stored_size);
+        log_download_error(
+            url, fmt::format("Connection error: the server sent {} of the announced {} bytes",
+                             stored_size, announced));
+        return false;
     }
-    if (!expected_sha256.empty()) {
-        return check_digest(url, dest_path, expected_sha256, transfer.hex_digest());
+    log_download_complete(dest_path, stored_size);
+    if (!expected_sha256.empty() && !check_digest(url, expected_sha256, transfer.hex_digest())) {
+        return false;
+    }
+    try {
+        transfer.place();
+    } catch (const std::filesystem::filesystem_error& error) {
+        log_download_error(url, "File write error: " + describe_file_error(error));
+        return false;
     }
     return true;
 }
 
 }  // namespace
+
+void set_free_space_probe(FreeSpaceProbe probe) {
+    free_space_seam().replace(std::move(probe));
+}
+
+std::filesystem::path partial_download_path(const std::filesystem::path& dest_path) {
+    std::filesystem::path partial = dest_path;
+    partial += ".part";
+    return partial;
+}
 
 bool download_file(const std::string& url, const std::filesystem::path& dest_path,
                    const ProgressCallback& progress_callback, std::int64_t chunk_size, int timeout,

@@ -23,15 +23,32 @@ inline constexpr std::int64_t DEFAULT_CHUNK_SIZE = 8192;
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 30;
 inline constexpr const char* USER_AGENT = "Vireth-Installer/1.0";
 
-// Stores the body of a GET for `url` at `dest_path`. The time-out bounds connection set-up and
-// each single wait for data, never the whole transfer. `expected_sha256` (any letter case)
-// empty means no digest test; a mismatch deletes the stored file. The server's certificate is
-// always verified; the environment variable SSL_CERT_FILE, when set, names the authority bundle.
+// A body whose length the server did not announce could go on until the disk is full; it is
+// stopped before it would leave less than this free on the destination's volume.
+inline constexpr std::uintmax_t FREE_SPACE_RESERVE = std::uintmax_t{512} * 1024 * 1024;
+
+// Stores the body of a GET for `url` at `dest_path`. The body is written to the temporary
+// partial_download_path(dest_path), which replaces the destination in one rename only once the
+// whole body has arrived and passed the digest test; a failure, a stop or a mismatch removes
+// the temporary and leaves the destination as it was (or absent). The time-out bounds
+// connection set-up and each single wait for data, never the whole transfer. `expected_sha256`
+// (any letter case) empty means no digest test. The server's certificate is always verified;
+// the environment variable SSL_CERT_FILE, when set, names the authority bundle.
 bool download_file(const std::string& url, const std::filesystem::path& dest_path,
                    const ProgressCallback& progress_callback = {},
                    std::int64_t chunk_size = DEFAULT_CHUNK_SIZE,
                    int timeout = DEFAULT_TIMEOUT_SECONDS, std::string_view expected_sha256 = {},
                    StopToken stop = {});
+
+// Where a download to `dest_path` keeps its body until it is complete: "<file name>.part" in
+// the same folder. Only a crash leaves one behind; the next download to the same destination
+// replaces it, and a cleanup may remove it.
+std::filesystem::path partial_download_path(const std::filesystem::path& dest_path);
+
+// The bytes this process may still write on the volume that holds `folder`. Tests stand in for
+// the system's answer with set_free_space_probe; an empty probe restores it.
+using FreeSpaceProbe = std::function<std::uintmax_t(const std::filesystem::path& folder)>;
+void set_free_space_probe(FreeSpaceProbe probe);
 
 // Writes every entry of the archive below `target_dir`, never elsewhere, creating the folder
 // when missing. Existing files are replaced.

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "engine/downloader.h"
 #include "support/install_fixture.h"
 #include "support/modal_driver.h"
 #include "support/widget_testing.h"
@@ -160,16 +161,17 @@ TEST_F(InstallerRoad, ClosingDuringASlowDownloadStopsCleansUpAndLogsTheShutdown)
         process_events_until([&] { return window->phase() != UIPhase::SYSTEM_CHECK; }, 120000));
     // A single-component install runs whatever the checks found.
     test_support::deliver(*window, "on_install_vcredist");
-    ASSERT_TRUE(
-        process_events_until([&] { return fs::exists(base_dir() / "vcredist.zip"); }, 30000));
+    const fs::path partial = partial_download_path(base_dir() / "vcredist.zip");
+    ASSERT_TRUE(process_events_until([&] { return fs::exists(partial); }, 30000));
     QElapsedTimer timer;
     timer.start();
     EXPECT_TRUE(window->close());
     EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_FALSE(fs::exists(base_dir() / "vcredist.zip")) << "the partial archive is removed";
+    // The stopped download removed its temporary itself, so the cleanup finds no archive.
+    EXPECT_FALSE(fs::exists(partial)) << "the partial archive is removed";
+    EXPECT_FALSE(fs::exists(base_dir() / "vcredist.zip"));
     const auto lines = logged();
     EXPECT_THAT(lines, Contains("INFO Window closing - performing cleanup"));
-    EXPECT_THAT(lines, Contains("INFO Removed: " + (base_dir() / "vcredist.zip").string()));
     EXPECT_EQ(lines.back(), std::string("INFO ") + RULE_LINE);
     EXPECT_THAT(lines[lines.size() - 2], HasSubstr("Vireth Installer shutting down"));
     for (const QThread* worker : window->findChildren<QThread*>()) {

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/downloader.h"
 #include "engine/game_folder_lock.h"
 #include "engine/logger.h"
 #include "support/generated_bytes.h"
@@ -306,11 +307,14 @@ protected:
     }
 };
 
-TEST_F(InterruptedCommand, DownloadLeavesNoPartialFile) {
+TEST_F(InterruptedCommand, DownloadLeavesTheOldFileAndNoTemporary) {
     const auto file = _base / "file.bin";
+    test_support::write_file(file, "the old file");
+    const auto partial = partial_download_path(file);
     expect_stopped(
-        interrupt_when({"download", slow_url(), file.string()}, [&] { return exists(file); }));
-    EXPECT_FALSE(exists(file));
+        interrupt_when({"download", slow_url(), file.string()}, [&] { return exists(partial); }));
+    EXPECT_EQ(read_file(file), "the old file");
+    EXPECT_FALSE(exists(partial));
 }
 
 TEST_F(InterruptedCommand, ExtractionLeavesTheOldFileAndNoTemporary) {
@@ -335,8 +339,9 @@ TEST_F(InterruptedCommand, InstallClientLeavesTheGameAsItWas) {
     const auto game_dir = _base / "game";
     test_support::write_file(game_dir / "main.exe", "MZ the working game");
     const auto before = files_below(game_dir);
+    const auto partial = partial_download_path(game_dir / "virethclient.zip");
     expect_stopped(interrupt_when({"install-client", slow_url(), game_dir.string()},
-                                  [&] { return exists(game_dir / "virethclient.zip"); }));
+                                  [&] { return exists(partial); }));
     EXPECT_EQ(files_below(game_dir), before);
 }
 
@@ -344,9 +349,11 @@ TEST_F(InterruptedCommand, InstallRuntimeLeavesNoPartialArchive) {
     const auto base = _base / "game";
     test_support::write_file(base / "config.json",
                              nlohmann::json{{"vcredist_zip_url", slow_url()}}.dump());
+    const auto partial = partial_download_path(base / "vcredist.zip");
     expect_stopped(interrupt_when({"install-runtime", "vcredist", base.string()},
-                                  [&] { return exists(base / "vcredist.zip"); }));
+                                  [&] { return exists(partial); }));
     EXPECT_FALSE(exists(base / "vcredist.zip"));
+    EXPECT_FALSE(exists(partial));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -65,6 +66,13 @@ protected:
 
     static std::string url(std::string_view path) { return HttpsTestServer::get().url(path); }
     std::filesystem::path dest() const { return _base / "downloads" / "archive.zip"; }
+    std::filesystem::path partial() const { return partial_download_path(dest()); }
+
+    // Not even a dangling link is at `path`.
+    static bool nothing_at(const std::filesystem::path& path) {
+        return std::filesystem::symlink_status(path).type() ==
+               std::filesystem::file_type::not_found;
+    }
 
     bool download(const std::string& address, Options options = {}) {
         return download_file(
@@ -150,6 +158,38 @@ TEST_F(DownloadTest, WithoutContentLengthTheTotalIsZero) {
     EXPECT_THAT(error_lines(), IsEmpty());
 }
 
+// The system's answer about free space, played by a test for as long as it lives.
+class FreeSpaceStandIn {
+public:
+    explicit FreeSpaceStandIn(FreeSpaceProbe probe) { set_free_space_probe(std::move(probe)); }
+    ~FreeSpaceStandIn() { set_free_space_probe({}); }
+    FreeSpaceStandIn(const FreeSpaceStandIn&) = delete;
+    FreeSpaceStandIn& operator=(const FreeSpaceStandIn&) = delete;
+};
+
+// A body without announced length that never ends stops before the volume's reserve is
+// touched; the free space is played, so no real disk fills up.
+TEST_F(DownloadTest, EndlessBodyStopsBeforeTheFreeSpaceReserve) {
+    write_file(dest(), "the old file");
+    int questions = 0;
+    const FreeSpaceStandIn free_space([&](const std::filesystem::path& folder) {
+        EXPECT_EQ(folder, dest().parent_path());
+        // Plenty at first; once the body is under way, only 1 MiB beyond the reserve is left.
+        return ++questions <= 2 ? std::uintmax_t{1} << 40 : FREE_SPACE_RESERVE + (1 << 20);
+    });
+    const std::string address = url("/_test/endless");
+    EXPECT_FALSE(download(address));
+    EXPECT_EQ(questions, 3);
+    EXPECT_FALSE(_progress.empty());
+    EXPECT_EQ(read_file(dest()), "the old file");
+    EXPECT_TRUE(nothing_at(partial()));
+    EXPECT_THAT(error_lines(),
+                ElementsAre("ERROR Download failed: " + address,
+                            "ERROR Error: File write error: the server announced no length, and "
+                            "going on would leave less than 512 MiB free: " +
+                                path_to_utf8(dest().parent_path())));
+}
+
 TEST_F(DownloadTest, EmptyBodyStoresAnEmptyFileWithoutProgress) {
     write_file(dest(), "an older file");
     ASSERT_TRUE(download(url("/_test/empty")));
@@ -191,6 +231,12 @@ TEST_P(ErrorStatusTest, LeavesTheDestinationUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(ClientAndServerErrors, ErrorStatusTest, ::testing::Values(404, 500));
 
+// Only a 200 is the file: an interim answer with nothing after it, an answer without content,
+// a partial answer nobody asked for, a redirect without a Location and a status beyond HTTP's
+// range all end the exchange without one.
+INSTANTIATE_TEST_SUITE_P(FinalAnswersWithoutTheFile, ErrorStatusTest,
+                         ::testing::Values(100, 103, 204, 205, 206, 302, 304, 799));
+
 TEST_F(DownloadTest, DigestInUpperCaseMatches) {
     std::string digest = sha256_hex(pattern_bytes(4096));
     std::transform(digest.begin(), digest.end(), digest.begin(),
@@ -199,11 +245,12 @@ TEST_F(DownloadTest, DigestInUpperCaseMatches) {
     EXPECT_EQ(read_file(dest()), pattern_bytes(4096));
 }
 
-TEST_F(DownloadTest, DigestMismatchDeletesTheFile) {
+TEST_F(DownloadTest, DigestMismatchStoresNothing) {
     const std::string wrong(64, 'a');
     const std::string address = url("/_test/bytes/4096");
     EXPECT_FALSE(download(address, Options().with_sha256(wrong)));
-    EXPECT_FALSE(std::filesystem::exists(dest()));
+    EXPECT_TRUE(nothing_at(dest()));
+    EXPECT_TRUE(nothing_at(partial()));
     const auto body = log_body();
     ASSERT_EQ(body.size(), 6u);
     EXPECT_EQ(body[3], "INFO Download complete: " + path_to_utf8(dest()) + " (4,096 bytes)");
@@ -212,22 +259,51 @@ TEST_F(DownloadTest, DigestMismatchDeletesTheFile) {
                            sha256_hex(pattern_bytes(4096)));
 }
 
+// Over HTTP/1.1 the announced length is where the response ends: libcurl reads no further and
+// reports success, and the surplus behind it, part of no response, is never read. So nothing
+// beyond the announced length can reach the file.
 TEST_F(DownloadTest, LongerBodyThanAnnouncedStopsAtTheAnnouncedLength) {
     ASSERT_TRUE(download(url("/_test/long/5000")));
     EXPECT_EQ(read_file(dest()), pattern_bytes(5000));
 }
 
-TEST_F(DownloadTest, WrongAnnouncedLengthIsOnlyAWarning) {
-    ASSERT_TRUE(download(url("/_test/announced-chunked/3000")));
-    EXPECT_EQ(read_file(dest()), pattern_bytes(3000));
-    EXPECT_THAT(error_lines(), ElementsAre("WARNING Size mismatch: expected 6000, got 3000"));
+// A chunked body that also announces a length reaches the transfer whole; its first byte
+// beyond the announced length ends the download.
+TEST_F(DownloadTest, LongerChunkedBodyThanAnnouncedFails) {
+    write_file(dest(), "the old file");
+    const std::string address = url("/_test/announced-chunked/6000?announce=3000");
+    EXPECT_FALSE(download(address));
+    EXPECT_EQ(read_file(dest()), "the old file");
+    EXPECT_TRUE(nothing_at(partial()));
+    for (const auto& [current, total] : _progress) {
+        EXPECT_LE(current, 3000);
+    }
+    EXPECT_THAT(error_lines(),
+                ElementsAre("ERROR Download failed: " + address,
+                            "ERROR Error: Connection error: the server sent more than the "
+                            "announced 3000 bytes"));
+}
+
+// libcurl takes a chunked body that ends short of an announced length for complete.
+TEST_F(DownloadTest, ShorterChunkedBodyThanAnnouncedFails) {
+    write_file(dest(), "the old file");
+    const std::string address = url("/_test/announced-chunked/3000");
+    EXPECT_FALSE(download(address));
+    EXPECT_EQ(read_file(dest()), "the old file");
+    EXPECT_TRUE(nothing_at(partial()));
+    EXPECT_THAT(error_lines(),
+                ElementsAre("WARNING Size mismatch: expected 6000, got 3000",
+                            "ERROR Download failed: " + address,
+                            "ERROR Error: Connection error: the server sent 3000 of the "
+                            "announced 6000 bytes"));
     EXPECT_EQ(_progress.back(), std::make_pair(std::int64_t{3000}, std::int64_t{6000}));
 }
 
-TEST_F(DownloadTest, ShortBodyFailsAndLeavesThePartialFile) {
+TEST_F(DownloadTest, ShortBodyFailsAndStoresNothing) {
     const std::string address = url("/_test/short/100000");
     EXPECT_FALSE(download(address));
-    EXPECT_EQ(read_file(dest()), pattern_bytes(50000));
+    EXPECT_TRUE(nothing_at(dest()));
+    EXPECT_TRUE(nothing_at(partial()));
     EXPECT_THAT(error_lines(),
                 ElementsAre("ERROR Download failed: " + address,
                             "ERROR Error: File write error: transfer closed with 50000 bytes "
@@ -258,7 +334,7 @@ TEST_F(DownloadTest, StallInTheBodyIsAConnectionErrorAfterOneTimeOut) {
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_GE(elapsed, std::chrono::seconds(2));
     EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
-    EXPECT_EQ(read_file(dest()), pattern_bytes(50000));
+    EXPECT_TRUE(nothing_at(dest()));
     EXPECT_THAT(error_lines(),
                 ElementsAre("ERROR Download failed: " + address,
                             "ERROR Error: Connection error: No data received for 2 seconds"));
@@ -286,6 +362,96 @@ TEST_F(DownloadTest, LinkAtTheDestinationIsReplacedNotWrittenThrough) {
     EXPECT_EQ(read_file(dest()), pattern_bytes(1000));
 }
 
+// A link planted at the temporary's name, where the elevated installer writes in a folder that
+// ordinary users can write, is removed as a link and never written through.
+TEST_F(DownloadTest, LinkAtTheTemporaryNameIsReplacedNotWrittenThrough) {
+    write_file(_base / "outside.txt", "precious");
+    std::filesystem::create_symlink(_base / "outside.txt", partial());
+    ASSERT_TRUE(download(url("/_test/bytes/1000")));
+    EXPECT_EQ(read_file(_base / "outside.txt"), "precious");
+    EXPECT_EQ(read_file(dest()), pattern_bytes(1000));
+    EXPECT_TRUE(nothing_at(partial()));
+}
+
+// How a download ends without success; the stops are requested from outside, as a closing
+// window or Ctrl-C does.
+enum class StopAt { NEVER, FIRST_PIECE, TEMPORARY_CREATED };
+
+struct FailedDownloadCase {
+    const char* label;
+    const char* path;
+    StopAt stop_at;
+    int timeout;
+    bool wrong_digest;
+    const char* last_line_start;
+};
+
+// Failure messages name the case rather than show its bytes.
+void PrintTo(const FailedDownloadCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class FailedDownloadTest : public DownloadTest,
+                           public ::testing::WithParamInterface<FailedDownloadCase> {
+protected:
+    // Stops once the temporary exists, so once the headers were taken in and before any byte
+    // of the body; if it never appears the stop comes all the same, after a while.
+    std::thread stop_when_the_temporary_exists(StopSource& source) const {
+        return std::thread([this, &source] {
+            for (int i = 0; i < 1000 && !std::filesystem::exists(partial()); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            source.request_stop();
+        });
+    }
+};
+
+TEST_P(FailedDownloadTest, LeavesTheOldFileAsItWasAndNoTemporary) {
+    const FailedDownloadCase& c = GetParam();
+    const std::string old_file = "the archive that was here before\n" + pattern_bytes(70000);
+    write_file(dest(), old_file);
+    StopSource source;
+    std::thread stopper;
+    if (c.stop_at == StopAt::TEMPORARY_CREATED) {
+        stopper = stop_when_the_temporary_exists(source);
+    }
+    const std::string address = url(c.path);
+    const bool result = download_file(
+        address, dest(),
+        [&](std::int64_t, std::int64_t) {
+            if (c.stop_at == StopAt::FIRST_PIECE) {
+                source.request_stop();
+            }
+        },
+        DEFAULT_CHUNK_SIZE, c.timeout, c.wrong_digest ? std::string(64, 'a') : std::string(),
+        source.get_token());
+    if (stopper.joinable()) {
+        stopper.join();
+    }
+    EXPECT_FALSE(result);
+    EXPECT_EQ(read_file(dest()), old_file);
+    EXPECT_TRUE(nothing_at(partial()));
+    EXPECT_THAT(log_body().back(), StartsWith(c.last_line_start));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StopsAndFailures, FailedDownloadTest,
+    ::testing::Values(
+        FailedDownloadCase{"StopBeforeTheFirstByte", "/_test/stall-body/100000?sent=0",
+                           StopAt::TEMPORARY_CREATED, DEFAULT_TIMEOUT_SECONDS, false,
+                           "WARNING Download cancelled: "},
+        FailedDownloadCase{"StopInTheBody", "/_test/bytes/10000000", StopAt::FIRST_PIECE,
+                           DEFAULT_TIMEOUT_SECONDS, false, "WARNING Download cancelled: "},
+        FailedDownloadCase{"NotFound", "/_test/status/404", StopAt::NEVER, DEFAULT_TIMEOUT_SECONDS,
+                           false, "ERROR Error: HTTP error: 404"},
+        FailedDownloadCase{"DigestMismatch", "/_test/bytes/4096", StopAt::NEVER,
+                           DEFAULT_TIMEOUT_SECONDS, true, "ERROR Error: SHA-256 mismatch: "},
+        FailedDownloadCase{"CutBody", "/_test/short/100000", StopAt::NEVER, DEFAULT_TIMEOUT_SECONDS,
+                           false, "ERROR Error: File write error: transfer closed with "},
+        FailedDownloadCase{"TimeOut", "/_test/stall-body/100000", StopAt::NEVER, 1, false,
+                           "ERROR Error: Connection error: No data received for 1 seconds"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(DownloadTest, ResetBeforeTheResponseIsAConnectionError) {
     const std::string address = url("/_test/reset");
     EXPECT_FALSE(download(address));
@@ -296,7 +462,8 @@ TEST_F(DownloadTest, ResetBeforeTheResponseIsAConnectionError) {
 TEST_F(DownloadTest, ResetInTheBodyIsABrokenTransfer) {
     const std::string address = url("/_test/reset-body/200000");
     EXPECT_FALSE(download(address));
-    EXPECT_TRUE(std::filesystem::exists(dest()));
+    EXPECT_TRUE(nothing_at(dest()));
+    EXPECT_TRUE(nothing_at(partial()));
     EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: File write error: "));
 }
 
@@ -371,7 +538,7 @@ TEST_F(DownloadTest, DestinationThatCannotBeCreatedIsAFileWriteError) {
     EXPECT_FALSE(std::filesystem::exists(dest()));
     EXPECT_THAT(error_lines(), ElementsAre("ERROR Download failed: " + address,
                                            "ERROR Error: File write error: Permission denied: " +
-                                               path_to_utf8(dest())));
+                                               path_to_utf8(partial())));
 }
 
 TEST_F(DownloadTest, FullDiskIsAFileWriteError) {
@@ -385,7 +552,8 @@ TEST_F(DownloadTest, FullDiskIsAFileWriteError) {
     EXPECT_THAT(error_lines(),
                 ElementsAre("ERROR Download failed: " + address,
                             "ERROR Error: File write error: No space left on device: " +
-                                path_to_utf8(dest())));
+                                path_to_utf8(partial())));
+    EXPECT_TRUE(nothing_at(partial()));
 }
 
 TEST_F(DownloadTest, ContentLengthThatIsNoNumberIsUnexpected) {

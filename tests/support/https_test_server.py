@@ -139,13 +139,33 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(b"0\r\n\r\n")
 
     def route_announced_chunked(self, n):
-        """A chunked body of n bytes that also announces twice its length."""
+        """A chunked body of n bytes that also announces ?announce= bytes (twice n unless
+        given)."""
+        announced = int(self.query.get("announce", [str(2 * n)])[0])
         self.send_head(200, None, [("Transfer-Encoding", "chunked"),
-                                   ("Content-Length", str(2 * n))])
+                                   ("Content-Length", str(announced))])
         self.wfile.write(b"%x\r\n" % n + pattern(0, n) + b"\r\n0\r\n\r\n")
 
+    def route_endless(self, n):
+        """A chunked body that never ends: chunks of 64 KiB until the client goes away."""
+        self.send_head(200, None, [("Transfer-Encoding", "chunked")])
+        chunk = b"%x\r\n" % len(PATTERN_BLOCK) + PATTERN_BLOCK + b"\r\n"
+        while not stopping.is_set():
+            self.wfile.write(chunk)
+        self.close_connection = True
+
     def route_status(self, code):
-        body = ("status %d\n" % code).encode()
+        if 100 <= code < 200:
+            # An interim status with nothing after it: the connection closes where the real
+            # answer should follow.
+            self.send_response_only(code)
+            self.end_headers()
+            self.close_connection = True
+            return
+        if code in (204, 304):
+            self.send_head(code)  # HTTP allows these no body and no length
+            return
+        body = b"" if code == 205 else ("status %d\n" % code).encode()
         self.send_head(code, len(body))
         self.wfile.write(body)
 
@@ -171,7 +191,7 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
 
     def route_stall_body(self, n):
         self.send_head(200, n)
-        self.send_pattern(0, n // 2)
+        self.send_pattern(0, int(self.query.get("sent", [str(n // 2)])[0]))
         self.stall()
 
     def route_reset(self, n):
@@ -211,13 +231,14 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         "empty": route_empty,                          # /_test/empty: 200 with an empty body
         "chunked": route_chunked,                      # /_test/chunked/N: no content-length
         "announced-chunked": route_announced_chunked,  # chunked body, a wrong length announced
-        "status": route_status,                        # /_test/status/404 and the like
+        "endless": route_endless,                      # a chunked body without end
+        "status": route_status,                        # /_test/status/404, /204, /799 ...
         "redirect": route_redirect,                    # /_test/redirect?to=PATH
         "redirect-loop": route_redirect_loop,          # redirects without end
         "short": route_short,                          # announces N, sends N/2, closes
         "long": route_long,                            # announces N, sends N+1000, closes
         "stall-headers": route_stall_headers,          # never answers
-        "stall-body": route_stall_body,                # sends half of N, then falls silent
+        "stall-body": route_stall_body,                # sends half of N (or ?sent=), then stalls
         "reset": route_reset,                          # resets the connection before answering
         "reset-body": route_reset_body,                # resets after half of N
         "drip": route_drip,                            # N bytes, one per ?interval= seconds

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include "engine/cleanup.h"
+#include "engine/downloader.h"
 #include "engine/running_installers.h"
 #include "support/check_results.h"
 #include "support/https_test_server.h"
@@ -207,9 +208,9 @@ TEST_F(AutoInstallTest, StopDuringSlowDownloadEndsTheRunWithinASecond) {
     worker.request_stop();
     ASSERT_TRUE(worker.wait(5000));
     EXPECT_LT(timer.elapsed(), 1000);
-    // The partial archive is closed: it can be removed at once.
-    std::error_code error;
-    EXPECT_TRUE(fs::remove(base_dir() / "vcredist.zip", error)) << error.message();
+    // The stopped download closed and removed its temporary; no archive took its place.
+    EXPECT_FALSE(fs::exists(partial_download_path(base_dir() / "vcredist.zip")));
+    EXPECT_FALSE(fs::exists(base_dir() / "vcredist.zip"));
 }
 
 // The batch files run in Windows' cmd: natively, Wine's.

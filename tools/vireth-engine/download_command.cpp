@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "command_line.h"
 #include "commands.h"
@@ -40,10 +39,7 @@ int run_download(const DownloadArguments& arguments) {
         },
         DEFAULT_CHUNK_SIZE, arguments.timeout_seconds, arguments.sha256, stop_on_interrupt());
     line.end();
-    if (interrupted()) {
-        std::error_code ignored;
-        std::filesystem::remove(dest, ignored);  // half a file is of no use to anyone
-    }
+    // A stopped download has already removed its temporary and left the destination as it was.
     return report.finish(result);
 }
 

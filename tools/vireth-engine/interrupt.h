@@ -9,8 +9,9 @@ namespace vireth::tool {
 // Installs the handler on first use; the token is stopped once SIGINT arrives.
 StopToken stop_on_interrupt();
 
-// Whether SIGINT has arrived. The engine leaves a stopped download's partial file for the
-// cleanup, as the window's close runs one; a command that was interrupted clears up itself.
+// Whether SIGINT has arrived. A stopped download removes its own temporary, but the steps after
+// it leave their archives and folders for the cleanup, as the window's close runs one; a command
+// that was interrupted clears up itself.
 bool interrupted();
 
 }  // namespace vireth::tool
