@@ -20,8 +20,7 @@ enum class ExtractionEnd { COMPLETE, STOPPED };
 // the plan's order, right after it is in place. A stop is honoured between the blocks of an
 // entry. Throws the failure of the first entry (in the plan's order) that could not be
 // written; the entries before it stay in place.
-ExtractionEnd extract_entries(const std::filesystem::path& zip_path, zip_t* archive,
-                              const std::vector<PlannedEntry>& plan,
+ExtractionEnd extract_entries(ZipArchive& archive, const std::vector<PlannedEntry>& plan,
                               const std::function<void(const PlannedEntry&)>& placed,
                               const StopToken& stop);
 
