@@ -1,5 +1,8 @@
 #include "engine/zip_entry_data.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include <fmt/format.h>
 
 #include "engine/archive_window.h"
@@ -34,9 +37,27 @@ void locate(ArchiveWindow& window, ZipEntry& entry, std::uint64_t directory_offs
 }  // namespace
 
 void locate_entry_data(platform::ReadOnlyFile& file, ZipDirectory& directory) {
+    std::vector<ZipEntry>& entries = directory.entries;
+    // In the order the entries lie in the file, so the local headers are read front to back
+    // through one window, and each span need only be held against the next.
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return entries[a].local_header_offset < entries[b].local_header_offset;
+    });
     ArchiveWindow window(file);
-    for (ZipEntry& entry : directory.entries) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        ZipEntry& entry = entries[order[i]];
         locate(window, entry, directory.offset);
+        if (i == 0) {
+            continue;
+        }
+        const ZipEntry& before = entries[order[i - 1]];
+        if (before.data_offset + before.compressed_size > entry.local_header_offset) {
+            const auto [first, second] = std::minmax(order[i - 1], order[i]);
+            throw_invalid_archive(fmt::format("the entries '{}' and '{}' overlap in the archive",
+                                              entries[first].name, entries[second].name));
+        }
     }
 }
 

@@ -630,6 +630,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                            512u << 20)}}}}},
             "the entry 'dictionary.bin' asks for an LZMA dictionary of 536870912 bytes, "
             "more than the 268435456 allowed"},
+        RefusalCase{"OneStreamUnderTwoNames",
+                    two_entries({{"name", "a.bin"}, {"pattern", 100000}, {"method", "deflated"}},
+                                {{"name", "b.bin"}, {"same_data_as", 0}}),
+                    "the entries 'a.bin' and 'b.bin' overlap in the archive"},
         RefusalCase{"DataRunsIntoTheDirectory",
                     two_entries({{"name", "a.bin"}, {"pattern", 1000}},
                                 {{"name", "b.bin"},
@@ -637,6 +641,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"method", "deflated"},
                                  {"declared_compressed_size", 5000}}),
                     "the data of entry 'b.bin' runs into the central directory"},
+        RefusalCase{
+            "DataRunsIntoTheNextEntry",
+            two_entries({{"name", "a.bin"}, {"pattern", 1000}, {"declared_compressed_size", 1100}},
+                        {{"name", "b.bin"}, {"pattern", 1000}}),
+            "the entries 'a.bin' and 'b.bin' overlap in the archive"},
         RefusalCase{"DirectoryOutsideTheFile",
                     {{"entries", {{{"name", "a.bin"}, {"pattern", 1000}}}},
                      {"end_record", {{"directory_offset", 0x7FFFFFFF}}}},

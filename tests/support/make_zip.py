@@ -29,6 +29,9 @@ and each ENTRY an object with:
                content's first that many bytes), whatever the data unpacks to
   declared_compressed_size
                the compressed size the headers declare instead of the real one
+  same_data_as the index of an earlier entry: this entry's directory record points at that
+               entry's local header and data (sizes, CRC-32 and method included), as in the
+               archives that unpack one stream under many names
 
 and the recipe's other fields, applied in this order to the finished archive:
 
@@ -122,6 +125,14 @@ def patch(data, entries):
         if "declared_compressed_size" in entry:
             for at in (central + 20, local + 18):
                 struct.pack_into("<I", data, at, entry["declared_compressed_size"])
+    records = central_records(bytes(data))
+    for index, entry in enumerate(entries):
+        if "same_data_as" in entry:
+            source, _ = records[entry["same_data_as"]]
+            central, _ = records[index]
+            # method, time, date, CRC-32, both sizes; then the local header offset
+            data[central + 10 : central + 28] = data[source + 10 : source + 28]
+            data[central + 42 : central + 46] = data[source + 42 : source + 46]
     return bytes(data)
 
 
