@@ -92,12 +92,17 @@ private:
     fs::path _path;
 };
 
-// Creates the temporary under a name no other file has, so nothing is ever written through.
-void create_temporary(const PlannedEntry& entry, std::optional<FileWriter>& file,
-                      TemporaryEntry& temporary) {
+// Creates the temporary under a name no other file has, so nothing is ever written through,
+// and that no entry of the archive takes: an entry placed under it while another thread still
+// writes there would replace the temporary, and its content would land under the wrong name.
+void create_temporary(const PlannedEntry& entry, const PlannedPlaces& places,
+                      std::optional<FileWriter>& file, TemporaryEntry& temporary) {
     const fs::path folder = entry.destination().parent_path();
     for (int attempt = 0;; ++attempt) {
         const fs::path path = folder / fmt::format(".vireth-{}-{}.part", entry.index, attempt);
+        if (places.is_planned(path)) {
+            continue;
+        }
         try {
             file.emplace(path, GATHER_SIZE);
             temporary = TemporaryEntry(path);
@@ -119,13 +124,14 @@ struct WorkerState {
 
 // The entry's content in a temporary file, complete and past its CRC-32 test.
 template <typename IsAbandoned>
-TemporaryEntry write_temporary(ZipArchive& archive, const PlannedEntry& entry, WorkerState& state,
+TemporaryEntry write_temporary(ZipArchive& archive, const PlannedEntry& entry,
+                               const PlannedPlaces& places, WorkerState& state,
                                const IsAbandoned& abandoned) {
     const auto stream = archive.open_entry(entry.index, state.input);
     state.folders.ensure(entry.destination().parent_path());
     TemporaryEntry temporary;
     std::optional<FileWriter> file;
-    create_temporary(entry, file, temporary);
+    create_temporary(entry, places, file, temporary);
     std::vector<char>& buffer = state.output;
     try {
         while (const std::size_t count = stream->read(buffer.data(), buffer.size())) {
@@ -156,6 +162,7 @@ void place_entry(const PlannedEntry& entry, TemporaryEntry& temporary) {
 }
 
 ExtractionEnd extract_in_order(ZipArchive& archive, const std::vector<PlannedEntry>& plan,
+                               const PlannedPlaces& places,
                                const std::function<void(const PlannedEntry&)>& placed,
                                const StopToken& stop) {
     WorkerState state;
@@ -167,7 +174,7 @@ ExtractionEnd extract_in_order(ZipArchive& archive, const std::vector<PlannedEnt
         TemporaryEntry temporary;
         if (!entry.is_folder) {
             try {
-                temporary = write_temporary(archive, entry, state, stop_requested);
+                temporary = write_temporary(archive, entry, places, state, stop_requested);
             } catch (const EntryAbandoned&) {
                 return ExtractionEnd::STOPPED;
             }
@@ -184,8 +191,8 @@ ExtractionEnd extract_in_order(ZipArchive& archive, const std::vector<PlannedEnt
 class ParallelExtraction {
 public:
     ParallelExtraction(ZipArchive& archive, const std::vector<PlannedEntry>& plan,
-                       const StopToken& stop)
-        : _archive(archive), _plan(plan), _stop(stop), _slots(plan.size()) {}
+                       const PlannedPlaces& places, const StopToken& stop)
+        : _archive(archive), _plan(plan), _places(places), _stop(stop), _slots(plan.size()) {}
 
     ~ParallelExtraction() {
         _closing = true;
@@ -255,7 +262,7 @@ private:
                 slot.state = State::ABANDONED;
             } else if (!entry.is_folder) {
                 try {
-                    slot.temporary = write_temporary(_archive, entry, state,
+                    slot.temporary = write_temporary(_archive, entry, _places, state,
                                                      [&] { return abandoned(position); });
                 } catch (const EntryAbandoned&) {
                     slot.state = State::ABANDONED;
@@ -281,6 +288,7 @@ private:
 
     ZipArchive& _archive;
     const std::vector<PlannedEntry>& _plan;
+    const PlannedPlaces& _places;
     const StopToken& _stop;
     std::vector<Slot> _slots;
     std::mutex _mutex;
@@ -303,11 +311,12 @@ unsigned worker_count(const std::vector<PlannedEntry>& plan) {
 ExtractionEnd extract_entries(ZipArchive& archive, const std::vector<PlannedEntry>& plan,
                               const std::function<void(const PlannedEntry&)>& placed,
                               const StopToken& stop) {
+    const PlannedPlaces places(plan);
     const unsigned threads = worker_count(plan);
-    if (threads <= 1 || PlannedPlaces(plan).entries_overlap()) {
-        return extract_in_order(archive, plan, placed, stop);
+    if (threads <= 1 || places.entries_overlap()) {
+        return extract_in_order(archive, plan, places, placed, stop);
     }
-    ParallelExtraction extraction(archive, plan, stop);
+    ParallelExtraction extraction(archive, plan, places, stop);
     return extraction.run(threads, placed);
 }
 

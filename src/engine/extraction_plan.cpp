@@ -136,4 +136,9 @@ PlannedPlaces::PlannedPlaces(const std::vector<PlannedEntry>& plan) {
                        });
 }
 
+bool PlannedPlaces::is_planned(const std::filesystem::path& path) const {
+    const std::uint64_t key = comparison_key(path);
+    return std::binary_search(_files.begin(), _files.end(), key) || _folders.count(key) != 0;
+}
+
 }  // namespace vireth

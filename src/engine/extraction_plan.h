@@ -31,7 +31,8 @@ std::vector<PlannedEntry> plan_entries(const ZipArchive& archive,
 // Every place a plan writes, the folders above its entries included, compared as Windows
 // compares names: without regard to case. Each name is held as a 64-bit hash: two names that
 // differ but share a hash count as one place, which only ever makes an extraction more careful
-// (one entry after the other), and half a million entries take 4 MB rather than 60.
+// (one entry after the other, or a temporary name passed over), and half a million entries take
+// 4 MB rather than 60.
 class PlannedPlaces {
 public:
     explicit PlannedPlaces(const std::vector<PlannedEntry>& plan);
@@ -40,6 +41,10 @@ public:
     // folder is needed. Such archives are extracted one entry after the other, so the outcome
     // is the one the archive's order gives.
     bool entries_overlap() const { return _entries_overlap; }
+
+    // Whether some entry of the plan writes at `path` or creates it as a folder; a temporary
+    // file must never take such a name.
+    bool is_planned(const std::filesystem::path& path) const;
 
 private:
     std::vector<std::uint64_t> _files;  // sorted

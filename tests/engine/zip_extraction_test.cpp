@@ -677,6 +677,33 @@ TEST_F(ExtractZipTest, Zip64DirectoryIsRead) {
     EXPECT_THAT(get_zip_contents(zip_path), ElementsAre("docs/", "docs/a.bin", "b.bin"));
 }
 
+// Temporaries are named ".vireth-{entry}-{attempt}.part" beside their entry. While the caller's
+// thread waits for the large entry 0, another thread writes entry 1 and entry 2 to their
+// temporaries; entry 1 is named as entry 2's would first be. Were that name not kept from the
+// temporaries, putting entry 1 in place would replace entry 2's temporary, and entry 2 would end
+// up with entry 1's bytes.
+TEST_F(ExtractZipTest, EntriesNamedLikeTemporariesKeepTheirOwnBytes) {
+    // Sizes tell the entries apart.
+    const std::vector<std::pair<std::string, int>> entries = {
+        {"big.pak", 16 << 20},
+        {".vireth-2-0.part", 1000},
+        {"small.pak", 1001},
+    };
+    Json recipe_entries = Json::array();
+    for (const auto& [name, size] : entries) {
+        recipe_entries.push_back({{"name", name}, {"pattern", size}});
+    }
+    ASSERT_TRUE(extract(archive({{"entries", recipe_entries}})))
+        << ::testing::PrintToString(log_body());
+    // Sizes only: a failure message with megabytes of content would be of no help.
+    std::map<std::string, std::size_t> sizes;
+    for (const auto& [name, content] : target_files()) {
+        sizes[name] = content.size();
+        EXPECT_TRUE(content == test_support::pattern_bytes(content.size())) << name;
+    }
+    EXPECT_EQ(sizes, (std::map<std::string, std::size_t>(entries.begin(), entries.end())));
+}
+
 TEST_F(ExtractZipTest, TargetThatCannotBeWrittenIsPermissionDenied) {
     const auto zip_path = archive({{"entries", {{{"name", "a.txt"}, {"text", "a"}}}}});
     std::filesystem::create_directories(target().parent_path());
