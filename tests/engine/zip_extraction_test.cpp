@@ -284,6 +284,10 @@ TEST_F(ExtractZipTest, HostileNamesStayInsideTheTarget) {
         {"con:tent", "con_tent"},
         {"a?*.txt", "a__.txt"},
         {"dots/.../x5", "dots/x5"},
+        {"trail.", "trail"},
+        {"blank ", "blank"},
+        {"dir. /x6", "dir/x6"},
+        {"gone/. /x7", "gone/x7"},
     };
     Json entries = Json::array();
     std::map<std::string, std::string> expected;
@@ -337,10 +341,13 @@ TEST_F(ExtractZipTest, ExistingFilesAreReplacedAndLinksNotFollowed) {
     EXPECT_EQ(read_file(_sandbox / "outside.txt"), "untouched");
 }
 
-// Windows would open a device for these names, or drop the last dot or space of the name:
-// the entry can never land where the archive means it to.
-TEST_F(ExtractZipTest, NamesWindowsCannotKeepFailBeforeAnythingIsWritten) {
-    for (const char* name : {"aux.txt", "COM1.log", "data/NUL", "trail.", "blank "}) {
+// Windows would open a device for these names, even once it has dropped their last dots and
+// blanks: the entry can never land where the archive means it to. A control character (ASCII's
+// and Latin-1's, as the line break that would forge a line of the log) has no place in a name.
+TEST_F(ExtractZipTest, UnsafeNamesFailBeforeAnythingIsWritten) {
+    for (const std::string name :
+         {"aux.txt", "COM1.log", "data/NUL", "CON.", "aux .txt", "line\nbreak.txt", "bell\a",
+          "del\x7f.txt", "nel\u0085.txt", "csi/\u009b"}) {
         const auto zip_path =
             archive({{"entries",
                       {{{"name", "first.txt"}, {"text", "1"}}, {{"name", name}, {"text", "x"}}}}});
@@ -348,9 +355,11 @@ TEST_F(ExtractZipTest, NamesWindowsCannotKeepFailBeforeAnythingIsWritten) {
         EXPECT_FALSE(extract(zip_path)) << name;
         EXPECT_THAT(_progress, IsEmpty()) << name;
         EXPECT_THAT(target_files(), IsEmpty()) << name;
+        // The name as far as its first control character, which the log may show escaped.
+        const std::string printable = name.substr(0, name.find_first_of("\n\a\x7f\xc2"));
         EXPECT_THAT(log_body(), ::testing::Contains(StartsWith(
-                                    std::string("ERROR Unexpected extraction error: Entry name '") +
-                                    name + "'")));
+                                    "ERROR Unexpected extraction error: Entry name '" + printable)))
+            << name;
     }
 }
 
