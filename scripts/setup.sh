@@ -7,7 +7,7 @@ PACKAGES=(
     # build
     cmake ninja-build g++ pkg-config
     # libraries
-    qt6-base-dev qt6-svg-dev libqt6svg6 libcurl4-openssl-dev libzip-dev liblzma-dev zlib1g-dev
+    qt6-base-dev qt6-svg-dev libqt6svg6 libcurl4-openssl-dev libbz2-dev liblzma-dev zlib1g-dev
     libssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libgl-dev libcli11-dev
     # tests
     googletest libgtest-dev libgmock-dev python3 openssl xvfb xauth

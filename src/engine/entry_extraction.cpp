@@ -13,7 +13,6 @@
 #include <fmt/format.h>
 
 #include "engine/file_writer.h"
-#include "engine/zip_reader.h"
 
 namespace vireth {
 
@@ -93,12 +92,17 @@ private:
     fs::path _path;
 };
 
-// Creates the temporary under a name no other file has, so nothing is ever written through.
-void create_temporary(const PlannedEntry& entry, std::optional<FileWriter>& file,
-                      TemporaryEntry& temporary) {
-    const fs::path folder = entry.destination.parent_path();
+// Creates the temporary under a name no other file has, so nothing is ever written through,
+// and that no entry of the archive takes: an entry placed under it while another thread still
+// writes there would replace the temporary, and its content would land under the wrong name.
+void create_temporary(const PlannedEntry& entry, const PlannedPlaces& places,
+                      std::optional<FileWriter>& file, TemporaryEntry& temporary) {
+    const fs::path folder = entry.destination().parent_path();
     for (int attempt = 0;; ++attempt) {
         const fs::path path = folder / fmt::format(".vireth-{}-{}.part", entry.index, attempt);
+        if (places.is_planned(path)) {
+            continue;
+        }
         try {
             file.emplace(path, GATHER_SIZE);
             temporary = TemporaryEntry(path);
@@ -111,15 +115,24 @@ void create_temporary(const PlannedEntry& entry, std::optional<FileWriter>& file
     }
 }
 
+// What one thread keeps from one entry to the next.
+struct WorkerState {
+    std::vector<char> output = std::vector<char>(READ_BLOCK_SIZE);
+    std::vector<std::uint8_t> input;  // sized by the first entry that needs it
+    KnownFolders folders;
+};
+
 // The entry's content in a temporary file, complete and past its CRC-32 test.
 template <typename IsAbandoned>
-TemporaryEntry write_temporary(zip_t* archive, const PlannedEntry& entry, std::vector<char>& buffer,
-                               KnownFolders& folders, const IsAbandoned& abandoned) {
-    const auto stream = open_zip_entry(archive, entry.index);
-    folders.ensure(entry.destination.parent_path());
+TemporaryEntry write_temporary(ZipArchive& archive, const PlannedEntry& entry,
+                               const PlannedPlaces& places, WorkerState& state,
+                               const IsAbandoned& abandoned) {
+    const auto stream = archive.open_entry(entry.index, state.input);
+    state.folders.ensure(entry.destination().parent_path());
     TemporaryEntry temporary;
     std::optional<FileWriter> file;
-    create_temporary(entry, file, temporary);
+    create_temporary(entry, places, file, temporary);
+    std::vector<char>& buffer = state.output;
     try {
         while (const std::size_t count = stream->read(buffer.data(), buffer.size())) {
             if (abandoned()) {
@@ -132,7 +145,7 @@ TemporaryEntry write_temporary(zip_t* archive, const PlannedEntry& entry, std::v
         file.reset();  // closed before its removal, which Windows requires
         // The log names the entry's place, not the temporary's passing name.
         throw_file_error(
-            fs::filesystem_error("cannot write file", entry.destination, error.code()));
+            fs::filesystem_error("cannot write file", entry.destination(), error.code()));
     } catch (...) {
         file.reset();
         throw;
@@ -142,17 +155,17 @@ TemporaryEntry write_temporary(zip_t* archive, const PlannedEntry& entry, std::v
 
 void place_entry(const PlannedEntry& entry, TemporaryEntry& temporary) {
     if (entry.is_folder) {
-        create_folders(entry.destination);
+        create_folders(entry.destination());
     } else {
-        temporary.place(entry.destination);
+        temporary.place(entry.destination());
     }
 }
 
-ExtractionEnd extract_in_order(zip_t* archive, const std::vector<PlannedEntry>& plan,
+ExtractionEnd extract_in_order(ZipArchive& archive, const std::vector<PlannedEntry>& plan,
+                               const PlannedPlaces& places,
                                const std::function<void(const PlannedEntry&)>& placed,
                                const StopToken& stop) {
-    std::vector<char> buffer(READ_BLOCK_SIZE);
-    KnownFolders folders;
+    WorkerState state;
     const auto stop_requested = [&stop] { return stop.stop_requested(); };
     for (const PlannedEntry& entry : plan) {
         if (stop.stop_requested()) {
@@ -161,7 +174,7 @@ ExtractionEnd extract_in_order(zip_t* archive, const std::vector<PlannedEntry>& 
         TemporaryEntry temporary;
         if (!entry.is_folder) {
             try {
-                temporary = write_temporary(archive, entry, buffer, folders, stop_requested);
+                temporary = write_temporary(archive, entry, places, state, stop_requested);
             } catch (const EntryAbandoned&) {
                 return ExtractionEnd::STOPPED;
             }
@@ -177,9 +190,9 @@ ExtractionEnd extract_in_order(zip_t* archive, const std::vector<PlannedEntry>& 
 // before a failed one is still finished and placed, so the outcome is the one-by-one outcome.
 class ParallelExtraction {
 public:
-    ParallelExtraction(const fs::path& zip_path, const std::vector<PlannedEntry>& plan,
-                       const StopToken& stop)
-        : _zip_path(zip_path), _plan(plan), _stop(stop), _slots(plan.size()) {}
+    ParallelExtraction(ZipArchive& archive, const std::vector<PlannedEntry>& plan,
+                       const PlannedPlaces& places, const StopToken& stop)
+        : _archive(archive), _plan(plan), _places(places), _stop(stop), _slots(plan.size()) {}
 
     ~ParallelExtraction() {
         _closing = true;
@@ -237,10 +250,10 @@ private:
         return _closing || _stop.stop_requested() || position > _first_failure;
     }
 
+    // Every thread reads the one directory the caller's thread parsed, and the entries'
+    // compressed bytes from the archive at their offsets, without a file position to share.
     void work() {
-        std::optional<ZipArchive> archive;  // libzip handles are not shared between threads
-        std::vector<char> buffer(READ_BLOCK_SIZE);
-        KnownFolders folders;
+        WorkerState state;
         for (std::size_t position = _next++; position < _plan.size(); position = _next++) {
             const PlannedEntry& entry = _plan[position];
             Slot slot;
@@ -249,10 +262,7 @@ private:
                 slot.state = State::ABANDONED;
             } else if (!entry.is_folder) {
                 try {
-                    if (!archive) {
-                        archive.emplace(open_zip_archive(_zip_path));
-                    }
-                    slot.temporary = write_temporary(archive->get(), entry, buffer, folders,
+                    slot.temporary = write_temporary(_archive, entry, _places, state,
                                                      [&] { return abandoned(position); });
                 } catch (const EntryAbandoned&) {
                     slot.state = State::ABANDONED;
@@ -276,8 +286,9 @@ private:
         }
     }
 
-    const fs::path& _zip_path;
+    ZipArchive& _archive;
     const std::vector<PlannedEntry>& _plan;
+    const PlannedPlaces& _places;
     const StopToken& _stop;
     std::vector<Slot> _slots;
     std::mutex _mutex;
@@ -297,15 +308,15 @@ unsigned worker_count(const std::vector<PlannedEntry>& plan) {
 
 }  // namespace
 
-ExtractionEnd extract_entries(const fs::path& zip_path, zip_t* archive,
-                              const std::vector<PlannedEntry>& plan,
+ExtractionEnd extract_entries(ZipArchive& archive, const std::vector<PlannedEntry>& plan,
                               const std::function<void(const PlannedEntry&)>& placed,
                               const StopToken& stop) {
+    const PlannedPlaces places(plan);
     const unsigned threads = worker_count(plan);
-    if (threads <= 1 || entries_overlap(plan)) {
-        return extract_in_order(archive, plan, placed, stop);
+    if (threads <= 1 || places.entries_overlap()) {
+        return extract_in_order(archive, plan, places, placed, stop);
     }
-    ParallelExtraction extraction(zip_path, plan, stop);
+    ParallelExtraction extraction(archive, plan, places, stop);
     return extraction.run(threads, placed);
 }
 

@@ -1,27 +1,19 @@
 #include "engine/extraction_plan.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "engine/utf8.h"
 #include "engine/zip_entry_path.h"
-#include "engine/zip_reader.h"
 #include "platform/platform.h"
 
 namespace vireth {
 
 namespace {
-
-std::uint64_t entry_count(zip_t* archive) {
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0) {
-        throw std::runtime_error("archive entry count unavailable");
-    }
-    return static_cast<std::uint64_t>(count);
-}
 
 // A link or junction already inside the target would carry the entry elsewhere; the folders
 // an entry passes through are each looked at once.
@@ -29,8 +21,8 @@ class LinkGuard {
 public:
     explicit LinkGuard(std::filesystem::path target_dir) : _target_dir(std::move(target_dir)) {}
 
-    void check(const PlannedEntry& entry) {
-        const std::filesystem::path relative = entry.destination.lexically_relative(_target_dir);
+    void check(const PlannedEntry& entry, const std::string& name) {
+        const std::filesystem::path relative = entry.destination().lexically_relative(_target_dir);
         std::filesystem::path walked = _target_dir;
         auto component = relative.begin();
         auto last = relative.end();
@@ -44,7 +36,7 @@ public:
             }
             if (platform::is_link_or_junction(walked)) {
                 throw std::runtime_error(fmt::format("Entry name '{}' leads through the link {}",
-                                                     entry.name, path_to_utf8(walked)));
+                                                     name, path_to_utf8(walked)));
             }
         }
     }
@@ -54,83 +46,99 @@ private:
     std::set<std::filesystem::path> _seen;
 };
 
-PlannedEntry plan_entry(zip_t* archive, std::uint64_t index,
+PlannedEntry plan_entry(std::size_t index, const std::string& name,
                         const std::filesystem::path& target_dir) {
     PlannedEntry entry;
     entry.index = index;
-    entry.name = entry_name(archive, index);
-    const ZipEntryPath cleaned = clean_entry_path(entry.name);
+    const ZipEntryPath cleaned = clean_entry_path(name);
     entry.is_folder = cleaned.is_folder;
-    entry.destination = target_dir / cleaned.relative;
     if (!cleaned.refusal.empty()) {
-        throw std::runtime_error(fmt::format("Entry name '{}' {}", entry.name, cleaned.refusal));
+        throw std::runtime_error(fmt::format("Entry name '{}' {}", name, cleaned.refusal));
     }
+    const std::filesystem::path destination = target_dir / cleaned.relative;
     if (cleaned.relative.empty()) {
         if (!entry.is_folder) {
-            throw std::runtime_error(
-                fmt::format("Entry name '{}' leaves no file name once its unsafe parts are removed",
-                            entry.name));
+            throw std::runtime_error(fmt::format(
+                "Entry name '{}' leaves no file name once its unsafe parts are removed", name));
         }
-        entry.destination = target_dir;  // "./" and the like name the folder itself
-    } else if (!lies_below(target_dir, entry.destination)) {
+        entry.destination_text = target_dir.native();  // "./" and the like name the folder
+    } else if (!lies_below(target_dir, destination)) {
         throw std::runtime_error(
-            fmt::format("Entry name '{}' points outside the target folder", entry.name));
+            fmt::format("Entry name '{}' points outside the target folder", name));
+    } else {
+        entry.destination_text = destination.native();
     }
     return entry;
 }
 
 // Windows and macOS compare names without regard to case; comparing that way everywhere
-// only ever makes an archive take the careful road.
-std::string comparison_key(const std::filesystem::path& path) {
-    std::string key = path_to_utf8(path.lexically_normal());
-    for (char& c : key) {
+// only ever makes an archive take the careful road. Besides the ASCII letters, Windows
+// upper-cases the dotless i and the long s to ASCII letters.
+std::uint64_t comparison_key(const std::filesystem::path& path) {
+    const std::string text = path_to_utf8(path.lexically_normal());
+    std::string key;
+    key.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+            key += static_cast<char>(c - 'A' + 'a');
         } else if (c == '\\') {
-            c = '/';
+            key += '/';
+        } else if (text.compare(i, 2, "\xC4\xB1") == 0) {  // U+0131
+            key += 'i';
+            ++i;
+        } else if (text.compare(i, 2, "\xC5\xBF") == 0) {  // U+017F
+            key += 's';
+            ++i;
+        } else {
+            key += c;
         }
     }
-    return key;
+    return std::hash<std::string>{}(key);
 }
 
 }  // namespace
 
-std::vector<PlannedEntry> plan_entries(zip_t* archive, const std::filesystem::path& target_dir) {
+std::vector<PlannedEntry> plan_entries(const ZipArchive& archive,
+                                       const std::filesystem::path& target_dir) {
+    const std::vector<ZipEntry>& entries = archive.entries();
     std::vector<PlannedEntry> plan;
-    const std::uint64_t total = entry_count(archive);
-    plan.reserve(total);
+    plan.reserve(entries.size());
     LinkGuard links(target_dir);
-    for (std::uint64_t index = 0; index < total; ++index) {
-        plan.push_back(plan_entry(archive, index, target_dir));
-        links.check(plan.back());
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        plan.push_back(plan_entry(index, entries[index].name, target_dir));
+        links.check(plan.back(), entries[index].name);
     }
     return plan;
 }
 
-bool entries_overlap(const std::vector<PlannedEntry>& plan) {
-    std::unordered_set<std::string> files;
-    std::unordered_set<std::string> folders;
+PlannedPlaces::PlannedPlaces(const std::vector<PlannedEntry>& plan) {
+    _files.reserve(plan.size());
     for (const PlannedEntry& entry : plan) {
-        const std::string key = comparison_key(entry.destination);
+        const std::filesystem::path destination = entry.destination();
         if (entry.is_folder) {
-            folders.insert(key);
-        } else if (!files.insert(key).second) {
-            return true;
+            _folders.insert(comparison_key(destination));
+        } else {
+            _files.push_back(comparison_key(destination));
         }
-        for (auto parent = entry.destination.parent_path();
+        for (auto parent = destination.parent_path();
              parent.has_relative_path() && parent != parent.parent_path();
              parent = parent.parent_path()) {
-            if (!folders.insert(comparison_key(parent)).second) {
+            if (!_folders.insert(comparison_key(parent)).second) {
                 break;  // its parents are in already
             }
         }
     }
-    for (const std::string& file : files) {
-        if (folders.count(file)) {
-            return true;
-        }
-    }
-    return false;
+    std::sort(_files.begin(), _files.end());
+    _entries_overlap = std::adjacent_find(_files.begin(), _files.end()) != _files.end() ||
+                       std::any_of(_files.begin(), _files.end(), [this](std::uint64_t file) {
+                           return _folders.count(file) != 0;
+                       });
+}
+
+bool PlannedPlaces::is_planned(const std::filesystem::path& path) const {
+    const std::uint64_t key = comparison_key(path);
+    return std::binary_search(_files.begin(), _files.end(), key) || _folders.count(key) != 0;
 }
 
 }  // namespace vireth

@@ -43,8 +43,29 @@ std::string_view strip_prefix(std::string_view name) {
     return name;
 }
 
-bool is_dots_only(std::string_view component) {
-    return component.find_first_not_of('.') == std::string_view::npos;
+// Windows drops the dots and blanks that end a name ("data." opens "data"), so they are
+// dropped here as well: the entry lands where Windows would put it, and the plan compares the
+// names that Windows would compare. A component of dots alone ("..") leaves nothing.
+std::string_view without_trailing_dots_and_blanks(std::string_view component) {
+    while (!component.empty() && (component.back() == '.' || component.back() == ' ')) {
+        component.remove_suffix(1);
+    }
+    return component;
+}
+
+// U+0000 to U+001F, U+007F and U+0080 to U+009F (in UTF-8, C2 80 to C2 9F). A line break in a
+// file name would forge a line of the log, and Windows refuses most of them anyway.
+bool holds_control_character(std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < name.size() &&
+                        static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            return true;
+        }
+    }
+    return false;
 }
 
 char ascii_upper(char c) {
@@ -100,23 +121,22 @@ std::string clean_component(std::string_view component) {
 ZipEntryPath clean_entry_path(std::string_view name) {
     ZipEntryPath result;
     result.is_folder = !name.empty() && is_separator(name.back());
+    if (holds_control_character(name)) {
+        result.refusal = "holds a control character";
+    }
     std::string_view rest = strip_prefix(name);
     while (!rest.empty()) {
         std::size_t end = 0;
         while (end < rest.size() && !is_separator(rest[end])) {
             ++end;
         }
-        const std::string_view component = rest.substr(0, end);
+        const std::string_view component = without_trailing_dots_and_blanks(rest.substr(0, end));
         rest.remove_prefix(end < rest.size() ? end + 1 : end);
-        if (component.empty() || is_dots_only(component)) {
+        if (component.empty()) {
             continue;
         }
-        if (result.refusal.empty()) {
-            if (component.back() == '.' || component.back() == ' ') {
-                result.refusal = "ends a name with a dot or a space";
-            } else if (names_a_device(component)) {
-                result.refusal = "names the Windows device " + std::string(component);
-            }
+        if (result.refusal.empty() && names_a_device(component)) {
+            result.refusal = "names the Windows device " + std::string(component);
         }
         result.relative /= utf8_to_path(clean_component(component));
     }

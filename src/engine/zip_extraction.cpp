@@ -19,14 +19,6 @@ namespace {
 // verify_zip reads entries through this much memory.
 constexpr std::size_t ENTRY_PIECE_SIZE = 64 * 1024;
 
-std::uint64_t entry_count(zip_t* archive) {
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0) {
-        throw std::runtime_error("archive entry count unavailable");
-    }
-    return static_cast<std::uint64_t>(count);
-}
-
 void create_target(const std::filesystem::path& folder) {
     try {
         std::filesystem::create_directories(folder);
@@ -39,7 +31,7 @@ void log_extraction_failure(const ExtractionFailure& failure,
                             const std::filesystem::path& zip_path) {
     switch (failure.kind()) {
         case ExtractionFailureKind::INVALID_ARCHIVE:
-            get_logger()->error("Invalid ZIP file: {}", path_to_utf8(zip_path));
+            get_logger()->error("Invalid ZIP file: {}: {}", path_to_utf8(zip_path), failure.what());
             break;
         case ExtractionFailureKind::PERMISSION_DENIED:
             get_logger()->error("Permission denied: {}", failure.what());
@@ -59,26 +51,33 @@ bool archive_missing(const std::filesystem::path& zip_path) {
     return true;
 }
 
+// An archive without entries installs nothing, which is never what a download was for.
+void require_entries(const ZipArchive& archive) {
+    if (archive.entries().empty()) {
+        throw_invalid_archive("the archive holds no entries");
+    }
+}
+
 bool run_extraction(const std::filesystem::path& zip_path, const std::filesystem::path& target_dir,
                     const ProgressCallback& progress_callback, const StopToken& stop) {
     if (archive_missing(zip_path)) {
         return false;
     }
     create_target(target_dir);
-    ZipArchive archive = open_zip_archive(zip_path);
-    const auto total = static_cast<std::int64_t>(entry_count(archive.get()));
+    ZipArchive archive(zip_path);
+    require_entries(archive);
+    const auto total = static_cast<std::int64_t>(archive.entries().size());
     get_logger()->info("Extracting {} files...", total);
-    const std::vector<PlannedEntry> plan = plan_entries(archive.get(), target_dir);
+    const std::vector<PlannedEntry> plan = plan_entries(archive, target_dir);
     const auto placed = [&](const PlannedEntry& entry) {
         if (progress_callback) {
             progress_callback(static_cast<std::int64_t>(entry.index) + 1, total);
         }
     };
-    if (extract_entries(zip_path, archive.get(), plan, placed, stop) == ExtractionEnd::STOPPED) {
+    if (extract_entries(archive, plan, placed, stop) == ExtractionEnd::STOPPED) {
         get_logger()->warn("Extraction cancelled: {}", path_to_utf8(zip_path));
         return false;
     }
-    archive.reset();
     log_extraction_complete(zip_path, total);
     return true;
 }
@@ -104,17 +103,16 @@ bool verify_zip(const std::filesystem::path& zip_path) {
         if (archive_missing(zip_path)) {
             return false;
         }
-        ZipArchive archive = open_zip_archive(zip_path);
-        const std::uint64_t total = entry_count(archive.get());
+        ZipArchive archive(zip_path);
         std::array<char, ENTRY_PIECE_SIZE> buffer;
-        for (std::uint64_t index = 0; index < total; ++index) {
-            const std::string name = entry_name(archive.get(), index);
+        std::vector<std::uint8_t> input;
+        for (std::size_t index = 0; index < archive.entries().size(); ++index) {
             try {
-                const auto stream = open_zip_entry(archive.get(), index);
+                const auto stream = archive.open_entry(index, input);
                 while (stream->read(buffer.data(), buffer.size()) != 0) {
                 }
             } catch (const std::exception&) {
-                get_logger()->error("Corrupted file in ZIP: {}", name);
+                get_logger()->error("Corrupted file in ZIP: {}", archive.entries()[index].name);
                 return false;
             }
         }
@@ -133,12 +131,11 @@ std::vector<std::string> get_zip_contents(const std::filesystem::path& zip_path)
         if (archive_missing(zip_path)) {
             return {};
         }
-        ZipArchive archive = open_zip_archive(zip_path);
-        const std::uint64_t total = entry_count(archive.get());
+        const ZipArchive archive(zip_path);
         std::vector<std::string> names;
-        names.reserve(total);
-        for (std::uint64_t index = 0; index < total; ++index) {
-            names.push_back(entry_name(archive.get(), index));
+        names.reserve(archive.entries().size());
+        for (const ZipEntry& entry : archive.entries()) {
+            names.push_back(entry.name);
         }
         return names;
     } catch (const ExtractionFailure& failure) {

@@ -34,7 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"COM10", "COM10", false}, NameCase{"nul_x.dll", "nul_x.dll", false},
         NameCase{"dots/.../x", "dots/x", false}, NameCase{"./a//b/", "a/b", true},
         NameCase{"...", "", false}, NameCase{"../", "", true}, NameCase{"", "", false},
-        NameCase{"caf\xc3\xa9/\xe6\x97\xa5.txt", "caf\xc3\xa9/\xe6\x97\xa5.txt", false}));
+        NameCase{"caf\xc3\xa9/\xe6\x97\xa5.txt", "caf\xc3\xa9/\xe6\x97\xa5.txt", false},
+        // Windows drops the dots and blanks that end a name; a component left empty goes.
+        NameCase{"name...", "name", false}, NameCase{"blank ", "blank", false},
+        NameCase{"folder. /x", "folder/x", false}, NameCase{"a/. /b", "a/b", false},
+        NameCase{"a/ . ./b", "a/b", false}, NameCase{"trail. /", "trail", true},
+        NameCase{" lead", " lead", false}, NameCase{"CONSOLE. ", "CONSOLE", false}));
 
 class RefusedEntryPathTest : public ::testing::TestWithParam<const char*> {};
 
@@ -42,10 +47,15 @@ TEST_P(RefusedEntryPathTest, NamesWindowsCannotKeepAreRefused) {
     EXPECT_FALSE(clean_entry_path(GetParam()).refusal.empty()) << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(DevicesAndTrailingDotsOrBlanks, RefusedEntryPathTest,
-                         ::testing::Values("CON", "aux.txt", "NUL", "COM1.log", "LPT1", "prn",
-                                           "dir/con/x.txt", "CON .log", "com\xc2\xb9.txt", "lpt0",
-                                           "conin$", "name...", "blank ", "folder. /x"));
+INSTANTIATE_TEST_SUITE_P(
+    DevicesAndControlCharacters, RefusedEntryPathTest,
+    ::testing::Values("CON", "aux.txt", "NUL", "COM1.log", "LPT1", "prn", "dir/con/x.txt",
+                      "CON .log", "com\xc2\xb9.txt", "lpt0", "conin$",
+                      // still devices once Windows has dropped the dots and blanks at the end
+                      "CON.", "aux .txt", "nul. . ", "dir/Com2 ./x",
+                      // U+0000-U+001F, U+007F, U+0080-U+009F
+                      "line\nbreak.txt", "tab\there", "dir\x01/x", "del\x7f", "nel\xc2\x85.txt",
+                      "csi\xc2\x9b", "c1/\xc2\x80"));
 
 TEST(LiesBelowTest, JudgesWrittenOutPaths) {
     EXPECT_TRUE(lies_below("/t", "/t/a"));

@@ -115,13 +115,68 @@ TEST_F(ExtractZipTest, OneFolderAndTwoFilesReportThreeEntries) {
     EXPECT_EQ(log_body(), expected);
 }
 
-TEST_F(ExtractZipTest, ArchiveWithoutEntriesSucceedsWithoutProgress) {
-    const auto zip_path = archive({{"entries", Json::array()}});
-    ASSERT_TRUE(extract(zip_path));
+// Files that are no archive, or hold nothing: each fails with a record that says what the file
+// is, so that a login page served in the archive's place is recognised from the log.
+struct NotAnArchiveCase {
+    const char* label;
+    std::string content;  // the file's bytes, unless
+    Json recipe;          // an archive is built from this
+    const char* reason;   // after "Invalid ZIP file: {zip}: "; {size} is the file's size
+};
+
+class NotAnArchiveTest : public ExtractZipTest,
+                         public ::testing::WithParamInterface<NotAnArchiveCase> {};
+
+TEST_P(NotAnArchiveTest, FailsSayingWhatTheFileIs) {
+    const NotAnArchiveCase& c = GetParam();
+    std::filesystem::path zip_path = _base / "virethclient.zip";
+    if (c.recipe.is_null()) {
+        write_file(zip_path, c.content);
+    } else {
+        make_zip(zip_path, c.recipe);
+    }
+    std::string reason = c.reason;
+    if (const auto at = reason.find("{size}"); at != std::string::npos) {
+        reason.replace(at, 6, std::to_string(std::filesystem::file_size(zip_path)));
+    }
+    EXPECT_FALSE(extract(zip_path));
     EXPECT_THAT(_progress, IsEmpty());
-    EXPECT_TRUE(std::filesystem::is_directory(target()));
-    EXPECT_THAT(log_body(), ::testing::Contains("INFO Extracting 0 files..."));
+    auto expected = start_lines(zip_path);
+    expected.push_back("ERROR Invalid ZIP file: " + path_to_utf8(zip_path) + ": " + reason);
+    EXPECT_EQ(log_body(), expected);
 }
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotAnArchiveTest,
+    ::testing::Values(
+        NotAnArchiveCase{"EmptyFile", "", nullptr,
+                         "not a ZIP archive; the file is an empty file (0 bytes)"},
+        NotAnArchiveCase{"CaptivePortalPage",
+                         "<!DOCTYPE html>\n<html><head><title>Hotel Wi-Fi</title></head>\n"
+                         "<body>Please sign in.</body></html>\n",
+                         nullptr, "not a ZIP archive; the file is an HTML page (98 bytes)"},
+        NotAnArchiveCase{"PageWithoutDoctype",
+                         "\xEF\xBB\xBF  <!-- portal -->\n<HTML><BODY>Anmelden</BODY></HTML>",
+                         nullptr, "not a ZIP archive; the file is an HTML page (55 bytes)"},
+        NotAnArchiveCase{"ServerMessage", "Service temporarily unavailable\r\n", nullptr,
+                         "not a ZIP archive; the file is a text file (33 bytes)"},
+        NotAnArchiveCase{"Gzip", "\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03"s, nullptr,
+                         "not a ZIP archive; the file is a gzip archive (10 bytes)"},
+        NotAnArchiveCase{"UnknownData", "\x00\x01\x02\xFF\xFE\x7F"s, nullptr,
+                         "not a ZIP archive; the file is unknown data (6 bytes)"},
+        NotAnArchiveCase{"ArchiveWithoutEntries",
+                         "",
+                         {{"entries", Json::array()}},
+                         "the archive holds no entries"},
+        NotAnArchiveCase{
+            "CutShort",
+            "",
+            {{"entries", {{{"name", "big.bin"}, {"pattern", 100000}}}}, {"truncate", 0.5}},
+            "the archive is cut short: its central directory is missing ({size} "
+            "bytes)"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct MethodCase {
     const char* method;
@@ -229,6 +284,10 @@ TEST_F(ExtractZipTest, HostileNamesStayInsideTheTarget) {
         {"con:tent", "con_tent"},
         {"a?*.txt", "a__.txt"},
         {"dots/.../x5", "dots/x5"},
+        {"trail.", "trail"},
+        {"blank ", "blank"},
+        {"dir. /x6", "dir/x6"},
+        {"gone/. /x7", "gone/x7"},
     };
     Json entries = Json::array();
     std::map<std::string, std::string> expected;
@@ -282,10 +341,13 @@ TEST_F(ExtractZipTest, ExistingFilesAreReplacedAndLinksNotFollowed) {
     EXPECT_EQ(read_file(_sandbox / "outside.txt"), "untouched");
 }
 
-// Windows would open a device for these names, or drop the last dot or space of the name:
-// the entry can never land where the archive means it to.
-TEST_F(ExtractZipTest, NamesWindowsCannotKeepFailBeforeAnythingIsWritten) {
-    for (const char* name : {"aux.txt", "COM1.log", "data/NUL", "trail.", "blank "}) {
+// Windows would open a device for these names, even once it has dropped their last dots and
+// blanks: the entry can never land where the archive means it to. A control character (ASCII's
+// and Latin-1's, as the line break that would forge a line of the log) has no place in a name.
+TEST_F(ExtractZipTest, UnsafeNamesFailBeforeAnythingIsWritten) {
+    for (const std::string name :
+         {"aux.txt", "COM1.log", "data/NUL", "CON.", "aux .txt", "line\nbreak.txt", "bell\a",
+          "del\x7f.txt", "nel\u0085.txt", "csi/\u009b"}) {
         const auto zip_path =
             archive({{"entries",
                       {{{"name", "first.txt"}, {"text", "1"}}, {{"name", name}, {"text", "x"}}}}});
@@ -293,9 +355,11 @@ TEST_F(ExtractZipTest, NamesWindowsCannotKeepFailBeforeAnythingIsWritten) {
         EXPECT_FALSE(extract(zip_path)) << name;
         EXPECT_THAT(_progress, IsEmpty()) << name;
         EXPECT_THAT(target_files(), IsEmpty()) << name;
+        // The name as far as its first control character, which the log may show escaped.
+        const std::string printable = name.substr(0, name.find_first_of("\n\a\x7f\xc2"));
         EXPECT_THAT(log_body(), ::testing::Contains(StartsWith(
-                                    std::string("ERROR Unexpected extraction error: Entry name '") +
-                                    name + "'")));
+                                    "ERROR Unexpected extraction error: Entry name '" + printable)))
+            << name;
     }
 }
 
@@ -467,21 +531,21 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NotAnArchive", nullptr, "ERROR Invalid ZIP file: {zip}"},
         DamageCase{"StoredCrc",
                    one_entry({{"name", "bad.txt"}, {"pattern", 5000}, {"bad_crc", true}}),
-                   "ERROR Invalid ZIP file: {zip}"},
+                   "ERROR Invalid ZIP file: {zip}: the entry 'bad.txt' fails its CRC-32 check"},
         DamageCase{"DeflatedCrc",
                    one_entry({{"name", "bad.txt"},
                               {"pattern", 5000},
                               {"method", "deflated"},
                               {"bad_crc", true}}),
-                   "ERROR Invalid ZIP file: {zip}"},
+                   "ERROR Invalid ZIP file: {zip}: the entry 'bad.txt' fails its CRC-32 check"},
         DamageCase{
             "LzmaCrc",
             one_entry(
                 {{"name", "bad.txt"}, {"pattern", 5000}, {"method", "lzma"}, {"bad_crc", true}}),
-            "ERROR Invalid ZIP file: {zip}"},
+            "ERROR Invalid ZIP file: {zip}: the entry 'bad.txt' fails its CRC-32 check"},
         DamageCase{"Truncated",
                    {{"entries", {{{"name", "big.bin"}, {"pattern", 100000}}}}, {"truncate", 0.5}},
-                   "ERROR Invalid ZIP file: {zip}"},
+                   "ERROR Invalid ZIP file: {zip}: the archive is cut short"},
         DamageCase{"Encrypted",
                    one_entry({{"name", "secret.txt"}, {"text", "x"}, {"encrypted", true}}),
                    "ERROR Unexpected extraction error: "},
@@ -489,6 +553,165 @@ INSTANTIATE_TEST_SUITE_P(
                    one_entry({{"name", "ppmd.bin"}, {"text", "x"}, {"method_id", 98}}),
                    "ERROR Unexpected extraction error: "}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The LZMA entry of lzma_entry_without_end_marker with the dictionary size its header asks
+// for replaced; the data decodes with any dictionary at least as large as the encoder's.
+std::string with_lzma_dictionary(std::string entry_hex, std::uint32_t dictionary_size) {
+    static constexpr char HEX_DIGITS[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        const unsigned byte = (dictionary_size >> (8 * i)) & 0xFF;
+        entry_hex[10 + 2 * i] = HEX_DIGITS[byte >> 4];  // after the 4-byte header and lc/lp/pb
+        entry_hex[11 + 2 * i] = HEX_DIGITS[byte & 0x0F];
+    }
+    return entry_hex;
+}
+
+// Archives whose numbers are hostile: an entry that unpacks to more than it declares, entries
+// that share their compressed bytes, directories that point outside themselves. Each is refused
+// as an invalid archive, saying why, before any of its data is on disk.
+struct RefusalCase {
+    const char* label;
+    Json recipe;
+    const char* reason;  // the start of what follows "Invalid ZIP file: {zip}: "
+    // Not 0: the target is a tmpfs of that size, which the entry would fill long before its end
+    // if it were unpacked to the end.
+    std::size_t disk_bytes = 0;
+};
+
+class RefusedArchiveTest : public ExtractZipTest,
+                           public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedArchiveTest, FailsAsInvalidBeforeWritingAnything) {
+    const RefusalCase& c = GetParam();
+    std::optional<test_support::SmallTmpfs> disk;
+    if (c.disk_bytes != 0) {
+        disk.emplace(target(), c.disk_bytes);
+        if (!disk->mounted()) {
+            GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk->error() << ")";
+        }
+    }
+    const auto zip_path = archive(c.recipe);
+    EXPECT_FALSE(extract(zip_path));
+    EXPECT_THAT(_progress, IsEmpty());
+    EXPECT_THAT(target_files(), IsEmpty());
+    const auto body = log_body();
+    ASSERT_FALSE(body.empty());
+    EXPECT_THAT(body.back(),
+                StartsWith("ERROR Invalid ZIP file: " + path_to_utf8(zip_path) + ": " + c.reason));
+    EXPECT_FALSE(verify_zip(zip_path));
+}
+
+Json two_entries(Json first, Json second) {
+    return {{"entries", {std::move(first), std::move(second)}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileNumbers, RefusedArchiveTest,
+    ::testing::Values(
+        RefusalCase{"DeflateUnpacksPastItsSize",
+                    {{"entries",
+                      {{{"name", "bomb.bin"},
+                        {"pattern", 8 << 20},
+                        {"method", "deflated"},
+                        {"declared_size", 1000}}}}},
+                    "the entry 'bomb.bin' unpacks to more than its declared 1000 bytes",
+                    256 * 1024},
+        RefusalCase{"Bzip2UnpacksPastItsSize",
+                    {{"entries",
+                      {{{"name", "bomb.bin"},
+                        {"pattern", 4 << 20},
+                        {"method", "bzip2"},
+                        {"declared_size", 1000}}}}},
+                    "the entry 'bomb.bin' unpacks to more than its declared 1000 bytes",
+                    256 * 1024},
+        RefusalCase{
+            "StoredHoldsMoreThanItsSize",
+            {{"entries", {{{"name", "long.bin"}, {"pattern", 5000}, {"declared_size", 1000}}}}},
+            "the entry 'long.bin' unpacks to more than its declared 1000 bytes"},
+        RefusalCase{
+            "LzmaDictionaryTooLarge",
+            {{"entries",
+              {{{"name", "dictionary.bin"},
+                {"pattern", 1000},
+                {"method_id", 14},
+                {"precompressed_hex", with_lzma_dictionary(lzma_entry_without_end_marker(
+                                                               test_support::pattern_bytes(1000)),
+                                                           512u << 20)}}}}},
+            "the entry 'dictionary.bin' asks for an LZMA dictionary of 536870912 bytes, "
+            "more than the 268435456 allowed"},
+        RefusalCase{"OneStreamUnderTwoNames",
+                    two_entries({{"name", "a.bin"}, {"pattern", 100000}, {"method", "deflated"}},
+                                {{"name", "b.bin"}, {"same_data_as", 0}}),
+                    "the entries 'a.bin' and 'b.bin' overlap in the archive"},
+        RefusalCase{"DataRunsIntoTheDirectory",
+                    two_entries({{"name", "a.bin"}, {"pattern", 1000}},
+                                {{"name", "b.bin"},
+                                 {"pattern", 1000},
+                                 {"method", "deflated"},
+                                 {"declared_compressed_size", 5000}}),
+                    "the data of entry 'b.bin' runs into the central directory"},
+        RefusalCase{
+            "DataRunsIntoTheNextEntry",
+            two_entries({{"name", "a.bin"}, {"pattern", 1000}, {"declared_compressed_size", 1100}},
+                        {{"name", "b.bin"}, {"pattern", 1000}}),
+            "the entries 'a.bin' and 'b.bin' overlap in the archive"},
+        RefusalCase{"DirectoryOutsideTheFile",
+                    {{"entries", {{{"name", "a.bin"}, {"pattern", 1000}}}},
+                     {"end_record", {{"directory_offset", 0x7FFFFFFF}}}},
+                    "its central directory lies outside the archive"},
+        RefusalCase{"MoreEntriesCountedThanTheDirectoryHolds",
+                    {{"entries", {{{"name", "a.bin"}, {"pattern", 1000}}}},
+                     {"end_record", {{"entries", 60000}}}},
+                    "its end record counts 60000 entries, more than its central directory of"},
+        RefusalCase{"FewerEntriesCountedThanTheDirectoryHolds",
+                    {{"entries",
+                      {{{"name", "a.bin"}, {"pattern", 1000}}, {{"name", "b.bin"}, {"text", "b"}}}},
+                     {"end_record", {{"entries", 1}}}},
+                    "its central directory of 102 bytes holds more than its 1 records"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Each archive whose directory records carry their sizes and offsets in ZIP64 extra fields, and
+// whose end is a ZIP64 end record, as archives past 4 GiB or 65,535 entries have them.
+TEST_F(ExtractZipTest, Zip64DirectoryIsRead) {
+    const auto zip_path =
+        archive({{"entries",
+                  {{{"name", "docs/"}, {"folder", true}},
+                   {{"name", "docs/a.bin"}, {"pattern", 70000}},
+                   {{"name", "b.bin"}, {"pattern", 300000}, {"method", "deflated"}}}},
+                 {"zip64_directory", true}});
+    ASSERT_TRUE(extract(zip_path)) << ::testing::PrintToString(log_body());
+    EXPECT_EQ(target_files(), (std::map<std::string, std::string>{
+                                  {"docs/a.bin", test_support::pattern_bytes(70000)},
+                                  {"b.bin", test_support::pattern_bytes(300000)}}));
+    EXPECT_THAT(get_zip_contents(zip_path), ElementsAre("docs/", "docs/a.bin", "b.bin"));
+}
+
+// Temporaries are named ".vireth-{entry}-{attempt}.part" beside their entry. While the caller's
+// thread waits for the large entry 0, another thread writes entry 1 and entry 2 to their
+// temporaries; entry 1 is named as entry 2's would first be. Were that name not kept from the
+// temporaries, putting entry 1 in place would replace entry 2's temporary, and entry 2 would end
+// up with entry 1's bytes.
+TEST_F(ExtractZipTest, EntriesNamedLikeTemporariesKeepTheirOwnBytes) {
+    // Sizes tell the entries apart.
+    const std::vector<std::pair<std::string, int>> entries = {
+        {"big.pak", 16 << 20},
+        {".vireth-2-0.part", 1000},
+        {"small.pak", 1001},
+    };
+    Json recipe_entries = Json::array();
+    for (const auto& [name, size] : entries) {
+        recipe_entries.push_back({{"name", name}, {"pattern", size}});
+    }
+    ASSERT_TRUE(extract(archive({{"entries", recipe_entries}})))
+        << ::testing::PrintToString(log_body());
+    // Sizes only: a failure message with megabytes of content would be of no help.
+    std::map<std::string, std::size_t> sizes;
+    for (const auto& [name, content] : target_files()) {
+        sizes[name] = content.size();
+        EXPECT_TRUE(content == test_support::pattern_bytes(content.size())) << name;
+    }
+    EXPECT_EQ(sizes, (std::map<std::string, std::size_t>(entries.begin(), entries.end())));
+}
 
 TEST_F(ExtractZipTest, TargetThatCannotBeWrittenIsPermissionDenied) {
     const auto zip_path = archive({{"entries", {{{"name", "a.txt"}, {"text", "a"}}}}});

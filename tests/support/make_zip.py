@@ -24,8 +24,24 @@ and each ENTRY an object with:
                the entry's compressed data, already made by the test (in hexadecimal); the
                content (text or pattern) then only gives the size and CRC-32 for the headers,
                and method_id names the method
+  declared_size
+               the size the headers declare instead of the content's (with the CRC-32 of the
+               content's first that many bytes), whatever the data unpacks to
+  declared_compressed_size
+               the compressed size the headers declare instead of the real one
+  same_data_as the index of an earlier entry: this entry's directory record points at that
+               entry's local header and data (sizes, CRC-32 and method included), as in the
+               archives that unpack one stream under many names
 
-"truncate" cuts the finished archive to that fraction of its length.
+and the recipe's other fields, applied in this order to the finished archive:
+
+  zip64_directory
+               true to give every directory record a ZIP64 extra field holding its sizes and
+               local header offset, and the archive ZIP64 end records, as writers do for
+               archives past 4 GiB or 65,535 entries
+  end_record   an object overriding fields of the end-of-central-directory record: "entries"
+               (both counts), "directory_size", "directory_offset"
+  truncate     cuts the archive to that fraction of its length
 """
 
 import json
@@ -62,9 +78,13 @@ def placeholder(index, length):
     return text.ljust(length, "~")
 
 
+def end_record_at(data):
+    return data.rfind(b"PK\x05\x06")
+
+
 def central_records(data):
     """(central record offset, local header offset) per entry, in directory order."""
-    end = data.rfind(b"PK\x05\x06")
+    end = end_record_at(data)
     count, = struct.unpack_from("<H", data, end + 10)
     offset, = struct.unpack_from("<I", data, end + 16)
     records = []
@@ -96,6 +116,65 @@ def patch(data, entries):
                 struct.pack_into("<I", data, at, zlib.crc32(content))
             for at in (central + 24, local + 22):
                 struct.pack_into("<I", data, at, len(content))
+        if "declared_size" in entry:
+            declared = content_of(entry)[: entry["declared_size"]]
+            for at in (central + 16, local + 14):
+                struct.pack_into("<I", data, at, zlib.crc32(declared))
+            for at in (central + 24, local + 22):
+                struct.pack_into("<I", data, at, len(declared))
+        if "declared_compressed_size" in entry:
+            for at in (central + 20, local + 18):
+                struct.pack_into("<I", data, at, entry["declared_compressed_size"])
+    records = central_records(bytes(data))
+    for index, entry in enumerate(entries):
+        if "same_data_as" in entry:
+            source, _ = records[entry["same_data_as"]]
+            central, _ = records[index]
+            # method, time, date, CRC-32, both sizes; then the local header offset
+            data[central + 10 : central + 28] = data[source + 10 : source + 28]
+            data[central + 42 : central + 46] = data[source + 42 : source + 46]
+    return bytes(data)
+
+
+def with_zip64_directory(data):
+    """The archive with every directory record's sizes and offset moved to a ZIP64 extra field,
+    and ZIP64 end records (record and locator) before the classic one."""
+    end = end_record_at(data)
+    directory_start, = struct.unpack_from("<I", data, end + 16)
+    directory = bytearray()
+    for central, _ in central_records(data):
+        fixed = bytearray(data[central : central + 46])
+        name_length, extra_length, comment_length = struct.unpack_from("<HHH", fixed, 28)
+        rest = data[central + 46 : central + 46 + name_length + extra_length + comment_length]
+        name = rest[:name_length]
+        extra = rest[name_length : name_length + extra_length]
+        comment = rest[name_length + extra_length :]
+        compressed, size = struct.unpack_from("<II", fixed, 20)
+        local, = struct.unpack_from("<I", fixed, 42)
+        zip64 = struct.pack("<HHQQQ", 0x0001, 24, size, compressed, local)
+        struct.pack_into("<II", fixed, 20, 0xFFFFFFFF, 0xFFFFFFFF)
+        struct.pack_into("<I", fixed, 42, 0xFFFFFFFF)
+        struct.pack_into("<H", fixed, 30, len(zip64) + len(extra))
+        directory += fixed + name + zip64 + extra + comment
+    count = len(central_records(data))
+    record_offset = directory_start + len(directory)
+    record = struct.pack("<4sQHHIIQQQQ", b"PK\x06\x06", 44, 45, 45, 0, 0, count, count,
+                         len(directory), directory_start)
+    locator = struct.pack("<4sIQI", b"PK\x06\x07", 0, record_offset, 1)
+    classic = bytearray(data[end:])
+    struct.pack_into("<HHII", classic, 8, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF)
+    return data[:directory_start] + bytes(directory) + record + locator + bytes(classic)
+
+
+def with_end_record(data, fields):
+    data = bytearray(data)
+    end = end_record_at(bytes(data))
+    if "entries" in fields:
+        struct.pack_into("<HH", data, end + 8, fields["entries"], fields["entries"])
+    if "directory_size" in fields:
+        struct.pack_into("<I", data, end + 12, fields["directory_size"])
+    if "directory_offset" in fields:
+        struct.pack_into("<I", data, end + 16, fields["directory_offset"])
     return bytes(data)
 
 
@@ -131,6 +210,10 @@ def build(recipe, output):
     for name, raw in raw_names.items():
         data = data.replace(name, raw)
     data = patch(data, entries)
+    if recipe.get("zip64_directory"):
+        data = with_zip64_directory(data)
+    if "end_record" in recipe:
+        data = with_end_record(data, recipe["end_record"])
     if "truncate" in recipe:
         data = data[: int(len(data) * recipe["truncate"])]
     with open(output, "wb") as handle:
