@@ -10,6 +10,7 @@
 #include "engine/client_placement.h"
 #include "engine/logger.h"
 #include "engine/own_folders.h"
+#include "engine/partial_names.h"
 #include "engine/running_installers.h"
 #include "engine/utf8.h"
 #include "platform/platform.h"
@@ -26,7 +27,7 @@ bool is_regular_file_itself(const fs::path& path) {
            fs::is_regular_file(fs::symlink_status(path, error));
 }
 
-void remove_archive(const fs::path& path) {
+void remove_file(const fs::path& path) {
     if (!is_regular_file_itself(path)) {
         return;  // missing, a folder of that name, or a link: not ours to delete
     }
@@ -37,6 +38,12 @@ void remove_archive(const fs::path& path) {
     }
     get_logger()->warn("Failed to remove {}: {}", path_to_utf8(path), error.message());
     log_cleanup(path, false);
+}
+
+// An archive, and the body of its download that a crash left unfinished beside it.
+void remove_archive(const fs::path& path) {
+    remove_file(path);
+    remove_file(partial_download_path(path));
 }
 
 // "2 items are left, among them: a.dll, sub": what a removal could not take away.
@@ -164,19 +171,21 @@ void full_cleanup(const fs::path& base_dir, const ConfigMap& config,
 
 std::vector<fs::path> get_cleanup_targets(const fs::path& base_dir, const ConfigMap& config) {
     std::vector<fs::path> targets;
-    for (const RuntimeComponent* component : runtime_components()) {
-        if (const fs::path archive = base_dir / component->archive_name;
-            is_regular_file_itself(archive)) {
-            targets.push_back(archive);
+    const auto add_archive = [&targets](const fs::path& archive) {
+        for (const fs::path& file : {archive, partial_download_path(archive)}) {
+            if (is_regular_file_itself(file)) {
+                targets.push_back(file);
+            }
         }
+    };
+    for (const RuntimeComponent* component : runtime_components()) {
+        add_archive(base_dir / component->archive_name);
         if (const RuntimeFolder folder = runtime_folder(base_dir, config, *component);
             is_folder_itself(folder.path)) {
             targets.push_back(folder.path);
         }
     }
-    if (const fs::path archive = base_dir / CLIENT_ARCHIVE_NAME; is_regular_file_itself(archive)) {
-        targets.push_back(archive);
-    }
+    add_archive(base_dir / CLIENT_ARCHIVE_NAME);
     if (const fs::path staging = base_dir / CLIENT_STAGING_FOLDER_NAME; is_folder_itself(staging)) {
         targets.push_back(staging);
     }

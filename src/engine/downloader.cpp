@@ -628,12 +628,6 @@ void set_free_space_probe(FreeSpaceProbe probe) {
     free_space_seam().replace(std::move(probe));
 }
 
-std::filesystem::path partial_download_path(const std::filesystem::path& dest_path) {
-    std::filesystem::path partial = dest_path;
-    partial += ".part";
-    return partial;
-}
-
 bool download_file(const std::string& url, const std::filesystem::path& dest_path,
                    const ProgressCallback& progress_callback, std::int64_t chunk_size, int timeout,
                    std::string_view expected_sha256, StopToken stop) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/partial_names.h"
 #include "engine/stop_token.h"
 
 namespace vireth {
@@ -39,11 +40,6 @@ bool download_file(const std::string& url, const std::filesystem::path& dest_pat
                    std::int64_t chunk_size = DEFAULT_CHUNK_SIZE,
                    int timeout = DEFAULT_TIMEOUT_SECONDS, std::string_view expected_sha256 = {},
                    StopToken stop = {});
-
-// Where a download to `dest_path` keeps its body until it is complete: "<file name>.part" in
-// the same folder. Only a crash leaves one behind; the next download to the same destination
-// replaces it, and a cleanup may remove it.
-std::filesystem::path partial_download_path(const std::filesystem::path& dest_path);
 
 // The bytes this process may still write on the volume that holds `folder`. Tests stand in for
 // the system's answer with set_free_space_probe; an empty probe restores it.

@@ -87,6 +87,24 @@ TEST_F(CleanupTest, RemovesTheFiveTargetsAndLeavesTheClientAlone) {
     EXPECT_EQ(logged().size(), 9u) << "a second cleanup removes nothing and logs its two lines";
 }
 
+// A download killed with the installer leaves the body it had fetched beside the archive's
+// name; the cleanup takes it with the archive, and only a file of that exact name.
+TEST_F(CleanupTest, TheBodyOfAKilledDownloadGoesWithItsArchive) {
+    write_file(base() / "directx.zip.part", "half a download");
+    write_file(base() / "virethclient.zip.part", "a third of a download");
+    write_file(base() / "settings.part", "the player's own");
+
+    EXPECT_EQ(
+        get_cleanup_targets(base(), _config),
+        (std::vector<fs::path>{base() / "directx.zip.part", base() / "virethclient.zip.part"}));
+    full_cleanup(base(), _config);
+    EXPECT_THAT(
+        logged(),
+        ElementsAre("INFO Running full cleanup...", "INFO Removed: " + at("directx.zip.part"),
+                    "INFO Removed: " + at("virethclient.zip.part"), "INFO Cleanup complete"));
+    EXPECT_TRUE(fs::exists(base() / "settings.part"));
+}
+
 TEST_F(CleanupTest, ConfiguredFolderNameIsUsed) {
     _config["vcredist_folder_name"] = "vc_runtime";
     write_file(base() / "vc_runtime" / "install_vcredist.bat", "");

@@ -47,11 +47,12 @@ TEST_F(GameFolderLockTest, ARunThatEndedWithoutClosingIsNoticedByTheNext) {
     // What a run that was killed leaves: the lock file still says it runs.
     write_file(_base / GAME_FOLDER_LOCK_NAME, "running 0badc0de\n");
     {
+        // While held, the file says this run runs; Windows lets no one else open it to look.
         const GameFolderLock next(_base.path());
         EXPECT_TRUE(next.previous_run_ended_abnormally());
-        EXPECT_EQ(read_file(_base / GAME_FOLDER_LOCK_NAME), "running " + run_id() + "\n");
     }
     EXPECT_EQ(read_file(_base / GAME_FOLDER_LOCK_NAME), "closed " + run_id() + "\n");
+    EXPECT_FALSE(GameFolderLock(_base.path()).previous_run_ended_abnormally());
 }
 
 TEST_F(GameFolderLockTest, AFolderThatCannotHoldTheLockFileLetsTheCallerGoOn) {
