@@ -54,10 +54,10 @@ Outcome prepare_staging(const fs::path& base_dir) {
     return Outcome::ok();
 }
 
-Outcome fail_after_download(const fs::path& base_dir, std::string message) {
+Outcome fail_after_download(const fs::path& base_dir, std::string message, std::string reason) {
     remove_staging(base_dir);
     cleanup_client_zip(base_dir);
-    return Outcome::failed(std::move(message));
+    return Outcome::failed(std::move(message), std::move(reason));
 }
 
 Outcome run_steps(const std::string& url, const fs::path& base_dir,
@@ -65,21 +65,27 @@ Outcome run_steps(const std::string& url, const fs::path& base_dir,
                   const ProgressCallback& extract_progress, std::string_view expected_sha256,
                   StopToken stop) {
     get_logger()->info("Step 1/4: Downloading client...");
-    if (Outcome download = download_client(url, base_dir, download_progress, expected_sha256, stop);
-        !download.success) {
-        return Outcome::failed("Download failed: " + download.error);
+    if (Outcome fetched = download_client(url, base_dir, download_progress, expected_sha256, stop);
+        !fetched.success) {
+        return Outcome::failed("Download failed: " + fetched.error, fetched.reason);
     }
     get_logger()->info("Step 2/4: Extracting client...");
     if (Outcome extraction = extract_client(base_dir, extract_progress, stop);
         !extraction.success) {
-        return fail_after_download(base_dir, "Extraction failed: " + extraction.error);
+        return fail_after_download(base_dir, "Extraction failed: " + extraction.error,
+                                   "the downloaded client could not be unpacked. Try again; the "
+                                   "log says what it held");
     }
     get_logger()->info("Step 3/4: Verifying installation...");
     if (!verify_client(incoming_client(base_dir))) {
-        return fail_after_download(base_dir, "Verification failed: main.exe not found");
+        return fail_after_download(base_dir, "Verification failed: main.exe not found",
+                                   "the client archive holds no main.exe at its top. Tell support");
     }
     if (Outcome placed = place_client_files(base_dir); !placed.success) {
-        return fail_after_download(base_dir, "Installation failed: " + placed.error);
+        return fail_after_download(base_dir, "Installation failed: " + placed.error,
+                                   "the client could not be moved into the game folder; the game "
+                                   "folder is as it was. " +
+                                       placed.error);
     }
     get_logger()->info("Step 4/4: Cleaning up...");
     cleanup_client_zip(base_dir);
@@ -117,14 +123,19 @@ Outcome download_client(const std::string& url, const fs::path& base_dir,
                         const ProgressCallback& progress_callback, std::string_view expected_sha256,
                         StopToken stop) {
     get_logger()->info("Downloading game client from: {}", url);
-    const fs::path zip_path = archive_path(base_dir);
-    if (download_file(url, zip_path, progress_callback, DEFAULT_CHUNK_SIZE, DEFAULT_TIMEOUT_SECONDS,
-                      expected_sha256, stop)) {
-        get_logger()->info("Client download complete: {}", path_to_utf8(zip_path));
+    DownloadRequest request;
+    request.url = url;
+    request.destination = archive_path(base_dir);
+    request.expected_sha256 = std::string(expected_sha256);
+    request.progress = progress_callback;
+    request.stop = std::move(stop);
+    const DownloadOutcome fetched = download(request);
+    if (fetched.success()) {
+        get_logger()->info("Client download complete: {}", path_to_utf8(request.destination));
         return Outcome::ok();
     }
     get_logger()->error("Failed to download game client");
-    return Outcome::failed("Failed to download game client");
+    return Outcome::failed("Failed to download game client", player_reason(fetched));
 }
 
 Outcome extract_client(const fs::path& base_dir, const ProgressCallback& progress_callback,

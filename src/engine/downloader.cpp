@@ -18,6 +18,7 @@
 #include "engine/logger.h"
 #include "engine/partial_download.h"
 #include "engine/seam.h"
+#include "engine/transfer_library.h"
 #include "engine/utf8.h"
 
 namespace vireth {
@@ -200,6 +201,7 @@ public:
     bool stopped() const { return _stopped; }
     bool length_announced() const { return _length_announced; }
     std::int64_t announced_length() const { return _announced_length; }
+    std::int64_t written() const { return _written; }
     std::string hex_digest() { return _hasher ? _hasher->hex_digest() : std::string(); }
 
 private:
@@ -387,52 +389,60 @@ private:
     std::chrono::steady_clock::time_point _last_heard = std::chrono::steady_clock::now();
 };
 
-// The one place that turns a libcurl result, and how far the response had come, into the
-// message of the failure's class.
-std::string failure_message(CURLcode code, std::string_view description, const Transfer& transfer,
-                            int timeout) {
-    if (transfer.error_status() != 0) {
-        return fmt::format("HTTP error: {}", transfer.error_status());
-    }
-    if (transfer.length_error()) {
-        return "Connection error: " + *transfer.length_error();
-    }
-    if (transfer.file_error()) {
-        return "File write error: " + *transfer.file_error();
-    }
-    const bool response_begun = transfer.response_begun();
+bool is_certificate_failure(CURLcode code) {
     switch (code) {
-        case CURLE_OPERATION_TIMEDOUT:
-            // Once the body flows, a silent server is a broken connection, not a slow start.
-            if (!response_begun) {
-                return fmt::format("Connection timeout after {}s", timeout);
-            }
-            return fmt::format("Connection error: {}", description);
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_CONNECT:
-        case CURLE_PROXY:
-        case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_CRL_BADFILE:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         case CURLE_SSL_INVALIDCERTSTATUS:
-            return fmt::format("Connection error: {}", description);
-        case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR:
-        case CURLE_GOT_NOTHING:
-            // Dropped before the answer began: the server could not be reached. Dropped later:
-            // the transfer broke off before the end of the body.
-            if (!response_begun) {
-                return fmt::format("Connection error: {}", description);
-            }
-            return fmt::format("File write error: {}", description);
+            return true;
         default:
-            return fmt::format("File write error: {}", description);
+            return false;
+    }
+}
+
+// The one place that turns a libcurl result, and how far the response had come, into the
+// failure's class and message. Once the body flows, a connection that breaks or falls silent
+// is a connection fault that says how much had arrived, never a disk fault.
+void classify_failure(CURLcode code, std::string_view description, const Transfer& transfer,
+                      int timeout, DownloadOutcome& outcome) {
+    const std::string amount = amount_text(transfer.written(), transfer.announced_length());
+    if (transfer.error_status() != 0) {
+        outcome.failure = DownloadFailure::SERVER;
+        outcome.http_status = transfer.error_status();
+        outcome.error = fmt::format("HTTP error: {}", transfer.error_status());
+    } else if (transfer.length_error()) {
+        outcome.failure = DownloadFailure::CONTENT;
+        outcome.error = "Content error: " + *transfer.length_error();
+    } else if (transfer.file_error()) {
+        outcome.failure = DownloadFailure::DISK;
+        outcome.error = "File write error: " + *transfer.file_error();
+    } else if (transfer.silent() && transfer.response_begun()) {
+        outcome.failure = DownloadFailure::CONNECTION;
+        outcome.error = fmt::format("Connection error: no data for {} s after {}", timeout, amount);
+    } else if (code == CURLE_OPERATION_TIMEDOUT || transfer.silent()) {
+        outcome.failure = DownloadFailure::CONNECTION;
+        outcome.error = fmt::format("Connection timeout after {}s", timeout);
+    } else if (is_certificate_failure(code)) {
+        outcome.failure = DownloadFailure::CERTIFICATE;
+        outcome.error = fmt::format("Certificate error: {} (trusted: {})", description,
+                                    certificate_store_description());
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT) {
+        outcome.failure = DownloadFailure::ADDRESS;
+        outcome.error = fmt::format("Address error: {}", description);
+    } else if (code == CURLE_TOO_MANY_REDIRECTS) {
+        outcome.failure = DownloadFailure::SERVER;
+        outcome.error = fmt::format("Server error: {}", description);
+    } else if (transfer.response_begun()) {
+        outcome.failure = DownloadFailure::CONNECTION;
+        outcome.error = fmt::format("Connection error: the transfer broke off after {} ({})",
+                                    amount, description);
+    } else {
+        outcome.failure = DownloadFailure::CONNECTION;
+        outcome.error = fmt::format("Connection error: {}", description);
     }
 }
 
@@ -542,61 +552,39 @@ CURLcode perform(CURL* handle, Transfer& transfer, int timeout, const StopToken&
     throw std::runtime_error("libcurl ended the transfer without a result");
 }
 
-bool check_digest(const std::string& url, std::string_view expected_sha256,
-                  const std::string& actual) {
+bool digest_matches(std::string_view expected_sha256, const std::string& actual,
+                    DownloadOutcome& outcome) {
     const std::string expected = lower_case(expected_sha256);
     if (expected == actual) {
         return true;
     }
-    log_download_error(url, fmt::format("SHA-256 mismatch: expected {}, got {}", expected, actual));
+    outcome.failure = DownloadFailure::CONTENT;
+    outcome.error = fmt::format("SHA-256 mismatch: expected {}, got {}", expected, actual);
     return false;
 }
 
-bool run_download(const std::string& url, const std::filesystem::path& dest_path,
-                  const ProgressCallback& progress_callback, std::int64_t chunk_size, int timeout,
-                  std::string_view expected_sha256, StopToken stop) {
-    if (chunk_size <= 0) {
-        throw std::invalid_argument(fmt::format("chunk_size must be positive, got {}", chunk_size));
+void check_request(const DownloadRequest& request) {
+    if (request.chunk_size <= 0) {
+        throw std::invalid_argument(
+            fmt::format("chunk_size must be positive, got {}", request.chunk_size));
     }
-    if (timeout <= 0) {
-        throw std::invalid_argument(fmt::format("timeout must be positive, got {}", timeout));
+    if (request.timeout_seconds <= 0) {
+        throw std::invalid_argument(
+            fmt::format("timeout must be positive, got {}", request.timeout_seconds));
     }
-    ensure_curl_initialised();
-    CurlHandle handle(curl_easy_init());
-    if (!handle) {
-        throw std::runtime_error("libcurl could not create a transfer handle");
-    }
-    const StopToken stop_token = stop;
-    Transfer transfer(handle.get(), dest_path, progress_callback,
-                      static_cast<std::size_t>(chunk_size), !expected_sha256.empty(),
-                      std::move(stop));
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    configure(handle.get(), url, timeout, transfer, error_buffer);
+}
 
-    const CURLcode code = perform(handle.get(), transfer, timeout, stop_token);
-    const bool transferred = transfer.finish(code);
-    if (transfer.unexpected()) {
-        std::rethrow_exception(transfer.unexpected());
-    }
-    if (transfer.stopped()) {
-        get_logger()->warn("Download cancelled: {}", url);
-        return false;
-    }
-    if (!transferred) {
-        const std::string description =
-            transfer.silent() ? fmt::format("No data received for {} seconds", timeout)
-            : error_buffer[0] ? std::string(error_buffer)
-                              : std::string(curl_easy_strerror(code));
-        log_download_error(url, failure_message(code, description, transfer, timeout));
-        return false;
-    }
-
+// What a complete transfer still must pass before its file takes the destination's name: the
+// announced length and the digest.
+void finish_complete_body(const DownloadRequest& request, Transfer& transfer,
+                          DownloadOutcome& outcome) {
     std::error_code size_error;
     const auto stored = std::filesystem::file_size(transfer.partial_path(), size_error);
     if (size_error) {
-        log_download_error(url, fmt::format("File write error: {}: {}", size_error.message(),
-                                            path_to_utf8(transfer.partial_path())));
-        return false;
+        outcome.failure = DownloadFailure::DISK;
+        outcome.error = fmt::format("File write error: {}: {}", size_error.message(),
+                                    path_to_utf8(transfer.partial_path()));
+        return;
     }
     const auto stored_size = static_cast<std::int64_t>(stored);
     // libcurl reports a body cut short of an announced length as a failure, except where the
@@ -604,25 +592,90 @@ bool run_download(const std::string& url, const std::filesystem::path& dest_path
     const std::int64_t announced = transfer.announced_length();
     if (transfer.length_announced() && announced != stored_size) {
         get_logger()->warn("Size mismatch: expected {}, got {}", announced, stored_size);
-        log_download_error(
-            url, fmt::format("Connection error: the server sent {} of the announced {} bytes",
-                             stored_size, announced));
-        return false;
+        outcome.failure = DownloadFailure::CONTENT;
+        outcome.error = fmt::format("Content error: the server sent {} of the announced {} bytes",
+                                    stored_size, announced);
+        return;
     }
-    log_download_complete(dest_path, stored_size);
-    if (!expected_sha256.empty() && !check_digest(url, expected_sha256, transfer.hex_digest())) {
-        return false;
+    log_download_complete(request.destination, stored_size);
+    if (!request.expected_sha256.empty() &&
+        !digest_matches(request.expected_sha256, transfer.hex_digest(), outcome)) {
+        return;
     }
     try {
         transfer.place();
     } catch (const std::filesystem::filesystem_error& error) {
-        log_download_error(url, "File write error: " + describe_file_error(error));
-        return false;
+        outcome.failure = DownloadFailure::DISK;
+        outcome.error = "File write error: " + describe_file_error(error);
     }
-    return true;
+}
+
+void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
+    check_request(request);
+    ensure_curl_initialised();
+    CurlHandle handle(curl_easy_init());
+    if (!handle) {
+        throw std::runtime_error("libcurl could not create a transfer handle");
+    }
+    Transfer transfer(handle.get(), request.destination, request.progress,
+                      static_cast<std::size_t>(request.chunk_size),
+                      !request.expected_sha256.empty(), request.stop);
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    configure(handle.get(), request.url, request.timeout_seconds, transfer, error_buffer);
+
+    const CURLcode code = perform(handle.get(), transfer, request.timeout_seconds, request.stop);
+    const bool transferred = transfer.finish(code);
+    outcome.received = transfer.written();
+    outcome.announced = transfer.announced_length();
+    if (transfer.unexpected()) {
+        std::rethrow_exception(transfer.unexpected());
+    }
+    if (transfer.stopped()) {
+        outcome.failure = DownloadFailure::STOPPED;
+        return;
+    }
+    if (!transferred) {
+        const std::string description =
+            error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+        classify_failure(code, description, transfer, request.timeout_seconds, outcome);
+        return;
+    }
+    finish_complete_body(request, transfer, outcome);
+}
+
+// The log's account of a download that did not succeed: a stop is the player's own choice and
+// no error; a failure names its class, and how far the transfer had come.
+void log_download_end(const DownloadRequest& request, const DownloadOutcome& outcome) {
+    if (outcome.failure == DownloadFailure::STOPPED) {
+        get_logger()->info("Download cancelled: {} ({} received)", request.url,
+                           amount_text(outcome.received, outcome.announced));
+        return;
+    }
+    log_download_error(request.url, outcome.error);
+    get_logger()->error("Received {} in {:.1f} s", amount_text(outcome.received, outcome.announced),
+                        outcome.seconds);
 }
 
 }  // namespace
+
+DownloadOutcome download(const DownloadRequest& request) {
+    DownloadOutcome outcome;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        log_download_start(request.url, request.destination);
+        run_download(request, outcome);
+    } catch (...) {
+        log_exception("Unexpected download error");
+        outcome.failure = DownloadFailure::UNEXPECTED;
+        outcome.error = describe_failure(std::current_exception()).description;
+    }
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!outcome.success() && outcome.failure != DownloadFailure::UNEXPECTED) {
+        log_download_end(request, outcome);
+    }
+    return outcome;
+}
 
 void set_free_space_probe(FreeSpaceProbe probe) {
     free_space_seam().replace(std::move(probe));
@@ -631,14 +684,15 @@ void set_free_space_probe(FreeSpaceProbe probe) {
 bool download_file(const std::string& url, const std::filesystem::path& dest_path,
                    const ProgressCallback& progress_callback, std::int64_t chunk_size, int timeout,
                    std::string_view expected_sha256, StopToken stop) {
-    try {
-        log_download_start(url, dest_path);
-        return run_download(url, dest_path, progress_callback, chunk_size, timeout, expected_sha256,
-                            std::move(stop));
-    } catch (...) {
-        log_exception("Unexpected download error");
-        return false;
-    }
+    DownloadRequest request;
+    request.url = url;
+    request.destination = dest_path;
+    request.expected_sha256 = std::string(expected_sha256);
+    request.progress = progress_callback;
+    request.stop = std::move(stop);
+    request.timeout_seconds = timeout;
+    request.chunk_size = chunk_size;
+    return download(request).success();
 }
 
 }  // namespace vireth

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/download_failure.h"
 #include "engine/partial_names.h"
 #include "engine/stop_token.h"
 
@@ -35,6 +36,23 @@ inline constexpr std::uintmax_t FREE_SPACE_RESERVE = std::uintmax_t{512} * 1024 
 // connection set-up and each single wait for data, never the whole transfer. `expected_sha256`
 // (any letter case) empty means no digest test. The server's certificate is always verified;
 // the environment variable SSL_CERT_FILE, when set, names the authority bundle.
+// One download, as a value: where from, where to, what digest, how to report and stop.
+struct DownloadRequest {
+    std::string url;
+    std::filesystem::path destination;
+    std::string expected_sha256;  // any letter case; empty: no digest test
+    ProgressCallback progress;
+    StopToken stop;
+    int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
+    std::int64_t chunk_size = DEFAULT_CHUNK_SIZE;
+};
+
+// Runs the download as download_file describes, and says how it ended: the failure's class, the
+// log's message, how much arrived and how long it took, so that the reason reaches the status
+// line and the command line, not only the log. A stop is logged at INFO, a failure at ERROR
+// with the amount received and the time taken.
+DownloadOutcome download(const DownloadRequest& request);
+
 bool download_file(const std::string& url, const std::filesystem::path& dest_path,
                    const ProgressCallback& progress_callback = {},
                    std::int64_t chunk_size = DEFAULT_CHUNK_SIZE,

@@ -8,10 +8,18 @@ namespace vireth {
 struct Outcome {
     bool success = false;
     std::string error;
+    // For the player, where it is known: why, in a few words, and what to do next ("the download
+    // server answered 404 instead of the file. Try again later ..."). Not part of equality:
+    // callers compare the fixed messages.
+    std::string reason;
 
-    static Outcome ok() { return {true, {}}; }
-    static Outcome failed(std::string message) { return {false, std::move(message)}; }
-    bool operator==(const Outcome&) const = default;
+    static Outcome ok() { return {true, {}, {}}; }
+    static Outcome failed(std::string message, std::string why = {}) {
+        return {false, std::move(message), std::move(why)};
+    }
+    bool operator==(const Outcome& other) const {
+        return success == other.success && error == other.error;
+    }
 };
 
 }  // namespace vireth

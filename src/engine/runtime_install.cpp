@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* EXTRACTION_FAILURE_REASON =
+    "the downloaded archive could not be unpacked. Try again; the log says what it held";
+
 class RuntimeInstallation {
 public:
     RuntimeInstallation(const RuntimeComponent& component, const fs::path& base_dir,
@@ -39,15 +42,20 @@ public:
         const DigestSetting digest = digest_setting(_config, _component.digest_key);
         if (!digest.error.empty()) {
             get_logger()->error("{}", digest.error);
-            return Outcome::failed(digest.error);
+            return Outcome::failed(digest.error, digest.error + ". Correct it in config.json");
         }
         const fs::path archive = _base_dir / _component.archive_name;
         narrate(&RuntimeStageLines::downloading);
         begin(RuntimeStage::DOWNLOADING, _component.download_status);
-        if (!download_file(config_text(_config, _component.url_key), archive, _report.progress,
-                           DEFAULT_CHUNK_SIZE, DEFAULT_TIMEOUT_SECONDS, digest.digest, _stop)) {
+        DownloadRequest request;
+        request.url = config_text(_config, _component.url_key);
+        request.destination = archive;
+        request.expected_sha256 = digest.digest;
+        request.progress = _report.progress;
+        request.stop = _stop;
+        if (const DownloadOutcome fetched = download(request); !fetched.success()) {
             complain(&RuntimeStageLines::download_failed);
-            return Outcome::failed(_component.download_failure);
+            return Outcome::failed(_component.download_failure, player_reason(fetched));
         }
         narrate(&RuntimeStageLines::download_done);
         narrate(&RuntimeStageLines::extracting);
@@ -55,7 +63,7 @@ public:
         if (!prepare_folder(folder.path) ||
             !extract_zip(archive, folder.path, _report.progress, _stop)) {
             complain(&RuntimeStageLines::extraction_failed);
-            return Outcome::failed(_component.extract_failure);
+            return Outcome::failed(_component.extract_failure, EXTRACTION_FAILURE_REASON);
         }
         narrate(&RuntimeStageLines::extraction_done);
         narrate(&RuntimeStageLines::running);

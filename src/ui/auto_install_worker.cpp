@@ -60,6 +60,10 @@ void AutoInstallWorker::_run_sequence() {
             get_logger()->info("{}", step.log_line);
             _emit_status(step.status_text);
             const Outcome outcome = (this->*step.procedure)();
+            if (!outcome.success && !outcome.reason.empty()) {
+                emit step_failed(QString::fromUtf8(step.key),
+                                 QString::fromStdString(outcome.reason));
+            }
             emit step_complete(QString::fromUtf8(step.key), outcome.success,
                                QString::fromStdString(outcome.error));
             if (!outcome.success) {
@@ -114,7 +118,7 @@ Outcome AutoInstallWorker::_install_client() {
         const DigestSetting digest = digest_setting(_config, "client_zip_sha256");
         if (!digest.error.empty()) {
             get_logger()->error("{}", digest.error);
-            return Outcome::failed(digest.error);
+            return Outcome::failed(digest.error, digest.error + ". Correct it in config.json");
         }
         _emit_status("Downloading game client...");
         const auto download_progress = [this](std::int64_t current, std::int64_t total) {

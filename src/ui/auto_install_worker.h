@@ -34,6 +34,9 @@ signals:
     void progress(qint64 current, qint64 total);
     void status(const QString& message);
     void step_complete(const QString& step, bool success, const QString& error);
+    // Sent before step_complete when a failed step knows why: the reason in a few words and the
+    // next step, for the player.
+    void step_failed(const QString& step, const QString& reason);
     void all_complete(bool success);
 
 protected:

@@ -77,16 +77,23 @@ QString unwritable_folder_text(const std::filesystem::path& base_dir) {
         .arg(QString::fromStdString(path_to_utf8(base_dir)), log_location());
 }
 
-// Names the failed step of an install and where its story is told.
-QString failure_text(const QString& step) {
-    const QString log_name = log_location();
+QString step_name(const QString& step) {
     if (step == QLatin1String("vcruntime")) {
-        return QStringLiteral("VC++ installation failed - see %1").arg(log_name);
+        return QStringLiteral("VC++ installation");
     }
     if (step == QLatin1String("directx")) {
-        return QStringLiteral("DirectX installation failed - see %1").arg(log_name);
+        return QStringLiteral("DirectX installation");
     }
-    return QStringLiteral("Game client installation failed - see %1").arg(log_name);
+    return QStringLiteral("Game client installation");
+}
+
+// Names the failed step of an install, why when that is known, and where the whole story is
+// told.
+QString failure_text(const QString& step, const QString& reason) {
+    if (reason.isEmpty()) {
+        return QStringLiteral("%1 failed - see %2").arg(step_name(step), log_location());
+    }
+    return QStringLiteral("%1 failed: %2. Log: %3").arg(step_name(step), reason, log_location());
 }
 
 }  // namespace
@@ -436,7 +443,7 @@ void InstallerWindow::_set_status(const QString& text) {
 
 void InstallerWindow::_show_failure(const QString& step) {
     _status_label->setStyleSheet(themed(FAILURE_STYLE));
-    _status_label->setText(failure_text(step));
+    _status_label->setText(failure_text(step, _failed_reason));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -473,12 +480,15 @@ void InstallerWindow::_start_install(const char* log_line, const char* status_te
     disable_all_buttons();
     _set_phase(UIPhase::INSTALLING);
     _failed_step.clear();
+    _failed_reason.clear();
     _set_status(status_text);
     auto* install_worker = new AutoInstallWorker(_base_dir, _config, std::move(results), this);
     connect(install_worker, &AutoInstallWorker::stage_changed, this,
             &InstallerWindow::_on_stage_changed);
     connect(install_worker, &AutoInstallWorker::progress, this, &InstallerWindow::_on_progress);
     connect(install_worker, &AutoInstallWorker::status, this, &InstallerWindow::_on_status_update);
+    connect(install_worker, &AutoInstallWorker::step_failed, this,
+            [this](const QString&, const QString& reason) { _failed_reason = reason; });
     if (connect_step_complete) {
         connect(install_worker, &AutoInstallWorker::step_complete, this,
                 &InstallerWindow::_on_step_complete);

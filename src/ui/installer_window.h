@@ -133,6 +133,8 @@ private:
     std::optional<InstallStage> _stage;
     // The step of the current install that failed, named on the status line once it ends.
     QString _failed_step;
+    // Why it failed, in a few words, when the step knew.
+    QString _failed_reason;
     // Set when the game folder cannot be written: said at once, and no install is offered.
     QString _unwritable_folder_notice;
     bool _closing = false;

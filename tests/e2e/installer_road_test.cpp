@@ -146,7 +146,9 @@ TEST_F(InstallerRoad, ADamagedClientArchiveNeverReachesTheReadyPhase) {
     EXPECT_EQ(phases, (std::vector<UIPhase>{UIPhase::INSTALL_PHASE, UIPhase::INSTALLING,
                                             UIPhase::INSTALL_PHASE}));
     EXPECT_EQ(child<QLabel>(*window, "statusLabel")->text(),
-              QString::fromStdString("Game client installation failed - see " +
+              QString::fromStdString("Game client installation failed: the downloaded client "
+                                     "could not be unpacked. Try again; the log says what it "
+                                     "held. Log: " +
                                      log_file_path().string()));
     EXPECT_FALSE(fs::exists(base_dir() / "main.exe")) << "no part of the client is left";
     EXPECT_FALSE(fs::exists(base_dir() / "data"));

@@ -62,7 +62,8 @@ TEST_F(TransferCommands, FailedDownloadExitsWithOne) {
     const auto result = run({"download", HttpsTestServer::get().url("/_test/status/404"),
                              (_base / "file.bin").string(), "--timeout", "5"});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.output, "result: False\nprogress calls: 0\nlast progress: none\n");
+    EXPECT_EQ(result.output,
+              "result: False\nprogress calls: 0\nlast progress: none\nerror: HTTP error: 404\n");
 }
 
 TEST_F(TransferCommands, DigestMismatchFailsTheDownload) {
@@ -108,7 +109,8 @@ TEST_F(TransferCommands, InstallClientReportsSuccessOrTheFailedStep) {
     const auto mismatch =
         run({"install-client", url, game_dir.string(), "--sha256", std::string(64, '0')});
     EXPECT_EQ(mismatch.output,
-              "result: False\nerror: Download failed: Failed to download game client\n");
+              "result: False\nerror: Download failed: Failed to download game client\n"
+              "reason: the download arrived damaged or incomplete. Try again\n");
     EXPECT_EQ(mismatch.exit_code, 1);
 }
 
@@ -138,7 +140,9 @@ TEST_F(TransferCommands, DamagedClientArchiveNeverReplacesAWorkingGame) {
     const auto result = run(
         {"install-client", HttpsTestServer::get().url("/damaged-client.zip"), game_dir.string()});
     EXPECT_EQ(result.output,
-              "result: False\nerror: Extraction failed: Failed to extract game client\n");
+              "result: False\nerror: Extraction failed: Failed to extract game client\n"
+              "reason: the downloaded client could not be unpacked. Try again; the log says what "
+              "it held\n");
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(files_below(game_dir), before);
 }

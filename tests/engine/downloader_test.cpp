@@ -83,9 +83,17 @@ protected:
             options.chunk_size, options.timeout, options.expected_sha256, options.stop);
     }
 
+    // The log after its header, without the record of how much a failed download received and
+    // how long it took, whose figures vary (FailureClasses looks at it).
     std::vector<std::string> log_body() const {
         auto messages = log_messages(_base / LOG_FILE_NAME);
-        return {messages.begin() + 5, messages.end()};
+        std::vector<std::string> body;
+        for (auto line = messages.begin() + 5; line != messages.end(); ++line) {
+            if (!line->starts_with("ERROR Received ")) {
+                body.push_back(*line);
+            }
+        }
+        return body;
     }
 
     std::vector<std::string> start_lines(const std::string& address) const {
@@ -280,7 +288,7 @@ TEST_F(DownloadTest, LongerChunkedBodyThanAnnouncedFails) {
     }
     EXPECT_THAT(error_lines(),
                 ElementsAre("ERROR Download failed: " + address,
-                            "ERROR Error: Connection error: the server sent more than the "
+                            "ERROR Error: Content error: the server sent more than the "
                             "announced 3000 bytes"));
 }
 
@@ -294,7 +302,7 @@ TEST_F(DownloadTest, ShorterChunkedBodyThanAnnouncedFails) {
     EXPECT_THAT(error_lines(),
                 ElementsAre("WARNING Size mismatch: expected 6000, got 3000",
                             "ERROR Download failed: " + address,
-                            "ERROR Error: Connection error: the server sent 3000 of the "
+                            "ERROR Error: Content error: the server sent 3000 of the "
                             "announced 6000 bytes"));
     EXPECT_EQ(_progress.back(), std::make_pair(std::int64_t{3000}, std::int64_t{6000}));
 }
@@ -306,8 +314,9 @@ TEST_F(DownloadTest, ShortBodyFailsAndStoresNothing) {
     EXPECT_TRUE(nothing_at(partial()));
     EXPECT_THAT(error_lines(),
                 ElementsAre("ERROR Download failed: " + address,
-                            "ERROR Error: File write error: transfer closed with 50000 bytes "
-                            "remaining to read"));
+                            "ERROR Error: Connection error: the transfer broke off after "
+                            "50,000 of 100,000 bytes (transfer closed with 50000 bytes "
+                            "remaining to read)"));
 }
 
 TEST_F(DownloadTest, RedirectLoopEndsAsAFailure) {
@@ -315,7 +324,7 @@ TEST_F(DownloadTest, RedirectLoopEndsAsAFailure) {
     EXPECT_FALSE(download(address));
     EXPECT_FALSE(std::filesystem::exists(dest()));
     EXPECT_EQ(log_body(),
-              failed_before_body(address, "File write error: Maximum (10) redirects followed"));
+              failed_before_body(address, "Server error: Maximum (10) redirects followed"));
 }
 
 TEST_F(DownloadTest, StallBeforeTheResponseIsAConnectionTimeout) {
@@ -337,7 +346,7 @@ TEST_F(DownloadTest, StallInTheBodyIsAConnectionErrorAfterOneTimeOut) {
     EXPECT_TRUE(nothing_at(dest()));
     EXPECT_THAT(error_lines(),
                 ElementsAre("ERROR Download failed: " + address,
-                            "ERROR Error: Connection error: No data received for 2 seconds"));
+                            StartsWith("ERROR Error: Connection error: no data for 2 s after ")));
 }
 
 TEST_F(DownloadTest, SlowDripWithinTheTimeOutSucceeds) {
@@ -439,18 +448,78 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedDownloadCase{"StopBeforeTheFirstByte", "/_test/stall-body/100000?sent=0",
                            StopAt::TEMPORARY_CREATED, DEFAULT_TIMEOUT_SECONDS, false,
-                           "WARNING Download cancelled: "},
+                           "INFO Download cancelled: "},
         FailedDownloadCase{"StopInTheBody", "/_test/bytes/10000000", StopAt::FIRST_PIECE,
-                           DEFAULT_TIMEOUT_SECONDS, false, "WARNING Download cancelled: "},
+                           DEFAULT_TIMEOUT_SECONDS, false, "INFO Download cancelled: "},
         FailedDownloadCase{"NotFound", "/_test/status/404", StopAt::NEVER, DEFAULT_TIMEOUT_SECONDS,
                            false, "ERROR Error: HTTP error: 404"},
         FailedDownloadCase{"DigestMismatch", "/_test/bytes/4096", StopAt::NEVER,
                            DEFAULT_TIMEOUT_SECONDS, true, "ERROR Error: SHA-256 mismatch: "},
         FailedDownloadCase{"CutBody", "/_test/short/100000", StopAt::NEVER, DEFAULT_TIMEOUT_SECONDS,
-                           false, "ERROR Error: File write error: transfer closed with "},
+                           false, "ERROR Error: Connection error: the transfer broke off after "},
         FailedDownloadCase{"TimeOut", "/_test/stall-body/100000", StopAt::NEVER, 1, false,
-                           "ERROR Error: Connection error: No data received for 1 seconds"}),
+                           "ERROR Error: Connection error: no data for 1 s after "}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Each way a download fails is told as its class, with what the player reads and, in the log,
+// how much arrived and how long it took.
+struct FailureClassCase {
+    const char* label;
+    const char* path;
+    int timeout;
+    DownloadFailure failure;
+    const char* error_start;
+    const char* reason_start;
+};
+
+class FailureClasses : public DownloadTest,
+                       public ::testing::WithParamInterface<FailureClassCase> {};
+
+TEST_P(FailureClasses, NameTheirClassForTheLogAndThePlayer) {
+    const FailureClassCase& c = GetParam();
+    DownloadRequest request;
+    request.url = url(c.path);
+    request.destination = dest();
+    request.timeout_seconds = c.timeout;
+    const DownloadOutcome outcome = vireth::download(request);
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_THAT(outcome.error, StartsWith(c.error_start));
+    EXPECT_THAT(player_reason(outcome), StartsWith(c.reason_start));
+    EXPECT_THAT(log_messages(_base / LOG_FILE_NAME),
+                Contains(::testing::MatchesRegex("ERROR Received [0-9,]+( of [0-9,]+)? bytes in "
+                                                 "[0-9]+\\.[0-9] s")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailureClasses,
+    ::testing::Values(
+        FailureClassCase{"CutBody", "/_test/short/100000", 30, DownloadFailure::CONNECTION,
+                         "Connection error: the transfer broke off after 50,000 of 100,000 bytes",
+                         "the connection to the download server failed"},
+        FailureClassCase{"Reset", "/_test/reset", 30, DownloadFailure::CONNECTION,
+                         "Connection error: ", "the connection to the download server failed"},
+        FailureClassCase{"Stall", "/_test/stall-body/100000", 1, DownloadFailure::CONNECTION,
+                         "Connection error: no data for 1 s after ",
+                         "the connection to the download server failed"},
+        FailureClassCase{"Status", "/_test/status/503", 30, DownloadFailure::SERVER,
+                         "HTTP error: 503", "the download server answered 503 instead of the file"},
+        FailureClassCase{"SizeMismatch", "/_test/announced-chunked/3000", 30,
+                         DownloadFailure::CONTENT,
+                         "Content error: the server sent 3000 of the "
+                         "announced 6000 bytes",
+                         "the download arrived damaged or incomplete"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DownloadTest, AnUntrustedCertificateNamesTheAuthoritiesInUse) {
+    DownloadRequest request;
+    request.url = HttpsTestServer::get().untrusted_url("/_test/bytes/10");
+    request.destination = dest();
+    const DownloadOutcome outcome = vireth::download(request);
+    EXPECT_EQ(outcome.failure, DownloadFailure::CERTIFICATE);
+    EXPECT_THAT(outcome.error, HasSubstr(HttpsTestServer::get().ca_file().string()));
+    EXPECT_THAT(player_reason(outcome),
+                StartsWith("the download server's certificate is not trusted"));
+}
 
 TEST_F(DownloadTest, ResetBeforeTheResponseIsAConnectionError) {
     const std::string address = url("/_test/reset");
@@ -464,7 +533,8 @@ TEST_F(DownloadTest, ResetInTheBodyIsABrokenTransfer) {
     EXPECT_FALSE(download(address));
     EXPECT_TRUE(nothing_at(dest()));
     EXPECT_TRUE(nothing_at(partial()));
-    EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: File write error: "));
+    EXPECT_THAT(log_body().back(),
+                StartsWith("ERROR Error: Connection error: the transfer broke off after "));
 }
 
 TEST_F(DownloadTest, RefusedConnectionIsAConnectionError) {
@@ -499,7 +569,9 @@ TEST_P(CertificateTest, RefusesTheServer) {
     EXPECT_FALSE(download(address));
     EXPECT_FALSE(std::filesystem::exists(dest()));
     EXPECT_EQ(log_body(),
-              failed_before_body(address, std::string("Connection error: ") + c.description));
+              failed_before_body(address, std::string("Certificate error: ") + c.description +
+                                              " (trusted: the authorities in SSL_CERT_FILE (" +
+                                              HttpsTestServer::get().ca_file().string() + "))"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -516,7 +588,7 @@ TEST_F(DownloadTest, OnlyHttpsIsSpoken) {
     const std::string address =
         "http://127.0.0.1:" + std::to_string(HttpsTestServer::get().port()) + "/_test/bytes/10";
     EXPECT_FALSE(download(address));
-    EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: File write error: Protocol \"http\""));
+    EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: Address error: Protocol \"http\""));
 }
 
 TEST_F(DownloadTest, RedirectToPlainHttpIsRefused) {
@@ -524,7 +596,7 @@ TEST_F(DownloadTest, RedirectToPlainHttpIsRefused) {
         "http://127.0.0.1:" + std::to_string(HttpsTestServer::get().port()) + "/_test/bytes/10";
     EXPECT_FALSE(download(url("/_test/redirect?to=" + plain)));
     EXPECT_FALSE(std::filesystem::exists(dest()));
-    EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: File write error: Protocol \"http\""));
+    EXPECT_THAT(log_body().back(), StartsWith("ERROR Error: Address error: Protocol \"http\""));
 }
 
 TEST_F(DownloadTest, DestinationThatCannotBeCreatedIsAFileWriteError) {
@@ -591,7 +663,7 @@ TEST_F(DownloadTest, StopFromTheProgressPathEndsTheTransfer) {
         DEFAULT_CHUNK_SIZE, DEFAULT_TIMEOUT_SECONDS, {}, source.get_token());
     EXPECT_FALSE(result);
     EXPECT_EQ(_progress.size(), 1u);
-    EXPECT_EQ(log_body().back(), "WARNING Download cancelled: " + address);
+    EXPECT_THAT(log_body().back(), StartsWith("INFO Download cancelled: " + address + " ("));
 }
 
 TEST_F(DownloadTest, StopWhileTheServerIsSilentEndsTheWait) {
@@ -603,7 +675,7 @@ TEST_F(DownloadTest, StopWhileTheServerIsSilentEndsTheWait) {
     const std::string address = url("/_test/stall-headers");
     EXPECT_FALSE(download(address, Options().with_stop(source.get_token())));
     stopper.join();
-    EXPECT_EQ(log_body().back(), "WARNING Download cancelled: " + address);
+    EXPECT_EQ(log_body().back(), "INFO Download cancelled: " + address + " (0 bytes received)");
 }
 
 }  // namespace

@@ -301,7 +301,10 @@ TEST_F(InstallerWindowTest, AFailedStepIsNamedOnTheStatusLineUntilTheNextAction)
     QTest::mouseClick(child<ModernButton>(*window, "autoInstallButton"), Qt::LeftButton);
     ASSERT_TRUE(wait_for_checks(3));
     EXPECT_EQ(status_text(*window),
-              QString::fromStdString("VC++ installation failed - see " + log_file_path().string()));
+              QString::fromStdString("VC++ installation failed: the download server answered 404 "
+                                     "instead of the file. Try again later; if it keeps "
+                                     "happening, tell support. Log: " +
+                                     log_file_path().string()));
     EXPECT_EQ(window->phase(), UIPhase::INSTALL_PHASE);
     save_screenshot(*window, "install_failed");
 

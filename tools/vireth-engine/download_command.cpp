@@ -31,22 +31,32 @@ int run_download(const DownloadArguments& arguments) {
     const ProgressCallback counted = report.callback();
     ProgressLine line;
     line.begin("Downloading", ProgressUnit::BYTES);
-    const bool result = download_file(
-        arguments.url, dest,
-        [&](std::int64_t current, std::int64_t total) {
-            counted(current, total);
-            line.update(current, total);
-        },
-        DEFAULT_CHUNK_SIZE, arguments.timeout_seconds, arguments.sha256, stop_on_interrupt());
+    DownloadRequest request;
+    request.url = arguments.url;
+    request.destination = dest;
+    request.expected_sha256 = arguments.sha256;
+    request.progress = [&](std::int64_t current, std::int64_t total) {
+        counted(current, total);
+        line.update(current, total);
+    };
+    request.stop = stop_on_interrupt();
+    request.timeout_seconds = arguments.timeout_seconds;
+    const DownloadOutcome outcome = download(request);
     line.end();
     // A stopped download has already removed its temporary and left the destination as it was.
-    return report.finish(result);
+    const int exit_code = report.finish(outcome.success());
+    if (!outcome.error.empty()) {
+        std::cout << "error: " << outcome.error << '\n';
+    }
+    return exit_code;
 }
 
 }  // namespace
 
 CommandRun define_download_command(CLI::App& command) {
-    command.footer("Prints the result, how many progress reports arrived and the last one.");
+    command.footer(
+        "Prints the result, how many progress reports arrived and the last one, and for a failure "
+        "the reason as the log's Error record gives it.");
     auto arguments = std::make_shared<DownloadArguments>();
     add_required_argument(command, "URL", arguments->url, "the HTTPS address to download");
     add_required_argument(command, "DEST", arguments->dest, "the file to write");

@@ -47,6 +47,9 @@ int run_install_client(const InstallClientArguments& arguments) {
     std::cout << "result: " << bool_text(outcome.success) << '\n';
     if (!outcome.success) {
         std::cout << "error: " << outcome.error << '\n';
+        if (!outcome.reason.empty()) {
+            std::cout << "reason: " << outcome.reason << '\n';
+        }
     }
     return outcome.success ? 0 : 1;
 }

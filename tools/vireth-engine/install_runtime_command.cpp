@@ -57,6 +57,9 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
     std::cout << "result: " << bool_text(outcome.success) << '\n';
     if (!outcome.success) {
         std::cout << "error: " << outcome.error << '\n';
+        if (!outcome.reason.empty()) {
+            std::cout << "reason: " << outcome.reason << '\n';
+        }
     }
     return outcome.success ? 0 : 1;
 }
