@@ -28,6 +28,10 @@ struct DownloadOutcome {
     std::int64_t received = 0;   // bytes of the body that arrived
     std::int64_t announced = 0;  // the announced length; 0 when none was
     double seconds = 0;          // how long it took
+    int tries = 1;               // how many times it was tried
+    // The fault may pass: a connection lost, a body cut short, a busy server (408, 429, 500,
+    // 502, 503, 504). Another try may mend it; a 404, a certificate or a wrong digest not.
+    bool passing = false;
 
     bool success() const { return failure == DownloadFailure::NONE; }
 };

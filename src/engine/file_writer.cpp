@@ -6,8 +6,9 @@
 
 namespace vireth {
 
-FileWriter::FileWriter(const std::filesystem::path& path, std::size_t buffer_size)
-    : _file(path), _buffer(std::make_unique<char[]>(buffer_size)), _capacity(buffer_size) {}
+FileWriter::FileWriter(const std::filesystem::path& path, std::size_t buffer_size,
+                       platform::FileStart start)
+    : _file(path, start), _buffer(std::make_unique<char[]>(buffer_size)), _capacity(buffer_size) {}
 
 void FileWriter::write(const char* data, std::size_t size) {
     if (_filled + size > _capacity) {

@@ -16,7 +16,8 @@ namespace vireth {
 class FileWriter {
 public:
     // Small pieces are gathered into writes of `buffer_size` bytes; larger ones go straight on.
-    explicit FileWriter(const std::filesystem::path& path, std::size_t buffer_size = 1 << 20);
+    explicit FileWriter(const std::filesystem::path& path, std::size_t buffer_size = 1 << 20,
+                        platform::FileStart start = platform::FileStart::CREATE_NEW);
     ~FileWriter() = default;  // an unclosed file is closed without reporting failures
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
@@ -27,6 +28,7 @@ public:
     void close();
 
     const std::filesystem::path& path() const { return _file.path(); }
+    std::uint64_t size_at_open() const { return _file.size_at_open(); }
 
 private:
     void flush();

@@ -272,6 +272,21 @@ std::string format_thousands(std::int64_t value) {
     return value < 0 ? "-" + grouped : grouped;
 }
 
+std::string format_size(std::uint64_t bytes) {
+    constexpr double KILOBYTE = 1024.0;
+    const auto amount = static_cast<double>(bytes);
+    if (amount >= KILOBYTE * KILOBYTE * KILOBYTE) {
+        return fmt::format("{:.1f} GB", amount / (KILOBYTE * KILOBYTE * KILOBYTE));
+    }
+    if (amount >= KILOBYTE * KILOBYTE) {
+        return fmt::format("{:.1f} MB", amount / (KILOBYTE * KILOBYTE));
+    }
+    if (amount >= KILOBYTE) {
+        return fmt::format("{:.1f} KB", amount / KILOBYTE);
+    }
+    return fmt::format("{} bytes", bytes);
+}
+
 void log_check_result(std::string_view check_name, std::string_view status,
                       std::string_view details) {
     if (details.empty()) {

@@ -112,6 +112,9 @@ void log_with_trace(LogLevel level, std::string_view message, std::exception_ptr
 // 1048576 -> "1,048,576".
 std::string format_thousands(std::int64_t value);
 
+// A size as a person reads it: "5.2 GB", "850.0 MB", "12.0 KB", "900 bytes" (units of 1024).
+std::string format_size(std::uint64_t bytes);
+
 void log_check_result(std::string_view check_name, std::string_view status,
                       std::string_view details = {});
 void log_download_start(std::string_view url, const std::filesystem::path& dest_path);

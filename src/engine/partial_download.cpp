@@ -13,6 +13,10 @@ PartialDownload::PartialDownload(std::filesystem::path path) : _path(std::move(p
     _file.emplace(_path);
 }
 
+PartialDownload::PartialDownload(std::filesystem::path path, Continue) : _path(std::move(path)) {
+    _file.emplace(_path, std::size_t{1} << 20, platform::FileStart::CONTINUE_EXISTING);
+}
+
 PartialDownload::~PartialDownload() {
     if (!_placed) {
         discard();

@@ -19,7 +19,12 @@ public:
     // untouched), and creation fails rather than write through anything that reappears.
     // Throws std::filesystem::filesystem_error.
     explicit PartialDownload(std::filesystem::path path);
-    ~PartialDownload();  // removes the temporary unless it was put in place
+    // Continues the body an earlier try or run kept at `path`, at its end; a link or anything
+    // but a regular file there fails. Throws std::filesystem::filesystem_error.
+    struct Continue {};
+    PartialDownload(std::filesystem::path path, Continue);
+    // Removes the temporary unless it was put in place or kept for resuming.
+    ~PartialDownload();
     PartialDownload(const PartialDownload&) = delete;
     PartialDownload& operator=(const PartialDownload&) = delete;
 
@@ -34,6 +39,12 @@ public:
     void place(const std::filesystem::path& dest_path);
 
     const std::filesystem::path& path() const { return _path; }
+
+    // The bytes it held when it was opened: what an earlier try or run had fetched.
+    std::uint64_t kept_bytes() const { return _file->size_at_open(); }
+
+    // Leaves the temporary on disk when this object goes, for a later try or run to continue.
+    void keep_for_resuming() { _placed = true; }
 
 private:
     void discard() noexcept;

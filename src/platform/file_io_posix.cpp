@@ -22,13 +22,29 @@ namespace {
 
 }  // namespace
 
-NewFile::NewFile(const std::filesystem::path& path) : _path(path), _handle(-1) {
-    const int descriptor =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+NewFile::NewFile(const std::filesystem::path& path, FileStart start) : _path(path), _handle(-1) {
+    if (start == FileStart::CREATE_NEW) {
+        const int descriptor =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (descriptor < 0) {
+            fail("cannot create file", path, errno);
+        }
+        _handle = descriptor;
+        return;
+    }
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) {
-        fail("cannot create file", path, errno);
+        fail("cannot open file", path, errno);
     }
     _handle = descriptor;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        fail("cannot read file size", path, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        fail("not a regular file", path, EINVAL);
+    }
+    _size_at_open = static_cast<std::uint64_t>(status.st_size);
 }
 
 NewFile::~NewFile() {

@@ -31,14 +31,35 @@ HANDLE handle_of(std::intptr_t value) {
 
 }  // namespace
 
-NewFile::NewFile(const std::filesystem::path& path)
+NewFile::NewFile(const std::filesystem::path& path, FileStart start)
     : _path(path), _handle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (start == FileStart::CREATE_NEW) {
+        const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            fail("cannot create file", path);
+        }
+        _handle = reinterpret_cast<std::intptr_t>(file);
+        return;
+    }
+    // The link itself is opened, never its target, and then refused.
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        fail("cannot create file", path);
+        fail("cannot open file", path);
     }
     _handle = reinterpret_cast<std::intptr_t>(file);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file, &information)) {
+        fail("cannot read file size", path);
+    }
+    if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        fail("not a regular file", path);
+    }
+    _size_at_open =
+        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
 }
 
 NewFile::~NewFile() {

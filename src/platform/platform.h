@@ -231,12 +231,21 @@ bool remove_link(const std::filesystem::path& path, std::error_code& error);
 
 namespace vireth::platform {
 
-// A file that did not exist before, open for writing. Creating it fails when anything is already
-// at the path, a link included, so a link planted there is never written through. Every
+// Where a NewFile's writing starts.
+enum class FileStart {
+    // A file that did not exist before: creating it fails when anything is already at the path,
+    // a link included, so a link planted there is never written through.
+    CREATE_NEW,
+    // An existing regular file, continued at its end (a download resumed from its kept part):
+    // a link, a folder or a missing file at the path fails.
+    CONTINUE_EXISTING,
+};
+
+// A file open for writing, by default one that did not exist before (see FileStart). Every
 // failure is thrown as std::filesystem::filesystem_error carrying the system's own error code.
 class NewFile {
 public:
-    explicit NewFile(const std::filesystem::path& path);
+    explicit NewFile(const std::filesystem::path& path, FileStart start = FileStart::CREATE_NEW);
     ~NewFile();  // closes without reporting failures
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
@@ -248,10 +257,13 @@ public:
     void close();
 
     const std::filesystem::path& path() const { return _path; }
+    // How many bytes the file held when it was opened: 0 for a new one.
+    std::uint64_t size_at_open() const { return _size_at_open; }
 
 private:
     std::filesystem::path _path;
     std::intptr_t _handle;
+    std::uint64_t _size_at_open = 0;
 };
 
 // A file opened for reading at any offset, without a shared file position, so that several

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine/logger.h"
+#include "engine/resume_record.h"
 #include "engine/sha256_hasher.h"
 #include "engine/utf8.h"
 #include "support/file_system_faults.h"
@@ -613,12 +614,48 @@ TEST_F(DownloadTest, DestinationThatCannotBeCreatedIsAFileWriteError) {
                                                path_to_utf8(partial())));
 }
 
+// A disk too small for the announced length is named before a byte of the body is read, on a
+// real small file system as through the free-space seam, and nothing is left behind.
+TEST_F(DownloadTest, ADiskTooSmallIsNamedBeforeTheBody) {
+    test_support::SmallTmpfs disk(dest().parent_path(), 64 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error()
+                     << "), so a full disk cannot be staged";
+    }
+    const std::string address = url("/_test/bytes/1048576");
+    EXPECT_FALSE(download(address));
+    EXPECT_THAT(error_lines(),
+                ElementsAre("ERROR Download failed: " + address,
+                            StartsWith("ERROR Error: Not enough disk space: 1.0 MB needed in " +
+                                       path_to_utf8(dest().parent_path()) + ", ")));
+    EXPECT_THAT(_progress, IsEmpty());
+    EXPECT_TRUE(nothing_at(partial()));
+    EXPECT_TRUE(nothing_at(resume_record_path(dest())));
+}
+
+TEST_F(DownloadTest, ADiskTooSmallForWhatIsStillToComeIsRefusedAtOnce) {
+    write_file(dest(), "the old file");
+    const FreeSpaceStandIn free_space(
+        [](const std::filesystem::path&) { return std::uintmax_t{1100} * 1024 * 1024; });
+    const std::string address = url("/_test/announced-chunked/10?announce=5583457484");
+    EXPECT_FALSE(download(address));
+    EXPECT_THAT(error_lines(),
+                ElementsAre("ERROR Download failed: " + address,
+                            "ERROR Error: Not enough disk space: 5.2 GB needed in " +
+                                path_to_utf8(dest().parent_path()) + ", 1.1 GB free"));
+    EXPECT_EQ(read_file(dest()), "the old file");
+    EXPECT_TRUE(nothing_at(partial()));
+}
+
+// A disk that fills although it seemed to have room fails as a disk fault.
 TEST_F(DownloadTest, FullDiskIsAFileWriteError) {
     test_support::SmallTmpfs disk(dest().parent_path(), 64 * 1024);
     if (!disk.mounted()) {
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error()
                      << "), so a full disk cannot be staged";
     }
+    const FreeSpaceStandIn free_space(
+        [](const std::filesystem::path&) { return std::uintmax_t{1} << 40; });
     const std::string address = url("/_test/bytes/1048576");
     EXPECT_FALSE(download(address));
     EXPECT_THAT(error_lines(),
@@ -676,6 +713,202 @@ TEST_F(DownloadTest, StopWhileTheServerIsSilentEndsTheWait) {
     EXPECT_FALSE(download(address, Options().with_stop(source.get_token())));
     stopper.join();
     EXPECT_EQ(log_body().back(), "INFO Download cancelled: " + address + " (0 bytes received)");
+}
+
+// A download over a network that drops: each fault that may pass is tried again, a try after
+// the first asks only for the rest, and the file is the server's file byte for byte, never two
+// versions spliced.
+std::string version_two(std::string bytes) {
+    for (char& c : bytes) {
+        c = static_cast<char>(c ^ 0x5A);
+    }
+    return bytes;
+}
+
+constexpr std::int64_t FILE_SIZE = 1000000;
+
+class RetryTest : public DownloadTest {
+protected:
+    // A fresh state on the server for each test's ranged file.
+    std::string ranged(std::string_view options) {
+        static int files = 0;
+        _id = "retry-" + std::to_string(++files) + "-" + std::to_string(::getpid());
+        return url("/_test/ranged/" + std::to_string(FILE_SIZE) + "?id=" + _id + "&" +
+                   std::string(options));
+    }
+    std::int64_t served() const {
+        TempDir scratch;
+        EXPECT_TRUE(download_file(url("/_test/served?id=" + _id), scratch / "served.txt"));
+        return std::stoll(read_file(scratch / "served.txt"));
+    }
+    DownloadOutcome fetch(const std::string& address, int attempts) {
+        DownloadRequest request;
+        request.url = address;
+        request.destination = dest();
+        request.attempts = attempts;
+        request.first_retry_wait = std::chrono::milliseconds(10);
+        request.progress = [this](std::int64_t current, std::int64_t total) {
+            _progress.emplace_back(current, total);
+        };
+        request.status = [this](const std::string& text) { _statuses.push_back(text); };
+        request.stop = _stop.get_token();
+        return vireth::download(request);
+    }
+
+    std::string _id;
+    std::vector<std::string> _statuses;
+    StopSource _stop;
+};
+
+struct RetryCase {
+    const char* label;
+    const char* options;
+    int tries;            // how many the download needs
+    std::int64_t served;  // body bytes the server sent in all
+    bool second_version;  // the file changed after the first answer
+};
+
+class RetryCases : public RetryTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(RetryCases, EndWithTheServersFileAndOnlyTheBytesInFlightLost) {
+    const RetryCase& c = GetParam();
+    write_file(dest(), "the old file");
+    const DownloadOutcome outcome = fetch(ranged(c.options), 5);
+    ASSERT_TRUE(outcome.success()) << outcome.error;
+    EXPECT_EQ(outcome.tries, c.tries);
+    const std::string expected = pattern_bytes(FILE_SIZE);
+    EXPECT_EQ(read_file(dest()), c.second_version ? version_two(expected) : expected);
+    EXPECT_EQ(served(), c.served);
+    EXPECT_TRUE(nothing_at(partial()));
+    EXPECT_TRUE(nothing_at(resume_record_path(dest())));
+    EXPECT_EQ(_statuses.size(), static_cast<std::size_t>(c.tries - 1));
+    if (!_statuses.empty()) {
+        EXPECT_EQ(_statuses.front(), "Connection lost - retrying in 1 s (attempt 2 of 5)");
+    }
+    ASSERT_FALSE(_progress.empty());
+    EXPECT_EQ(_progress.back(), std::make_pair(FILE_SIZE, FILE_SIZE));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, RetryCases,
+    ::testing::Values(
+        // Cut every 300,000 bytes: four tries, each continuing where the last one stopped.
+        RetryCase{"DropsWithRanges", "drop=300000", 4, FILE_SIZE, false},
+        // A server without ranges sends the whole file again, which starts the file again.
+        RetryCase{"DropsWithoutRanges", "drop=300000&drops=2&ranges=0", 3, 300000 * 2 + FILE_SIZE,
+                  false},
+        // The file changed between two tries: the whole new file, nothing of the old one.
+        RetryCase{"FileChangedBetweenTries", "drop=300000&drops=1&change=1", 2, 300000 + FILE_SIZE,
+                  true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(RetryTest, ADigestCoversTheWholeFileAcrossResumedTries) {
+    DownloadRequest request;
+    request.url = ranged("drop=300000");
+    request.destination = dest();
+    request.attempts = 5;
+    request.first_retry_wait = std::chrono::milliseconds(10);
+    request.expected_sha256 = sha256_hex(pattern_bytes(FILE_SIZE));
+    EXPECT_TRUE(vireth::download(request).success());
+    request.url = ranged("drop=300000");
+    request.expected_sha256 = std::string(64, 'a');
+    const DownloadOutcome wrong = vireth::download(request);
+    EXPECT_EQ(wrong.failure, DownloadFailure::CONTENT);
+    EXPECT_EQ(wrong.tries, 4) << "a wrong digest of the whole file is not tried again";
+}
+
+TEST_F(RetryTest, AServerThatAlwaysDropsIsGivenUpOnAfterTheTriesAndTheRestIsKept) {
+    const std::string address = ranged("drop=100000");
+    const DownloadOutcome outcome = fetch(address, 3);
+    EXPECT_EQ(outcome.failure, DownloadFailure::CONNECTION);
+    EXPECT_EQ(outcome.tries, 3);
+    EXPECT_EQ(served(), 300000);
+    const auto lines = error_lines();
+    EXPECT_THAT(lines, Contains(StartsWith("WARNING Download attempt 1 of 3 failed: Connection "
+                                           "error: the transfer broke off after 100,000 of "
+                                           "1,000,000 bytes")));
+    EXPECT_THAT(lines, Contains(StartsWith("WARNING Download attempt 2 of 3 failed: ")));
+    EXPECT_THAT(lines, Not(Contains(StartsWith("WARNING Download attempt 3 of 3"))));
+    EXPECT_THAT(log_messages(_base / LOG_FILE_NAME),
+                Contains(::testing::MatchesRegex(
+                    "ERROR Received 300,000 of 1,000,000 bytes in [0-9.]+ s, in 3 tries")));
+    // The 300,000 bytes stay, with what a later run needs to continue them.
+    EXPECT_EQ(std::filesystem::file_size(partial()), 300000u);
+    const auto record = read_resume_record(dest());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->url, address);
+    EXPECT_EQ(record->length, FILE_SIZE);
+}
+
+TEST_F(RetryTest, AStoppedDownloadIsContinuedByTheNextRun) {
+    write_file(dest(), "the old file");
+    const std::string address = ranged("drop=400000&drops=1");
+    EXPECT_FALSE(fetch(address, 1).success());
+    EXPECT_EQ(read_file(dest()), "the old file") << "the destination waits for a whole file";
+    EXPECT_EQ(std::filesystem::file_size(partial()), 400000u);
+
+    _progress.clear();
+    DownloadRequest next_run;
+    next_run.url = address;
+    next_run.destination = dest();
+    next_run.expected_sha256 = sha256_hex(pattern_bytes(FILE_SIZE));
+    next_run.progress = [this](std::int64_t current, std::int64_t total) {
+        _progress.emplace_back(current, total);
+    };
+    ASSERT_TRUE(vireth::download(next_run).success());
+    EXPECT_EQ(read_file(dest()), pattern_bytes(FILE_SIZE));
+    EXPECT_EQ(served(), FILE_SIZE) << "only the rest was fetched the second time";
+    ASSERT_FALSE(_progress.empty());
+    EXPECT_EQ(_progress.front(), std::make_pair(std::int64_t{400000}, FILE_SIZE))
+        << "the bar continues where it stood";
+    EXPECT_TRUE(nothing_at(partial()));
+    EXPECT_TRUE(nothing_at(resume_record_path(dest())));
+    EXPECT_THAT(log_body(),
+                Contains("INFO Resuming the download kept from an earlier run at 400,000 of "
+                         "1,000,000 bytes"));
+}
+
+TEST_F(RetryTest, APartKeptForAnotherAddressIsNotContinued) {
+    EXPECT_FALSE(fetch(ranged("drop=400000&drops=1"), 1).success());
+    ASSERT_TRUE(std::filesystem::exists(partial()));
+    const DownloadOutcome other = fetch(ranged(""), 1);
+    ASSERT_TRUE(other.success());
+    EXPECT_EQ(served(), FILE_SIZE);
+    EXPECT_EQ(read_file(dest()), pattern_bytes(FILE_SIZE));
+}
+
+TEST_F(RetryTest, ABusyServerIsWaitedForAsLongAsItAsks) {
+    const DownloadOutcome outcome = fetch(ranged("busy=1&retry_after=1"), 5);
+    ASSERT_TRUE(outcome.success()) << outcome.error;
+    EXPECT_EQ(outcome.tries, 2);
+    EXPECT_THAT(_statuses, ElementsAre("Server busy (503) - retrying in 1 s (attempt 2 of 5)"));
+}
+
+TEST_F(RetryTest, AStopEndsTheWaitAtOnce) {
+    std::thread stopper([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        _stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const DownloadOutcome outcome = fetch(ranged("busy=5&retry_after=30"), 5);
+    stopper.join();
+    EXPECT_EQ(outcome.failure, DownloadFailure::STOPPED);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
+        << "the 30-second wait was cut short";
+}
+
+TEST_F(RetryTest, AFaultNoRetryMendsIsNotTriedAgain) {
+    for (const char* path : {"/_test/status/404", "/_test/status/403"}) {
+        const DownloadOutcome outcome = fetch(url(path), 5);
+        EXPECT_EQ(outcome.failure, DownloadFailure::SERVER) << path;
+        EXPECT_EQ(outcome.tries, 1) << path;
+    }
+    DownloadRequest request;
+    request.url = HttpsTestServer::get().untrusted_url("/_test/bytes/10");
+    request.destination = dest();
+    request.attempts = 5;
+    EXPECT_EQ(vireth::download(request).tries, 1);
+    EXPECT_THAT(_statuses, IsEmpty());
 }
 
 }  // namespace

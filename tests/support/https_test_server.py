@@ -226,7 +226,74 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(pattern(0, 12))
         self.close_connection = True
 
+    # The state of each ranged file, by its ?id=: answers given, busy answers given, and body
+    # bytes served, shared by the server's threads.
+    ranged_files = {}
+    ranged_lock = threading.Lock()
+
+    def ranged_file(self):
+        ident = self.query.get("id", ["default"])[0]
+        with self.ranged_lock:
+            return self.ranged_files.setdefault(ident, {"answers": 0, "busy": 0, "served": 0})
+
+    def query_number(self, name, default):
+        return int(self.query.get(name, [str(default)])[0])
+
+    def route_ranged(self, n):
+        """N bytes with an ETag that answers ranges (Range, If-Range), for retries and resumes.
+        ?id= names the file's state. ?drop=K cuts each answer after K bytes of its body, for
+        the first ?drops= answers (every answer when not given). ?ranges=0 ignores ranges.
+        ?change=1 gives other bytes and another ETag from the second answer on. ?busy=M answers
+        the first M requests 503 with Retry-After: ?retry_after= (default 1)."""
+        state = self.ranged_file()
+        with self.ranged_lock:
+            busy = state["busy"] < self.query_number("busy", 0)
+            if busy:
+                state["busy"] += 1
+            else:
+                answer = state["answers"]
+                state["answers"] += 1
+        if busy:
+            self.send_head(503, 0, [("Retry-After", str(self.query_number("retry_after", 1)))])
+            return
+        version = 2 if self.query_number("change", 0) and answer >= 1 else 1
+        etag = '"v%d-%d"' % (version, n)
+        start, status = 0, 200
+        asked = self.headers.get("Range", "")
+        if (self.query_number("ranges", 1) and asked.startswith("bytes=") and asked.endswith("-")
+                and self.headers.get("If-Range", etag) == etag):
+            start, status = int(asked[len("bytes="):-1]), 206
+        if start >= n:
+            self.send_head(416, 0, [("Content-Range", "bytes */%d" % n)])
+            return
+        extra = [("ETag", etag), ("Accept-Ranges", "bytes")]
+        if status == 206:
+            extra.append(("Content-Range", "bytes %d-%d/%d" % (start, n - 1, n)))
+        self.send_head(status, n - start, extra)
+        drops = self.query_number("drops", -1)
+        drop = self.query_number("drop", 0)
+        length = n - start
+        if drop > 0 and (drops < 0 or answer < drops):
+            length = min(drop, length)
+        body = pattern(start, length)
+        if version == 2:
+            body = bytes(b ^ 0x5A for b in body)
+        self.wfile.write(body)
+        self.wfile.flush()
+        with self.ranged_lock:
+            state["served"] += length
+        if length < n - start:
+            self.close_connection = True
+
+    def route_served(self, n):
+        """How many body bytes the ranged file ?id= has served, as decimal text."""
+        body = str(self.ranged_file()["served"]).encode()
+        self.send_head(200, len(body))
+        self.wfile.write(body)
+
     ROUTES = {
+        "ranged": route_ranged,                        # /_test/ranged/N?id=&drop=&... (above)
+        "served": route_served,                        # /_test/served?id=: bytes served so far
         "bytes": route_bytes,                          # /_test/bytes/N: N bytes, length announced
         "empty": route_empty,                          # /_test/empty: 200 with an empty body
         "chunked": route_chunked,                      # /_test/chunked/N: no content-length

@@ -1,0 +1,36 @@
+#include "engine/retry_policy.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace vireth {
+
+std::chrono::milliseconds wait_before_retry(int failed_tries,
+                                            std::optional<int> retry_after_seconds,
+                                            std::chrono::milliseconds first_wait) {
+    if (retry_after_seconds && *retry_after_seconds >= 0) {
+        return std::chrono::seconds(
+            std::min<std::int64_t>(*retry_after_seconds, LONGEST_RETRY_AFTER.count()));
+    }
+    std::chrono::milliseconds wait = first_wait;
+    for (int tried = 1; tried < failed_tries && wait < LONGEST_RETRY_WAIT; ++tried) {
+        wait *= 2;
+    }
+    return std::min<std::chrono::milliseconds>(wait, LONGEST_RETRY_WAIT);
+}
+
+std::string retry_status_text(const DownloadOutcome& failed, std::chrono::milliseconds wait,
+                              int next_try, int tries) {
+    std::string what = "Connection lost";
+    if (failed.failure == DownloadFailure::SERVER && failed.http_status != 0) {
+        what = fmt::format("Server busy ({})", failed.http_status);
+    } else if (failed.failure == DownloadFailure::CONTENT) {
+        what = "Download cut short";
+    }
+    // Whole seconds, rounded up: "retrying in 0 s" would be a lie while it waits.
+    const auto seconds = (wait.count() + 999) / 1000;
+    return fmt::format("{} - retrying in {} s (attempt {} of {})", what, seconds, next_try, tries);
+}
+
+}  // namespace vireth

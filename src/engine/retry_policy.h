@@ -1,0 +1,30 @@
+#pragma once
+// When a failed download is tried again, and how long it waits first: faults that may pass are
+// retried, waiting 1, 2, 4, 8 ... seconds (at most 30), or as long as the server asks
+// (Retry-After, up to 60 seconds).
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "engine/download_failure.h"
+
+namespace vireth {
+
+inline constexpr int DEFAULT_DOWNLOAD_ATTEMPTS = 5;
+inline constexpr std::chrono::milliseconds FIRST_RETRY_WAIT{1000};
+inline constexpr std::chrono::seconds LONGEST_RETRY_WAIT{30};
+inline constexpr std::chrono::seconds LONGEST_RETRY_AFTER{60};
+
+// The wait before the next try, after `failed_tries` tries have failed: twice the last wait,
+// starting at `first_wait`, at most LONGEST_RETRY_WAIT; a Retry-After the server sent replaces
+// it, up to LONGEST_RETRY_AFTER.
+std::chrono::milliseconds wait_before_retry(
+    int failed_tries, std::optional<int> retry_after_seconds,
+    std::chrono::milliseconds first_wait = FIRST_RETRY_WAIT);
+
+// "Connection lost - retrying in 4 s (attempt 2 of 5)": what the status line says while waiting.
+std::string retry_status_text(const DownloadOutcome& failed, std::chrono::milliseconds wait,
+                              int next_try, int tries);
+
+}  // namespace vireth
