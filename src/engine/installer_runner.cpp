@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -52,7 +53,27 @@ std::string batch_command(const fs::path& batch_path, const fs::path& working_di
 }
 
 RunnerResult runner_failure(int code, std::string text) {
-    return {false, code, std::move(text)};
+    return {false, code, std::move(text), {}};
+}
+
+// One record per line of what the batch file wrote, so that every line of it stays a line of
+// the log of its own; blank lines carry nothing and are left out.
+void log_output(std::string_view output, LogLevel level) {
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = output.size();
+        }
+        std::string_view line = output.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.find_first_not_of(" \t") != std::string_view::npos) {
+            get_logger()->log(level, fmt::format("Output: {}", line));
+        }
+        start = end + 1;
+    }
 }
 
 // A folder of that name holds no batch file to run: only a file counts.
@@ -165,15 +186,16 @@ RunnerResult run_batch_installer(const fs::path& batch_path,
     switch (outcome.status) {
         case platform::ProcessRunStatus::EXITED: {
             const bool success = outcome.exit_code == 0;
-            log_installation_complete(batch_path, outcome.exit_code,
-                                      success ? "" : "Output discarded to prevent memory issues");
-            return {success, outcome.exit_code, {}};
+            log_installation_complete(batch_path, outcome.exit_code);
+            log_output(outcome.output, success ? LogLevel::DEBUG : LogLevel::ERROR);
+            return {success, outcome.exit_code, {}, outcome.output};
         }
         case platform::ProcessRunStatus::TIMED_OUT: {
             const std::string message =
                 "Timeout after " + std::to_string(timeout.value_or(0)) + "s";
             get_logger()->error("{}", message);
-            return runner_failure(RUNNER_TIMEOUT, message);
+            log_output(outcome.output, LogLevel::ERROR);
+            return {false, RUNNER_TIMEOUT, message, outcome.output};
         }
         case platform::ProcessRunStatus::STOPPED: {
             const std::string message =

@@ -29,13 +29,17 @@ struct RunnerResult {
     bool success = false;
     std::int64_t code = 0;  // the process's exit code, or one of the RUNNER_ codes
     std::string text;       // empty when the process ran to its end
+    // The end of what the batch file and the programs it started wrote to standard output and
+    // standard error (platform::KEPT_OUTPUT_BYTES at most), as the log shows it.
+    std::string output;
 
     bool operator==(const RunnerResult&) const = default;
 };
 
 // Runs `batch_path` with `cmd /c`, in `working_dir` (default: the batch file's folder), and
 // waits at most `timeout` seconds (none: no limit). A stop request ends the wait, not the
-// batch file, which runs on to its own end.
+// batch file, which runs on to its own end. What the batch file wrote is logged one record per
+// line, "Output: LINE": at ERROR after a failure, at DEBUG after a success.
 RunnerResult run_batch_installer(const std::filesystem::path& batch_path,
                                  const std::optional<std::filesystem::path>& working_dir = {},
                                  std::optional<int> timeout = {}, StopToken stop = {});

@@ -4,6 +4,7 @@
 // implementation file for the target system.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -176,10 +177,18 @@ enum class ProcessRunStatus {
     FAILED,             // any other failure to start or wait for it
 };
 
+// How much of what a command interpreter writes its run keeps: the end, where a failing
+// installer says why.
+inline constexpr std::size_t KEPT_OUTPUT_BYTES = 64 * 1024;
+
 struct ProcessRunResult {
     ProcessRunStatus status = ProcessRunStatus::FAILED;
     std::int64_t exit_code = 0;  // for EXITED: Windows' unsigned 32-bit exit code
     std::string description;     // for PERMISSION_DENIED and FAILED: the system's description
+    // The end of what the interpreter and every program it started wrote to standard output and
+    // standard error, in the order written, by the time the wait ended: KEPT_OUTPUT_BYTES at
+    // most, as UTF-8.
+    std::string output;
 };
 
 struct CommandInterpreterRun {
@@ -196,8 +205,10 @@ struct CommandInterpreterRun {
 // whatever the command holds between its own quotation marks is taken literally.
 std::string command_interpreter_arguments(std::string_view command);
 
-// Runs the system's cmd.exe (by its full path, never searched for) without a window, its
-// standard streams on the null device, and waits for it. On a time-out only that process is
+// Runs the system's cmd.exe (by its full path, never searched for) without a window, its input
+// on the null device, its output and errors into a private temporary file that nothing else can
+// open and that never fills (a pipe that nobody read would stop a batch file that writes a lot,
+// or break one that runs on after a stop), and waits for it. On a time-out only that process is
 // terminated; programs it started go on running. A stop ends the wait alone: the interpreter
 // runs on to its own end. Never throws.
 ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run);

@@ -18,6 +18,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/platform.h"
+#include "platform/posix_output.h"
 #include "platform/posix_process.h"
 #include "platform/reg_export.h"
 
@@ -128,6 +129,7 @@ using posix::errno_text;
 using posix::find_on_path;
 using posix::is_permission_error;
 using posix::kill_and_reap;
+using posix::OutputFile;
 using posix::read_whole;
 using posix::ScratchFolder;
 using posix::spawn;
@@ -476,25 +478,10 @@ ElevatedStart start_elevated(const std::filesystem::path& /*executable*/,
 // marks protecting blanks, &, ^, ( and ) as they do on Windows.
 constexpr const char* INTERPRETER_COMMAND_VARIABLE = "VIRETH_INTERPRETER_COMMAND";
 
-ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
+namespace {
+
+ProcessRunResult wait_for_interpreter(pid_t pid, const CommandInterpreterRun& run) {
     ProcessRunResult result;
-    if (std::string reason = wine_unavailable_reason(); !reason.empty()) {
-        result.description = reason;
-        return result;
-    }
-    // The full path, so that a cmd.exe lying in the working directory is never the one run.
-    SpawnRequest request;
-    request.arguments = {find_on_path("wine")->string(), "C:\\windows\\system32\\cmd.exe", "/d",
-                         "/c", std::string("%") + INTERPRETER_COMMAND_VARIABLE + "%"};
-    request.extra_environment = {std::string(INTERPRETER_COMMAND_VARIABLE) + "=" + run.command};
-    request.working_dir = run.working_dir;
-    const pid_t pid = spawn(std::move(request));
-    if (pid < 0) {
-        result.status = is_permission_error(-pid) ? ProcessRunStatus::PERMISSION_DENIED
-                                                  : ProcessRunStatus::FAILED;
-        result.description = errno_text(-pid);
-        return result;
-    }
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (run.timeout) {
         deadline = std::chrono::steady_clock::now() + *run.timeout;
@@ -526,6 +513,39 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
     }
     result.status = ProcessRunStatus::EXITED;
     result.exit_code = WEXITSTATUS(outcome.status);
+    return result;
+}
+
+}  // namespace
+
+ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
+    ProcessRunResult result;
+    if (std::string reason = wine_unavailable_reason(); !reason.empty()) {
+        result.description = reason;
+        return result;
+    }
+    try {
+        const OutputFile output;
+        // The full path, so that a cmd.exe lying in the working directory is never the one run.
+        SpawnRequest request;
+        request.arguments = {find_on_path("wine")->string(), "C:\\windows\\system32\\cmd.exe", "/d",
+                             "/c", std::string("%") + INTERPRETER_COMMAND_VARIABLE + "%"};
+        request.extra_environment = {std::string(INTERPRETER_COMMAND_VARIABLE) + "=" + run.command};
+        request.working_dir = run.working_dir;
+        request.output_descriptor = output.descriptor();
+        const pid_t pid = spawn(std::move(request));
+        if (pid < 0) {
+            result.status = is_permission_error(-pid) ? ProcessRunStatus::PERMISSION_DENIED
+                                                      : ProcessRunStatus::FAILED;
+            result.description = errno_text(-pid);
+            return result;
+        }
+        result = wait_for_interpreter(pid, run);
+        result.output = output.tail(KEPT_OUTPUT_BYTES);
+    } catch (const std::exception& failure) {
+        result.status = ProcessRunStatus::FAILED;
+        result.description = failure.what();
+    }
     return result;
 }
 

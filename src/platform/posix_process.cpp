@@ -70,10 +70,15 @@ pid_t spawn(SpawnRequest request) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, request.stdout_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, request.stderr_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (request.output_descriptor >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, request.output_descriptor, 1);
+        posix_spawn_file_actions_adddup2(&actions, request.output_descriptor, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, request.stdout_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, request.stderr_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     if (!request.working_dir.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
     }

@@ -31,6 +31,9 @@ struct SpawnRequest {
     std::vector<std::string> extra_environment;  // NAME=VALUE, added to this process's
     std::filesystem::path stdout_path = "/dev/null";
     std::filesystem::path stderr_path = "/dev/null";
+    // When set, standard output and standard error both go to this descriptor instead, in the
+    // order written, and the two paths are not opened.
+    int output_descriptor = -1;
 };
 
 // Starts a child and returns its process id, or the errno of the failure as a negative number.

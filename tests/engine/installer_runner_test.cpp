@@ -66,7 +66,9 @@ protected:
 
 struct ExitCase {
     int exit_code;
-    std::vector<std::string> completion_lines;  // {path} stands for the batch path
+    // What follows the working directory; {path} stands for the batch path. The batch file
+    // writes one line to standard output and one to standard error before it ends.
+    std::vector<std::string> completion_lines;
 
     friend std::ostream& operator<<(std::ostream& stream, const ExitCase& c) {
         return stream << "exit code " << c.exit_code;
@@ -75,14 +77,17 @@ struct ExitCase {
 
 class BatchExitCode : public RunnerTest, public ::testing::WithParamInterface<ExitCase> {};
 
-TEST_P(BatchExitCode, IsReturnedWithAnEmptyTextAndLogged) {
+TEST_P(BatchExitCode, IsReturnedWithTheOutputAndLogged) {
     const ExitCase& c = GetParam();
     const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
-    write_batch(batch, "exit /b " + std::to_string(c.exit_code));
+    write_batch(batch,
+                "echo Installing the runtime\r\necho.\r\necho Error 0x80070666>&2\r\nexit /b " +
+                    std::to_string(c.exit_code));
 
     const RunnerResult result = run_batch_installer(batch);
 
-    EXPECT_EQ(result, (RunnerResult{c.exit_code == 0, c.exit_code, ""}));
+    EXPECT_EQ(result, (RunnerResult{c.exit_code == 0, c.exit_code, "",
+                                    "Installing the runtime\r\n\r\nError 0x80070666\r\n"}));
     std::vector<std::string> expected = {"INFO Running installer: " + text(batch),
                                          "INFO Working directory: " + text(batch.parent_path())};
     for (std::string line : c.completion_lines) {
@@ -96,19 +101,23 @@ TEST_P(BatchExitCode, IsReturnedWithAnEmptyTextAndLogged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, BatchExitCode,
-    ::testing::Values(ExitCase{0, {"INFO Installation complete: {path} (exit code: 0)"}},
-                      ExitCase{3,
-                               {"ERROR Installation failed: {path} (exit code: 3)",
-                                "ERROR Output: Output discarded to prevent memory issues"}},
-                      ExitCase{255,
-                               {"ERROR Installation failed: {path} (exit code: 255)",
-                                "ERROR Output: Output discarded to prevent memory issues"}}),
+    ::testing::Values(
+        ExitCase{0,
+                 {"INFO Installation complete: {path} (exit code: 0)",
+                  "DEBUG Output: Installing the runtime", "DEBUG Output: Error 0x80070666"}},
+        ExitCase{3,
+                 {"ERROR Installation failed: {path} (exit code: 3)",
+                  "ERROR Output: Installing the runtime", "ERROR Output: Error 0x80070666"}},
+        ExitCase{255,
+                 {"ERROR Installation failed: {path} (exit code: 255)",
+                  "ERROR Output: Installing the runtime", "ERROR Output: Error 0x80070666"}}),
     [](const auto& info) { return "Exit" + std::to_string(info.param.exit_code); });
 
 TEST_F(RunnerTest, MissingBatchFileIsMinusOneAndNothingRuns) {
     const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
     const std::string message = "Batch file not found: " + text(batch);
-    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, RUNNER_BATCH_NOT_FOUND, message}));
+    EXPECT_EQ(run_batch_installer(batch),
+              (RunnerResult{false, RUNNER_BATCH_NOT_FOUND, message, ""}));
     EXPECT_THAT(logged(), ElementsAre("ERROR " + message));
 }
 
@@ -119,7 +128,7 @@ TEST_F(RunnerTest, TimeOutIsMinusTwoAndTheBatchFilesChildRunsOn) {
 
     const RunnerResult result = run_batch_installer(batch, std::nullopt, 3);
 
-    EXPECT_EQ(result, (RunnerResult{false, RUNNER_TIMEOUT, "Timeout after 3s"}));
+    EXPECT_EQ(result, (RunnerResult{false, RUNNER_TIMEOUT, "Timeout after 3s", ""}));
     EXPECT_THAT(logged(),
                 ElementsAre(StartsWith("INFO Running installer: "),
                             StartsWith("INFO Working directory: "), "ERROR Timeout after 3s"));
@@ -181,7 +190,7 @@ protected:
 TEST_P(FolderName, RelativeFormRunsTheBatchFile) {
     const fs::path batch = folder() / "install_vcredist.bat";
     write_batch(batch, "echo ran> ran.txt\r\nexit /b 5");
-    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, 5, ""}));
+    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, 5, "", ""}));
     EXPECT_TRUE(fs::exists(folder() / "ran.txt"));
 }
 
@@ -194,7 +203,7 @@ TEST_P(FolderName, FullPathFormRunsTheBatchFileInTheGivenDirectory) {
     write_batch(batch, "echo ran> ran.txt\r\nexit /b 6");
     const fs::path elsewhere = _base / "elsewhere";
     fs::create_directories(elsewhere);
-    EXPECT_EQ(run_batch_installer(batch, elsewhere), (RunnerResult{false, 6, ""}));
+    EXPECT_EQ(run_batch_installer(batch, elsewhere), (RunnerResult{false, 6, "", ""}));
     EXPECT_TRUE(fs::exists(elsewhere / "ran.txt"));
     EXPECT_THAT(logged(), ::testing::Contains("INFO Working directory: " + text(elsewhere)));
 }
@@ -205,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FolderName, ::testing::ValuesIn(FOLDER_NAMES),
 TEST_F(RunnerTest, AFileNameWithOperatorsStaysOneName) {
     const fs::path batch = _base / "runtime" / "run me & go (now).bat";
     write_batch(batch, "exit /b 4");
-    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, 4, ""}));
+    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, 4, "", ""}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -275,16 +284,16 @@ TEST_P(ComponentInstall, SuccessLogsTheRunnersLinesBetweenStartAndSuccess) {
     EXPECT_TRUE(fs::exists(batch.parent_path() / "ran.txt"));
 }
 
-TEST_P(ComponentInstall, NonZeroExitCodeFailsWithoutAnOutputLineOfItsOwn) {
+TEST_P(ComponentInstall, NonZeroExitCodeFailsAfterTheBatchFilesOutput) {
     const fs::path batch = batch_in(GetParam().default_folder);
-    write_batch(batch, "exit /b 3");
+    write_batch(batch, "echo Setup failed: a newer version is installed\r\nexit /b 3");
 
     EXPECT_EQ(install(), Outcome::failed(failure(3)));
     EXPECT_THAT(logged(),
                 ElementsAre(GetParam().start_line, StartsWith("INFO Running installer: "),
                             StartsWith("INFO Working directory: "),
                             "ERROR Installation failed: " + text(batch) + " (exit code: 3)",
-                            "ERROR Output: Output discarded to prevent memory issues",
+                            "ERROR Output: Setup failed: a newer version is installed",
                             "ERROR " + failure(3)));
 }
 

@@ -159,6 +159,33 @@ TEST_F(CommandInterpreterTest, ReportsTheExitCodeAndRunsInTheWorkingDirectory) {
     EXPECT_TRUE(std::filesystem::exists(folder / "marker.txt"));
 }
 
+TEST_F(CommandInterpreterTest, KeepsOutputAndErrorsInTheOrderWritten) {
+    const auto folder =
+        write_batch("install_vcredist.bat",
+                    "echo first\r\necho second>&2\r\ncmd /d /c echo third\r\nexit /b 1");
+    const ProcessRunResult result = run(folder, "install_vcredist.bat");
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    EXPECT_EQ(result.output, "first\r\nsecond\r\nthird\r\n");
+}
+
+// Far more than is kept: the batch file is never held up by what it writes, and the end of it
+// is what is kept.
+TEST_F(CommandInterpreterTest, KeepsTheEndOfWhatAChattyBatchFileWrites) {
+    const auto folder = write_batch(
+        "install_vcredist.bat",
+        "for /l %%i in (1,1,4000) do echo line %%i of what the runtime's installer writes\r\n"
+        "exit /b 0");
+    const ProcessRunResult result = run(folder, "install_vcredist.bat");
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_LE(result.output.size(), KEPT_OUTPUT_BYTES);
+    EXPECT_GT(result.output.size(), KEPT_OUTPUT_BYTES - 100);
+    EXPECT_TRUE(result.output.ends_with("line 4000 of what the runtime's installer writes\r\n"))
+        << result.output.substr(result.output.size() -
+                                std::min<std::size_t>(200, result.output.size()));
+    EXPECT_EQ(result.output.find("line 1 of"), std::string::npos);
+}
+
 class BatchFileNameTest : public CommandInterpreterTest,
                           public ::testing::WithParamInterface<const char*> {};
 
