@@ -22,21 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t OUTPUT_LINE_LIMIT = 500;
-
-// The first `limit` characters of UTF-8 `text`, never cutting a character in two: the text may
-// be the system's own description, which is in the user's language.
-std::string first_characters(const std::string& text, std::size_t limit) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool starts_character = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (starts_character && characters++ == limit) {
-            return text.substr(0, i);
-        }
-    }
-    return text;
-}
-
 bool same_folder(const fs::path& a, const fs::path& b) {
     std::error_code error;
     return fs::equivalent(a, b, error) || a.lexically_normal() == b.lexically_normal();
@@ -50,6 +35,21 @@ std::string batch_command(const fs::path& batch_path, const fs::path& working_di
         return "\".\\" + path_to_utf8(batch_path.filename()) + "\"";
     }
     return "\"" + path_to_utf8(batch_path) + "\"";
+}
+
+// Why a runtime's batch file failed, in the component's words: its exit code, or why it did not
+// run to its end. A runner code is never shown as an exit code.
+std::string runtime_failure_message(const RuntimeComponent& component, const RunnerResult& result,
+                                    int timeout_seconds) {
+    const std::string prefix = component.failure_prefix;
+    if (result.code == RUNNER_TIMEOUT) {
+        return prefix + ": the installer did not finish within " + std::to_string(timeout_seconds) +
+               " s";
+    }
+    if (result.text.empty()) {
+        return prefix + " (exit code: " + std::to_string(result.code) + ")";
+    }
+    return prefix + ": " + result.text;
 }
 
 RunnerResult runner_failure(int code, std::string text) {
@@ -117,7 +117,8 @@ platform::ProcessRunResult run_interpreter(platform::CommandInterpreterRun run,
 }  // namespace
 
 Outcome run_runtime_installer(const RuntimeComponent& component, const fs::path& base_dir,
-                              const ConfigMap& config, StopToken stop) {
+                              const ConfigMap& config, StopToken stop,
+                              const RuntimeInstallerRun& run) {
     get_logger()->info("{}", component.start_line);
     const RuntimeFolder folder = runtime_folder(base_dir, config, component);
     if (!folder.plain) {
@@ -132,17 +133,17 @@ Outcome run_runtime_installer(const RuntimeComponent& component, const fs::path&
         return Outcome::failed(message);
     }
     const RunnerResult result =
-        run_batch_installer(batch_path, folder.path, INSTALLER_TIMEOUT_SECONDS, stop);
+        run_batch_installer(batch_path, folder.path, run.timeout_seconds, stop);
     if (result.success) {
         get_logger()->info("{}", component.success_line);
         return Outcome::ok();
     }
-    const std::string message =
-        std::string(component.failure_prefix) + " (exit code: " + std::to_string(result.code) + ")";
-    get_logger()->error("{}", message);
-    if (!result.text.empty()) {
-        get_logger()->error("Output: {}", first_characters(result.text, OUTPUT_LINE_LIMIT));
+    if (result.code == RUNNER_STOPPED) {
+        get_logger()->info("{}", component.stopped_line);
+        return Outcome::failed(component.stopped_line);
     }
+    const std::string message = runtime_failure_message(component, result, run.timeout_seconds);
+    get_logger()->error("{}", message);
     return Outcome::failed(message);
 }
 
@@ -200,8 +201,9 @@ RunnerResult run_batch_installer(const fs::path& batch_path,
         case platform::ProcessRunStatus::STOPPED: {
             const std::string message =
                 "Stopped waiting for the installer: the installer window is closing";
-            get_logger()->warn("{} ({} keeps running)", message, path_to_utf8(batch_path));
-            return runner_failure(RUNNER_OTHER_FAILURE, message);
+            // The player's own choice, not a fault: the log tells it at INFO.
+            get_logger()->info("{} ({} keeps running)", message, path_to_utf8(batch_path));
+            return runner_failure(RUNNER_STOPPED, message);
         }
         case platform::ProcessRunStatus::PERMISSION_DENIED: {
             const std::string message = "Permission denied: " + outcome.description;

@@ -24,6 +24,7 @@ inline constexpr int RUNNER_BATCH_NOT_FOUND = -1;
 inline constexpr int RUNNER_TIMEOUT = -2;
 inline constexpr int RUNNER_PERMISSION_DENIED = -3;
 inline constexpr int RUNNER_OTHER_FAILURE = -4;
+inline constexpr int RUNNER_STOPPED = -5;
 
 struct RunnerResult {
     bool success = false;
@@ -44,11 +45,20 @@ RunnerResult run_batch_installer(const std::filesystem::path& batch_path,
                                  const std::optional<std::filesystem::path>& working_dir = {},
                                  std::optional<int> timeout = {}, StopToken stop = {});
 
+// How a runtime's batch file is run.
+struct RuntimeInstallerRun {
+    int timeout_seconds = INSTALLER_TIMEOUT_SECONDS;
+};
+
 // Runs the batch file of an extracted runtime from its folder, with the installer time-out.
-// A configured folder name that breaks the plain-name rule fails before anything runs.
+// A configured folder name that breaks the plain-name rule fails before anything runs. The
+// error names the exit code of a batch file that failed, or why it did not run to its end: the
+// time-out ("... failed: the installer did not finish within 600 s") or a failure to start it.
+// A stop is no failure of the installer's: its message (the component's stopped line) is logged
+// at INFO.
 Outcome run_runtime_installer(const RuntimeComponent& component,
                               const std::filesystem::path& base_dir, const ConfigMap& config,
-                              StopToken stop = {});
+                              StopToken stop = {}, const RuntimeInstallerRun& run = {});
 
 Outcome install_vcredist(const std::filesystem::path& base_dir, const ConfigMap& config,
                          StopToken stop = {});

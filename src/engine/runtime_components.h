@@ -38,10 +38,13 @@ struct RuntimeComponent {
     const char* default_folder;  // when the folder key is absent
     const char* batch_name;      // at the top of the archive, so in the folder once extracted
     // Running the batch file.
-    const char* start_line;      // INFO
-    const char* missing_batch;   // ERROR and returned, followed by the batch path
-    const char* success_line;    // INFO
-    const char* failure_prefix;  // ERROR and returned, followed by " (exit code: N)"
+    const char* start_line;     // INFO
+    const char* missing_batch;  // ERROR and returned, followed by the batch path
+    const char* success_line;   // INFO
+    // ERROR and returned, followed by " (exit code: N)", or by ": " and why the batch file did
+    // not run to its end (the time-out, a failure to start it).
+    const char* failure_prefix;
+    const char* stopped_line;  // INFO and returned when a stop ended the wait for the batch file
     // The install sequence: status texts for the window, messages of its failed stages.
     const char* download_status;
     const char* extract_status;

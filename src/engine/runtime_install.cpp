@@ -63,7 +63,9 @@ public:
         const Outcome installed = run_runtime_installer(_component, _base_dir, _config, _stop);
         if (!installed.success) {
             if (_lines) {
-                get_logger()->error("{}{}", _lines->install_failed, installed.error);
+                // A stop is the player's choice, not a failure of the installer's.
+                get_logger()->log(_stop.stop_requested() ? LogLevel::INFO : LogLevel::ERROR,
+                                  fmt::format("{}{}", _lines->install_failed, installed.error));
             }
             return installed;
         }

@@ -145,8 +145,12 @@ TEST_F(RunnerTest, StopEndsTheWaitAndTheBatchFileRunsToItsEnd) {
     const RunnerResult result = run_batch_installer(batch, std::nullopt, 600, stop.get_token());
 
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.code, RUNNER_OTHER_FAILURE);
+    EXPECT_EQ(result.code, RUNNER_STOPPED);
     EXPECT_FALSE(result.text.empty());
+    EXPECT_THAT(
+        logged(),
+        ElementsAre(StartsWith("INFO Running installer: "), StartsWith("INFO Working directory: "),
+                    "INFO " + result.text + " (" + text(batch) + " keeps running)"));
     EXPECT_FALSE(fs::exists(batch.parent_path() / "finished.txt"));
     EXPECT_TRUE(wait_for_file(batch.parent_path() / "finished.txt"));
 }
@@ -223,12 +227,14 @@ TEST_F(RunnerTest, AFileNameWithOperatorsStaysOneName) {
 struct ComponentCase {
     const char* label;
     Outcome (*install)(const fs::path&, const ConfigMap&, StopToken);
+    const RuntimeComponent* component;
     const char* folder_key;
     const char* default_folder;
     const char* batch_name;
     const char* start_line;
     const char* success_line;
     const char* failure_prefix;
+    const char* stopped_line;
     const char* missing_prefix;
 
     friend std::ostream& operator<<(std::ostream& stream, const ComponentCase& c) {
@@ -237,12 +243,14 @@ struct ComponentCase {
 };
 
 const ComponentCase COMPONENTS[] = {
-    {"VcRedist", install_vcredist, "vcredist_folder_name", "vcredist", "install_vcredist.bat",
-     "INFO Installing VC++ Redistributable...", "INFO VC++ installation completed successfully",
-     "VC++ installation failed", "VC++ installer batch not found: "},
-    {"DirectX", install_directx, "directx_folder_name", "directx", "install_directx.bat",
-     "INFO Installing DirectX Runtime...", "INFO DirectX installation completed successfully",
-     "DirectX installation failed", "DirectX installer batch not found: "},
+    {"VcRedist", install_vcredist, &VCREDIST_RUNTIME, "vcredist_folder_name", "vcredist",
+     "install_vcredist.bat", "INFO Installing VC++ Redistributable...",
+     "INFO VC++ installation completed successfully", "VC++ installation failed",
+     "VC++ installation stopped", "VC++ installer batch not found: "},
+    {"DirectX", install_directx, &DIRECTX_RUNTIME, "directx_folder_name", "directx",
+     "install_directx.bat", "INFO Installing DirectX Runtime...",
+     "INFO DirectX installation completed successfully", "DirectX installation failed",
+     "DirectX installation stopped", "DirectX installer batch not found: "},
 };
 
 class ComponentInstall : public RunnerTest, public ::testing::WithParamInterface<ComponentCase> {
@@ -338,18 +346,34 @@ TEST_P(ComponentInstall, ConfiguredFolderNameGivesBatchPathAndWorkingDirectory) 
     EXPECT_TRUE(fs::exists(batch.parent_path() / "ran.txt"));
 }
 
-// A runner result code comes with a text, which the component repeats in its Output line.
-TEST_P(ComponentInstall, RunnerResultCodeIsFollowedByTheOutputLine) {
+// A time-out is told as such, after what the batch file wrote; never as an exit code.
+TEST_P(ComponentInstall, TimeOutFailsAsATimeOutAfterTheBatchFilesOutput) {
+    const fs::path batch = batch_in(GetParam().default_folder);
+    write_batch(batch, "echo Waiting for the runtime's setup\r\nping -n 4 127.0.0.1 >nul");
+
+    const std::string message =
+        std::string(GetParam().failure_prefix) + ": the installer did not finish within 1 s";
+    EXPECT_EQ(run_runtime_installer(*GetParam().component, _base_dir, _config, {}, {1}),
+              Outcome::failed(message));
+    EXPECT_THAT(logged(),
+                ElementsAre(GetParam().start_line, StartsWith("INFO Running installer: "),
+                            StartsWith("INFO Working directory: "), "ERROR Timeout after 1s",
+                            "ERROR Output: Waiting for the runtime's setup", "ERROR " + message));
+}
+
+// Closing the window is the player's choice: told at INFO, and the batch file runs on.
+TEST_P(ComponentInstall, StopIsToldAsAStopAtInfo) {
     const fs::path batch = batch_in(GetParam().default_folder);
     write_batch(batch, "ping -n 2 127.0.0.1 >nul\r\necho done> finished.txt");
     StopSource stop;
     stop.request_stop();
 
-    EXPECT_EQ(install(stop.get_token()), Outcome::failed(failure(RUNNER_OTHER_FAILURE)));
+    EXPECT_EQ(install(stop.get_token()), Outcome::failed(GetParam().stopped_line));
     const auto lines = logged();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "ERROR " + failure(RUNNER_OTHER_FAILURE));
-    EXPECT_THAT(lines.back(), StartsWith("ERROR Output: "));
+    EXPECT_THAT(lines[lines.size() - 2], StartsWith("INFO Stopped waiting for the installer: "));
+    EXPECT_EQ(lines.back(), std::string("INFO ") + GetParam().stopped_line);
+    EXPECT_THAT(lines, ::testing::Each(::testing::Not(StartsWith("ERROR"))));
     EXPECT_TRUE(wait_for_file(batch.parent_path() / "finished.txt"));
 }
 
