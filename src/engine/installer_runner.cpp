@@ -1,9 +1,8 @@
 #include "engine/installer_runner.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -82,36 +81,33 @@ bool is_batch_file(const fs::path& batch_path) {
     return fs::is_regular_file(batch_path, error);
 }
 
-// Waits for the interpreter on a thread of its own, so that a stop ends only this wait: the
-// batch file runs on, and stays among the running installers until it has ended.
+// How often a batch file that a stop left running is asked whether it has ended.
+constexpr auto ENDED_POLL_INTERVAL = std::chrono::milliseconds(100);
+
+// Keeps `entry` among the running installers until the process `identity` names has ended, on a
+// thread of its own.
+void hold_until_ended(std::shared_ptr<running_installers::Entry> entry,
+                      const platform::ProcessIdentity& identity) {
+    std::thread([entry = std::move(entry), identity] {
+        while (platform::process_is_running(identity)) {
+            std::this_thread::sleep_for(ENDED_POLL_INTERVAL);
+        }
+    }).detach();
+}
+
+// Runs the interpreter and waits for it. A stop ends only this wait: the batch file runs on, and
+// stays among the running installers until it has ended.
 platform::ProcessRunResult run_interpreter(platform::CommandInterpreterRun run,
                                            const fs::path& batch_path, const StopToken& stop) {
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable ended;
-        std::optional<platform::ProcessRunResult> result;
-    };
-    auto shared = std::make_shared<Shared>();
     auto entry = std::make_shared<running_installers::Entry>(batch_path);
-    std::thread([run = std::move(run), shared, entry]() mutable {
-        platform::ProcessRunResult result = platform::run_command_interpreter(run);
-        entry.reset();
-        {
-            const std::lock_guard lock(shared->mutex);
-            shared->result = std::move(result);
-        }
-        shared->ended.notify_all();
-    }).detach();
-    std::unique_lock lock(shared->mutex);
-    while (!shared->result) {
-        if (stop.stop_requested()) {
-            platform::ProcessRunResult stopped;
-            stopped.status = platform::ProcessRunStatus::STOPPED;
-            return stopped;
-        }
-        shared->ended.wait_for(lock, std::chrono::milliseconds(50));
+    std::optional<platform::ProcessIdentity> identity;
+    run.started = [&identity](const platform::ProcessIdentity& started) { identity = started; };
+    run.stop_requested = [&stop] { return stop.stop_requested(); };
+    platform::ProcessRunResult result = platform::run_command_interpreter(run);
+    if (result.status == platform::ProcessRunStatus::STOPPED && identity) {
+        hold_until_ended(std::move(entry), *identity);
     }
-    return *shared->result;
+    return result;
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ ElevatedStart start_elevated(const std::filesystem::path& executable, std::strin
 
 enum class ProcessRunStatus {
     EXITED,             // the process ran to its end; exit_code holds its code
-    TIMED_OUT,          // the time-out expired and the process was terminated
+    TIMED_OUT,          // the time-out expired and the process was ended
     STOPPED,            // stop_requested answered true; the process was left running
     PERMISSION_DENIED,  // starting the process was refused for lack of rights
     FAILED,             // any other failure to start or wait for it
@@ -191,6 +191,21 @@ struct ProcessRunResult {
     std::string output;
 };
 
+// A process as the system knows it: its id, and when it started, so that a process given the
+// same id later is never taken for it.
+struct ProcessIdentity {
+    std::int64_t id = 0;
+    // In the system's own units: on Windows the creation time, on Linux the start time in clock
+    // ticks since boot.
+    std::uint64_t start_time = 0;
+
+    bool operator==(const ProcessIdentity&) const = default;
+};
+
+// Whether the process `identity` names still runs (one that has ended but was not yet collected
+// by its parent does not). Never throws.
+bool process_is_running(const ProcessIdentity& identity);
+
 struct CommandInterpreterRun {
     // What cmd is to run, written as on a Windows command line, for example the batch file
     // ".\install_vcredist.bat" of the working directory, quotation marks included.
@@ -198,6 +213,8 @@ struct CommandInterpreterRun {
     std::filesystem::path working_dir;
     std::optional<std::chrono::milliseconds> timeout;  // none: wait for as long as it takes
     StopRequested stop_requested;                      // may be empty
+    // Called once the interpreter runs, before the wait, with its identity; may be empty.
+    std::function<void(const ProcessIdentity&)> started;
 };
 
 // The arguments that follow cmd.exe on its command line: /d (no AutoRun commands), /s and /c,
@@ -208,9 +225,14 @@ std::string command_interpreter_arguments(std::string_view command);
 // Runs the system's cmd.exe (by its full path, never searched for) without a window, its input
 // on the null device, its output and errors into a private temporary file that nothing else can
 // open and that never fills (a pipe that nobody read would stop a batch file that writes a lot,
-// or break one that runs on after a stop), and waits for it. On a time-out only that process is
-// terminated; programs it started go on running. A stop ends the wait alone: the interpreter
-// runs on to its own end. Never throws.
+// or break one that runs on after a stop), and waits for it. On a time-out the interpreter and
+// every program it started are ended, so that nothing of the batch file runs on in a folder the
+// cleanup is about to remove: on Windows the processes of the job object the interpreter is
+// started in (suspended until it is in the job); under Wine the interpreter's process group and
+// every process that carries the run's mark in its environment (see end_process_tree in
+// posix_process.h). A stop ends the wait alone, and the interpreter's own end ends nothing else:
+// what the batch file started runs on (a system installer cut off half way does more harm than
+// one left running). Never throws.
 ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run);
 
 struct DetachedStartResult {

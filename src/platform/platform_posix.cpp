@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -124,6 +126,7 @@ namespace vireth::platform {
 
 namespace {
 
+using posix::end_process_tree;
 using posix::environment_text;
 using posix::errno_text;
 using posix::find_on_path;
@@ -480,7 +483,15 @@ constexpr const char* INTERPRETER_COMMAND_VARIABLE = "VIRETH_INTERPRETER_COMMAND
 
 namespace {
 
-ProcessRunResult wait_for_interpreter(pid_t pid, const CommandInterpreterRun& run) {
+// Marks every process of one run in its environment, for end_process_tree: this process's id and
+// a count of its runs.
+std::string run_mark() {
+    static std::atomic<std::uint64_t> runs{0};
+    return "VIRETH_INSTALLER_RUN=" + std::to_string(::getpid()) + "." + std::to_string(++runs);
+}
+
+ProcessRunResult wait_for_interpreter(pid_t pid, const std::string& mark,
+                                      const CommandInterpreterRun& run) {
     ProcessRunResult result;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (run.timeout) {
@@ -499,7 +510,7 @@ ProcessRunResult wait_for_interpreter(pid_t pid, const CommandInterpreterRun& ru
             result.status = ProcessRunStatus::STOPPED;
             return result;
         }
-        kill_and_reap(pid);  // cmd alone: what the batch file started keeps running
+        end_process_tree(pid, mark);
         result.status = ProcessRunStatus::TIMED_OUT;
         return result;
     }
@@ -530,9 +541,12 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
         SpawnRequest request;
         request.arguments = {find_on_path("wine")->string(), "C:\\windows\\system32\\cmd.exe", "/d",
                              "/c", std::string("%") + INTERPRETER_COMMAND_VARIABLE + "%"};
-        request.extra_environment = {std::string(INTERPRETER_COMMAND_VARIABLE) + "=" + run.command};
+        const std::string mark = run_mark();
+        request.extra_environment = {std::string(INTERPRETER_COMMAND_VARIABLE) + "=" + run.command,
+                                     mark};
         request.working_dir = run.working_dir;
         request.output_descriptor = output.descriptor();
+        request.own_process_group = true;
         const pid_t pid = spawn(std::move(request));
         if (pid < 0) {
             result.status = is_permission_error(-pid) ? ProcessRunStatus::PERMISSION_DENIED
@@ -540,13 +554,31 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
             result.description = errno_text(-pid);
             return result;
         }
-        result = wait_for_interpreter(pid, run);
+        if (run.started) {
+            if (const auto state = posix::process_state(pid)) {
+                run.started({pid, state->start_time});
+            }
+        }
+        result = wait_for_interpreter(pid, mark, run);
         result.output = output.tail(KEPT_OUTPUT_BYTES);
     } catch (const std::exception& failure) {
         result.status = ProcessRunStatus::FAILED;
         result.description = failure.what();
     }
     return result;
+}
+
+bool process_is_running(const ProcessIdentity& identity) {
+    const auto pid = static_cast<pid_t>(identity.id);
+    if (pid <= 0 || static_cast<std::int64_t>(pid) != identity.id) {
+        return false;
+    }
+    // EPERM: it exists, but belongs to someone else; its start time tells whether it is ours.
+    if (::kill(pid, 0) != 0 && errno != EPERM) {
+        return false;
+    }
+    const auto state = posix::process_state(pid);
+    return state && !state->ended && state->start_time == identity.start_time;
 }
 
 DetachedStartResult start_detached(const std::filesystem::path& executable,

@@ -288,7 +288,8 @@ UniqueAttributeList inherit_only(std::vector<HANDLE>& handles) {
 
 struct StartedProcess {
     UniqueHandle process;
-    DWORD error = 0;  // set when the start failed
+    UniqueHandle thread;  // its first thread, to resume one started suspended
+    DWORD error = 0;      // set when the start failed
 };
 
 // Starts a process whose standard input is the null device, and whose standard output and
@@ -324,7 +325,7 @@ StartedProcess create_process(const std::wstring& application, std::wstring comm
         started.error = GetLastError();
         return started;
     }
-    CloseHandle(information.hThread);
+    started.thread.reset(information.hThread);
     started.process.reset(information.hProcess);
     return started;
 }
@@ -547,7 +548,64 @@ ElevatedStart start_elevated(const std::filesystem::path& executable, std::strin
 
 namespace {
 
-ProcessRunResult wait_for_interpreter(HANDLE process, const CommandInterpreterRun& run) {
+std::uint64_t creation_time(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+std::optional<ProcessIdentity> identity_of(HANDLE process) {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        return std::nullopt;
+    }
+    return ProcessIdentity{static_cast<std::int64_t>(GetProcessId(process)),
+                           creation_time(created)};
+}
+
+bool set_job_limits(HANDLE job, DWORD limits) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION information{};
+    information.BasicLimitInformation.LimitFlags = limits;
+    return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &information,
+                                   sizeof(information)) != FALSE;
+}
+
+// A job for one run of the interpreter: every process the interpreter starts, and every process
+// those start, belongs to it, so that a time-out can end them all. Should this process end while
+// the run goes on (a crash), closing the last handle ends them as well.
+UniqueHandle create_run_job(DWORD& error) {
+    UniqueHandle job{CreateJobObjectW(nullptr, nullptr)};
+    if (!job || !set_job_limits(job.get(), JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE)) {
+        error = GetLastError();
+        return nullptr;
+    }
+    return job;
+}
+
+// Starts the interpreter suspended, places it in `job` before it runs a single instruction, so
+// that nothing it starts can escape the job, and lets it run.
+StartedProcess start_in_job(const CommandInterpreterRun& run, HANDLE job, HANDLE output) {
+    // The full path, so that a cmd.exe lying in the installer's folder is never the one run.
+    const std::wstring interpreter = system_directory() + L"\\cmd.exe";
+    std::wstring command_line =
+        L"cmd.exe " + win32::widen(command_interpreter_arguments(run.command));
+    StartedProcess started = create_process(interpreter, std::move(command_line), run.working_dir,
+                                            CREATE_NO_WINDOW | CREATE_SUSPENDED, output);
+    if (!started.process) {
+        return started;
+    }
+    if (!AssignProcessToJobObject(job, started.process.get()) ||
+        ResumeThread(started.thread.get()) == static_cast<DWORD>(-1)) {
+        started.error = GetLastError();
+        TerminateProcess(started.process.get(), 1);
+        started.process.reset();
+    }
+    return started;
+}
+
+ProcessRunResult wait_for_interpreter(HANDLE process, HANDLE job,
+                                      const CommandInterpreterRun& run) {
     ProcessRunResult result;
     const ULONGLONG start = GetTickCount64();
     constexpr DWORD POLL_MS = 50;
@@ -579,14 +637,13 @@ ProcessRunResult wait_for_interpreter(HANDLE process, const CommandInterpreterRu
         const bool expired =
             run.timeout && GetTickCount64() - start >= static_cast<ULONGLONG>(run.timeout->count());
         if (stop) {
-            // Only the wait ends: the installer runs on to its own end. Closing our handle
-            // does not touch the process.
+            // Only the wait ends: the installer runs on to its own end (see run_command_interpreter
+            // for the job it is in).
             result.status = ProcessRunStatus::STOPPED;
             return result;
         }
         if (expired) {
-            // cmd alone; what the batch file started keeps running.
-            TerminateProcess(process, 1);
+            TerminateJobObject(job, 1);
             WaitForSingleObject(process, INFINITE);
             result.status = ProcessRunStatus::TIMED_OUT;
             return result;
@@ -604,21 +661,45 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
         result.description = system_message(error);
         return result;
     }
-    // The full path, so that a cmd.exe lying in the installer's folder is never the one run.
-    const std::wstring interpreter = system_directory() + L"\\cmd.exe";
-    std::wstring command_line =
-        L"cmd.exe " + win32::widen(command_interpreter_arguments(run.command));
-    StartedProcess started = create_process(interpreter, std::move(command_line), run.working_dir,
-                                            CREATE_NO_WINDOW, output.get());
+    const UniqueHandle job = create_run_job(error);
+    if (!job) {
+        result.description = system_message(error);
+        return result;
+    }
+    const StartedProcess started = start_in_job(run, job.get(), output.get());
     if (!started.process) {
         result.status = is_permission_error(started.error) ? ProcessRunStatus::PERMISSION_DENIED
                                                            : ProcessRunStatus::FAILED;
         result.description = system_message(started.error);
         return result;
     }
-    result = wait_for_interpreter(started.process.get(), run);
+    if (run.started) {
+        if (const auto identity = identity_of(started.process.get())) {
+            run.started(*identity);
+        }
+    }
+    result = wait_for_interpreter(started.process.get(), job.get(), run);
+    if (result.status != ProcessRunStatus::TIMED_OUT) {
+        // Closing the job's handle must end nothing now: what runs on after a stop or after the
+        // interpreter's own end is left to finish.
+        set_job_limits(job.get(), 0);
+    }
     result.output = output_tail(output.get(), KEPT_OUTPUT_BYTES);
     return result;
+}
+
+bool process_is_running(const ProcessIdentity& identity) {
+    if (identity.id <= 0 || identity.id > static_cast<std::int64_t>(MAXDWORD)) {
+        return false;
+    }
+    const UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                           static_cast<DWORD>(identity.id))};
+    // A process that has ended can still be opened while anyone holds a handle to it.
+    if (!process || WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
+        return false;
+    }
+    const auto found = identity_of(process.get());
+    return found && found->start_time == identity.start_time;
 }
 
 DetachedStartResult start_detached(const std::filesystem::path& executable,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/logger.h"
+#include "engine/running_installers.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -121,10 +122,13 @@ TEST_F(RunnerTest, MissingBatchFileIsMinusOneAndNothingRuns) {
     EXPECT_THAT(logged(), ElementsAre("ERROR " + message));
 }
 
-TEST_F(RunnerTest, TimeOutIsMinusTwoAndTheBatchFilesChildRunsOn) {
-    // The time-out leaves the interpreter ample time to start the inner cmd, which outlives it.
+TEST_F(RunnerTest, TimeOutIsMinusTwoAndEndsTheBatchFilesChild) {
+    // The time-out leaves the interpreter ample time to start the inner cmd, which would
+    // outlive it.
     const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
-    write_batch(batch, "cmd /d /c \"ping -n 7 127.0.0.1 >nul & echo done> child_finished.txt\"");
+    write_batch(batch,
+                "cmd /d /c \"echo started> child_started.txt & ping -n 6 127.0.0.1 >nul & echo "
+                "done> child_finished.txt\"");
 
     const RunnerResult result = run_batch_installer(batch, std::nullopt, 3);
 
@@ -132,8 +136,11 @@ TEST_F(RunnerTest, TimeOutIsMinusTwoAndTheBatchFilesChildRunsOn) {
     EXPECT_THAT(logged(),
                 ElementsAre(StartsWith("INFO Running installer: "),
                             StartsWith("INFO Working directory: "), "ERROR Timeout after 3s"));
-    EXPECT_FALSE(fs::exists(batch.parent_path() / "child_finished.txt"));
-    EXPECT_TRUE(wait_for_file(batch.parent_path() / "child_finished.txt"));
+    ASSERT_TRUE(fs::exists(batch.parent_path() / "child_started.txt"));
+    // The child would finish five seconds after its start.
+    EXPECT_FALSE(test_support::wait_until(
+        [&] { return fs::exists(batch.parent_path() / "child_finished.txt"); },
+        std::chrono::seconds(8)));
 }
 
 TEST_F(RunnerTest, StopEndsTheWaitAndTheBatchFileRunsToItsEnd) {
@@ -153,6 +160,26 @@ TEST_F(RunnerTest, StopEndsTheWaitAndTheBatchFileRunsToItsEnd) {
                     "INFO " + result.text + " (" + text(batch) + " keeps running)"));
     EXPECT_FALSE(fs::exists(batch.parent_path() / "finished.txt"));
     EXPECT_TRUE(wait_for_file(batch.parent_path() / "finished.txt"));
+}
+
+// What a stop left running stays among the running installers until it has ended, so that
+// nothing removes its folder from under it.
+TEST_F(RunnerTest, ABatchFileAStopLeftRunningIsRunningUntilItsEnd) {
+    const fs::path folder = _base / "vcredist";
+    write_batch(folder / "install_vcredist.bat",
+                "ping -n 3 127.0.0.1 >nul\r\necho done> finished.txt");
+    StopSource stop;
+    stop.request_stop();
+
+    EXPECT_EQ(
+        run_batch_installer(folder / "install_vcredist.bat", std::nullopt, 600, stop.get_token())
+            .code,
+        RUNNER_STOPPED);
+
+    EXPECT_THAT(running_installers::running_below(folder),
+                ElementsAre(fs::absolute(folder / "install_vcredist.bat")));
+    EXPECT_TRUE(running_installers::wait_until_none_below(folder, std::chrono::seconds(60)));
+    EXPECT_TRUE(fs::exists(folder / "finished.txt"));
 }
 
 TEST_F(RunnerTest, MissingWorkingDirectoryIsMinusFourWithTheSystemsDescription) {

@@ -209,16 +209,55 @@ TEST_F(CommandInterpreterTest, ACmdExeInTheWorkingDirectoryIsNotTheOneRun) {
     EXPECT_EQ(result.exit_code, 0);
 }
 
-TEST_F(CommandInterpreterTest, TimeOutTerminatesTheInterpreterAloneNotWhatItStarted) {
-    // The inner cmd outlives the time-out and must still write its marker afterwards.
+// How a batch file starts a program that outlives the time-out; the program says when it has
+// started, and would say so again some seconds later.
+struct StartedProgramCase {
+    const char* label;
+    const char* start;  // what starts the program, followed by the program
+
+    friend std::ostream& operator<<(std::ostream& stream, const StartedProgramCase& c) {
+        return stream << c.label;
+    }
+};
+
+const char* const STARTED_PROGRAM =
+    "cmd /d /c \"echo started> started.txt & ping -n 6 127.0.0.1 >nul & echo late> late.txt\"";
+
+class TimeOutTest : public CommandInterpreterTest,
+                    public ::testing::WithParamInterface<StartedProgramCase> {};
+
+// After the time-out nothing of the batch file runs any more: not the interpreter, not a
+// program it waits for, not one it started beside itself or in a console of its own.
+TEST_P(TimeOutTest, EndsEverythingTheBatchFileStarted) {
     const auto folder =
-        write_batch("install_vcredist.bat",
-                    "cmd /d /c \"ping -n 7 127.0.0.1 >nul & echo done> child_finished.txt\"");
+        write_batch("install_vcredist.bat", std::string(GetParam().start) + STARTED_PROGRAM +
+                                                "\r\nping -n 30 127.0.0.1 >nul");
     const ProcessRunResult result =
         run(folder, "install_vcredist.bat", std::chrono::milliseconds(3000));
     EXPECT_EQ(result.status, ProcessRunStatus::TIMED_OUT);
-    EXPECT_FALSE(std::filesystem::exists(folder / "child_finished.txt"));
-    EXPECT_TRUE(wait_for_file(folder / "child_finished.txt"));
+    ASSERT_TRUE(std::filesystem::exists(folder / "started.txt"))
+        << "the program had not started when the time ran out";
+    // The program would write its second file five seconds after its first.
+    EXPECT_FALSE(test_support::wait_until(
+        [&] { return std::filesystem::exists(folder / "late.txt"); }, std::chrono::seconds(8)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, TimeOutTest,
+                         ::testing::Values(StartedProgramCase{"WaitedFor", ""},
+                                           StartedProgramCase{"Beside", "start /b "},
+                                           StartedProgramCase{"OwnConsole", "start \"\" "}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The interpreter's own end ends nothing else: what the batch file left running finishes.
+TEST_F(CommandInterpreterTest, WhatTheBatchFileLeavesRunningRunsOn) {
+    const auto folder = write_batch(
+        "install_vcredist.bat",
+        "start /b cmd /d /c \"ping -n 3 127.0.0.1 >nul & echo done> finished.txt\"\r\nexit /b 0");
+    const ProcessRunResult result =
+        run(folder, "install_vcredist.bat", std::chrono::milliseconds(60000));
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    EXPECT_FALSE(std::filesystem::exists(folder / "finished.txt"));
+    EXPECT_TRUE(wait_for_file(folder / "finished.txt"));
 }
 
 TEST_F(CommandInterpreterTest, AStopEndsTheWaitWhileTheBatchFileRunsOn) {
@@ -229,6 +268,29 @@ TEST_F(CommandInterpreterTest, AStopEndsTheWaitWhileTheBatchFileRunsOn) {
     EXPECT_EQ(result.status, ProcessRunStatus::STOPPED);
     EXPECT_FALSE(std::filesystem::exists(folder / "finished.txt"));
     EXPECT_TRUE(wait_for_file(folder / "finished.txt"));
+}
+
+// The identity names the interpreter while it runs, and no process once it has ended; the same
+// id with another start time is another process.
+TEST_F(CommandInterpreterTest, TheStartedInterpretersIdentityRunsUntilItsEnd) {
+    const auto folder = write_batch("install_vcredist.bat", "ping -n 2 127.0.0.1 >nul");
+    CommandInterpreterRun request;
+    request.command = "\".\\install_vcredist.bat\"";
+    request.working_dir = folder;
+    std::optional<ProcessIdentity> identity;
+    bool running_at_start = false;
+    bool other_start_running = true;
+    request.started = [&](const ProcessIdentity& started) {
+        identity = started;
+        running_at_start = process_is_running(started);
+        other_start_running = process_is_running({started.id, started.start_time + 1});
+    };
+    const ProcessRunResult result = run_command_interpreter(request);
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    ASSERT_TRUE(identity);
+    EXPECT_TRUE(running_at_start);
+    EXPECT_FALSE(other_start_running);
+    EXPECT_FALSE(process_is_running(*identity));
 }
 
 TEST_F(CommandInterpreterTest, AMissingWorkingDirectoryIsAFailureWithDescription) {
