@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/installer_record.h"
 #include "engine/logger.h"
 #include "engine/running_installers.h"
 #include "engine/runtime_components.h"
@@ -84,28 +85,40 @@ bool is_batch_file(const fs::path& batch_path) {
 // How often a batch file that a stop left running is asked whether it has ended.
 constexpr auto ENDED_POLL_INTERVAL = std::chrono::milliseconds(100);
 
-// Keeps `entry` among the running installers until the process `identity` names has ended, on a
-// thread of its own.
+// Keeps `entry` among the running installers, and the record in `folder`, until the process
+// `identity` names has ended, on a thread of its own.
 void hold_until_ended(std::shared_ptr<running_installers::Entry> entry,
-                      const platform::ProcessIdentity& identity) {
-    std::thread([entry = std::move(entry), identity] {
+                      const platform::ProcessIdentity& identity, const fs::path& folder) {
+    std::thread([entry = std::move(entry), identity, folder] {
         while (platform::process_is_running(identity)) {
             std::this_thread::sleep_for(ENDED_POLL_INTERVAL);
         }
+        installer_record::remove(folder, identity);
     }).detach();
 }
 
-// Runs the interpreter and waits for it. A stop ends only this wait: the batch file runs on, and
-// stays among the running installers until it has ended.
+// Runs the interpreter and waits for it. While the batch file runs it is among the running
+// installers, and its folder holds the record that tells a later run of the installer so. A stop
+// ends only this wait: the batch file runs on, and stays among the running installers until it
+// has ended.
 platform::ProcessRunResult run_interpreter(platform::CommandInterpreterRun run,
                                            const fs::path& batch_path, const StopToken& stop) {
-    auto entry = std::make_shared<running_installers::Entry>(batch_path);
+    const fs::path absolute_batch = fs::absolute(batch_path);
+    auto entry = std::make_shared<running_installers::Entry>(absolute_batch);
     std::optional<platform::ProcessIdentity> identity;
-    run.started = [&identity](const platform::ProcessIdentity& started) { identity = started; };
+    run.started = [&identity, &absolute_batch](const platform::ProcessIdentity& started) {
+        identity = started;
+        installer_record::write(absolute_batch, started);
+    };
     run.stop_requested = [&stop] { return stop.stop_requested(); };
     platform::ProcessRunResult result = platform::run_command_interpreter(run);
-    if (result.status == platform::ProcessRunStatus::STOPPED && identity) {
-        hold_until_ended(std::move(entry), *identity);
+    if (!identity) {
+        return result;
+    }
+    if (result.status == platform::ProcessRunStatus::STOPPED) {
+        hold_until_ended(std::move(entry), *identity, absolute_batch.parent_path());
+    } else {
+        installer_record::remove(absolute_batch.parent_path(), *identity);
     }
     return result;
 }
@@ -167,6 +180,15 @@ RunnerResult run_batch_installer(const fs::path& batch_path,
         const std::string message = "Batch file not found: " + path_to_utf8(batch_path);
         get_logger()->error("{}", message);
         return runner_failure(RUNNER_BATCH_NOT_FOUND, message);
+    }
+    // Never a second installer beside one that still runs from the same folder, this run's or
+    // an earlier one's.
+    if (const auto running = running_installers::running_below(batch_path.parent_path());
+        !running.empty()) {
+        const std::string message =
+            "Still running from an earlier run: " + path_to_utf8(running.front());
+        get_logger()->error("Cannot run {}: {}", path_to_utf8(batch_path), message);
+        return runner_failure(RUNNER_OTHER_FAILURE, message);
     }
     const fs::path directory = working_dir.value_or(batch_path.parent_path());
     log_installation_start(batch_path);

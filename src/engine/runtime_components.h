@@ -49,6 +49,8 @@ struct RuntimeComponent {
     const char* download_status;
     const char* extract_status;
     const char* run_status;
+    // While an installer that an earlier run left running in the runtime's folder is waited for.
+    const char* waiting_status;
     const char* download_failure;
     const char* extract_failure;
     const char* exception_label;           // labels the trace of an unexpected failure

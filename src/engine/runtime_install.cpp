@@ -41,6 +41,9 @@ public:
             get_logger()->error("{}", digest.error);
             return Outcome::failed(digest.error);
         }
+        if (Outcome waited = wait_for_running_installer(folder.path); !waited.success) {
+            return waited;
+        }
         const fs::path archive = _base_dir / _component.archive_name;
         narrate(&RuntimeStageLines::downloading);
         begin(RuntimeStage::DOWNLOADING, _component.download_status);
@@ -115,6 +118,32 @@ private:
             return false;
         }
         return true;
+    }
+
+    // An installer that a stop left running (the window may have closed since, or the installer
+    // crashed) may still run from the runtime's folder.
+    Outcome wait_for_running_installer(const fs::path& folder) const {
+        const std::vector<fs::path> running = running_installers::running_below(folder);
+        if (running.empty()) {
+            return Outcome::ok();
+        }
+        get_logger()->info("Waiting for {} to finish: it is still running from an earlier run",
+                           path_to_utf8(running.front()));
+        if (_report.status) {
+            _report.status(_component.waiting_status);
+        }
+        if (running_installers::wait_until_none_below(
+                folder, std::chrono::seconds(INSTALLER_TIMEOUT_SECONDS), _stop)) {
+            return Outcome::ok();
+        }
+        if (_stop.stop_requested()) {
+            get_logger()->info("{}", _component.stopped_line);
+            return Outcome::failed(_component.stopped_line);
+        }
+        const std::string message = std::string(_component.failure_prefix) +
+                                    ": the installer of an earlier run is still running";
+        get_logger()->error("{}", message);
+        return Outcome::failed(message);
     }
 
     void begin(RuntimeStage stage, const char* status_text) const {

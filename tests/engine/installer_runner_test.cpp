@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/cleanup.h"
+#include "engine/installer_record.h"
 #include "engine/logger.h"
 #include "engine/running_installers.h"
+#include "support/earlier_installer.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -406,6 +409,85 @@ TEST_P(ComponentInstall, StopIsToldAsAStopAtInfo) {
 
 INSTANTIATE_TEST_SUITE_P(Components, ComponentInstall, ::testing::ValuesIn(COMPONENTS),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// Installers of an earlier run, known by the record in their folder
+
+class EarlierRunTest : public RunnerTest {
+protected:
+    // The earlier run's batch file waits a moment, then says it has finished, outside its
+    // folder, which the cleanup may remove.
+    static constexpr const char* EARLIER_BODY =
+        "ping -n 4 127.0.0.1 >nul\r\necho done> ..\\earlier_finished.txt";
+
+    fs::path folder() const { return _base / "vcredist"; }
+    fs::path batch() const { return folder() / "install_vcredist.bat"; }
+    bool earlier_finished() const { return fs::exists(_base / "earlier_finished.txt"); }
+};
+
+TEST_F(EarlierRunTest, TheFolderHoldsARecordWhileTheBatchFileRuns) {
+    write_batch(batch(), "if exist .vireth-running echo recorded> seen.txt");
+    EXPECT_EQ(run_batch_installer(batch()).code, 0);
+    EXPECT_EQ(test_support::read_file(folder() / "seen.txt"), "recorded\r\n");
+    EXPECT_FALSE(fs::exists(folder() / installer_record::RECORD_FILE_NAME));
+}
+
+TEST_F(EarlierRunTest, NoSecondInstallerStartsBesideIt) {
+    test_support::EarlierInstaller earlier(batch(), EARLIER_BODY);
+
+    const RunnerResult result = run_batch_installer(batch());
+
+    const std::string message = "Still running from an earlier run: " + text(batch());
+    EXPECT_EQ(result, (RunnerResult{false, RUNNER_OTHER_FAILURE, message, ""}));
+    EXPECT_THAT(logged(), ElementsAre("ERROR Cannot run " + text(batch()) + ": " + message));
+    EXPECT_FALSE(earlier_finished()) << "the earlier one was not waited for";
+    earlier.wait();
+    EXPECT_EQ(run_batch_installer(batch()).code, 0) << "the next run, once it has ended";
+}
+
+TEST_F(EarlierRunTest, IsWaitedForUntilItEnds) {
+    test_support::EarlierInstaller earlier(batch(), EARLIER_BODY);
+
+    EXPECT_THAT(running_installers::running_below(folder()), ElementsAre(batch()));
+    EXPECT_FALSE(
+        running_installers::wait_until_none_below(folder(), std::chrono::milliseconds(200)));
+    EXPECT_TRUE(running_installers::wait_until_none_below(folder(), std::chrono::seconds(60)));
+    EXPECT_TRUE(earlier_finished());
+}
+
+TEST_F(EarlierRunTest, TheCleanupLeavesItsFolderAndArchiveWhileItRuns) {
+    test_support::EarlierInstaller earlier(batch(), EARLIER_BODY);
+    write_file(_base / "vcredist.zip", "archive");
+
+    cleanup::cleanup_runtime(_base.path(), DEFAULT_CONFIG, VCREDIST_RUNTIME);
+
+    EXPECT_TRUE(fs::exists(batch()));
+    EXPECT_TRUE(fs::exists(_base / "vcredist.zip"));
+    EXPECT_THAT(logged(), ElementsAre("WARNING Leaving " + text(folder()) + " and " +
+                                      text(_base / "vcredist.zip") + ": its installer " +
+                                      text(batch()) + " is still running"));
+    earlier.wait();
+    cleanup::cleanup_runtime(_base.path(), DEFAULT_CONFIG, VCREDIST_RUNTIME);
+    EXPECT_FALSE(fs::exists(folder()));
+    EXPECT_FALSE(fs::exists(_base / "vcredist.zip"));
+}
+
+// A record is only as good as its process: one that has ended, or another process given the
+// same id since, runs nothing of ours.
+TEST_F(EarlierRunTest, ARecordOfAnEndedProcessIsNoRunningInstaller) {
+    std::optional<platform::ProcessIdentity> ended;
+    {
+        test_support::EarlierInstaller earlier(batch(), "exit /b 0");
+        earlier.wait();
+        ended = earlier.identity();
+    }
+    ASSERT_TRUE(ended);
+    installer_record::write(batch(), *ended);
+    EXPECT_THAT(running_installers::running_below(folder()), ::testing::IsEmpty());
+    write_file(folder() / installer_record::RECORD_FILE_NAME, "process 1\nstarted x\nbatch y\n");
+    EXPECT_THAT(running_installers::running_below(folder()), ::testing::IsEmpty());
+    EXPECT_EQ(run_batch_installer(batch()).code, 0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // launch_game

@@ -8,6 +8,7 @@
 #include "engine/cleanup.h"
 #include "engine/running_installers.h"
 #include "support/check_results.h"
+#include "support/earlier_installer.h"
 #include "support/https_test_server.h"
 #include "support/install_fixture.h"
 #include "support/widget_testing.h"
@@ -282,6 +283,34 @@ TEST_F(AutoInstallTest, CloseDuringARuntimeInstallerKeepsItsFolderUntilItEnds) {
     cleanup::full_cleanup(base_dir(), config);
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(fs::exists(base_dir() / "vcredist.zip"));
+}
+
+// An installer that an earlier run left running in the runtime's folder (the window closed
+// during it) is waited for before anything is downloaded, and the player is told why; the new
+// one starts only after its end.
+TEST_F(AutoInstallTest, ARuntimeInstallWaitsForTheInstallerOfAnEarlierRun) {
+    publish("vcredist.zip", {{"entries",
+                              {{{"name", "install_vcredist.bat"},
+                                {"text",
+                                 "@echo off\r\nif exist ..\\earlier_finished.txt (echo after> "
+                                 "..\\order.txt) else (echo before> ..\\order.txt)\r\n"}}}}});
+    const fs::path batch = base_dir() / "vcredist" / "install_vcredist.bat";
+    test_support::EarlierInstaller earlier(
+        batch, "ping -n 3 127.0.0.1 >nul\r\necho done> ..\\earlier_finished.txt");
+    AutoInstallWorker worker(base_dir(), config,
+                             results_for({{"vcruntime", CheckStatus::MISSING}}));
+
+    const RunRecord record = run_to_end(worker);
+
+    EXPECT_TRUE(record.success);
+    ASSERT_GE(record.events.size(), 3u);
+    EXPECT_THAT(std::vector(record.events.begin(), record.events.begin() + 3),
+                ElementsAre("status Installing VC++ Runtime...",
+                            "status Waiting for the VC++ installer of an earlier run to finish...",
+                            "status Downloading VC++ Runtime..."));
+    EXPECT_EQ(test_support::read_file(base_dir() / "order.txt"), "after\r\n");
+    EXPECT_THAT(logged(), Contains("INFO Waiting for " + batch.string() +
+                                   " to finish: it is still running from an earlier run"));
 }
 
 // A configured runtime folder name is checked before anything is downloaded.
