@@ -142,7 +142,7 @@ Outcome run_runtime_installer(const RuntimeComponent& component, const fs::path&
         return Outcome::failed(message);
     }
     const RunnerResult result =
-        run_batch_installer(batch_path, folder.path, run.timeout_seconds, stop);
+        run_batch_installer(batch_path, folder.path, run.timeout_seconds, stop, run.each_second);
     if (result.success) {
         get_logger()->info("{}", component.success_line);
         return Outcome::ok();
@@ -175,7 +175,8 @@ bool _launch_executable(const fs::path& exe_path, const fs::path& working_dir) {
 
 RunnerResult run_batch_installer(const fs::path& batch_path,
                                  const std::optional<fs::path>& working_dir,
-                                 std::optional<int> timeout, StopToken stop) {
+                                 std::optional<int> timeout, StopToken stop,
+                                 EachSecond each_second) {
     if (!is_batch_file(batch_path)) {
         const std::string message = "Batch file not found: " + path_to_utf8(batch_path);
         get_logger()->error("{}", message);
@@ -200,6 +201,7 @@ RunnerResult run_batch_installer(const fs::path& batch_path,
     if (timeout) {
         run.timeout = std::chrono::seconds(*timeout);
     }
+    run.each_second = std::move(each_second);
     const platform::ProcessRunResult outcome = run_interpreter(std::move(run), batch_path, stop);
 
     switch (outcome.status) {

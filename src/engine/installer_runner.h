@@ -1,8 +1,10 @@
 #pragma once
 // Runs the runtime installers' batch files silently through cmd, and starts the game.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,17 +39,22 @@ struct RunnerResult {
     bool operator==(const RunnerResult&) const = default;
 };
 
+// Called once a second while a batch file runs, with the whole seconds since its start.
+using EachSecond = std::function<void(std::chrono::seconds elapsed)>;
+
 // Runs `batch_path` with `cmd /c`, in `working_dir` (default: the batch file's folder), and
 // waits at most `timeout` seconds (none: no limit). A stop request ends the wait, not the
 // batch file, which runs on to its own end. What the batch file wrote is logged one record per
 // line, "Output: LINE": at ERROR after a failure, at DEBUG after a success.
 RunnerResult run_batch_installer(const std::filesystem::path& batch_path,
                                  const std::optional<std::filesystem::path>& working_dir = {},
-                                 std::optional<int> timeout = {}, StopToken stop = {});
+                                 std::optional<int> timeout = {}, StopToken stop = {},
+                                 EachSecond each_second = {});
 
 // How a runtime's batch file is run.
 struct RuntimeInstallerRun {
     int timeout_seconds = INSTALLER_TIMEOUT_SECONDS;
+    EachSecond each_second;  // may be empty
 };
 
 // Runs the batch file of an extracted runtime from its folder, with the installer time-out.

@@ -48,6 +48,8 @@ struct RuntimeComponent {
     // The install sequence: status texts for the window, messages of its failed stages.
     const char* download_status;
     const char* extract_status;
+    // While the batch file runs; once a second followed by the time taken against the limit,
+    // "Running VC++ installer... 1:23 of 10:00".
     const char* run_status;
     // While an installer that an earlier run left running in the runtime's folder is waited for.
     const char* waiting_status;

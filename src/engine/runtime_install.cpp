@@ -15,6 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// "1:23": minutes and seconds, as a clock shows the time taken.
+std::string clock_text(std::chrono::seconds time) {
+    const auto seconds = time.count() % 60;
+    return std::to_string(time.count() / 60) + (seconds < 10 ? ":0" : ":") +
+           std::to_string(seconds);
+}
+
 class RuntimeInstallation {
 public:
     RuntimeInstallation(const RuntimeComponent& component, const fs::path& base_dir,
@@ -63,7 +70,13 @@ public:
         narrate(&RuntimeStageLines::extraction_done);
         narrate(&RuntimeStageLines::running);
         begin(RuntimeStage::RUNNING_INSTALLER, _component.run_status);
-        const Outcome installed = run_runtime_installer(_component, _base_dir, _config, _stop);
+        RuntimeInstallerRun installer_run;
+        installer_run.each_second = [this](std::chrono::seconds elapsed) {
+            show_status(std::string(_component.run_status) + " " + clock_text(elapsed) + " of " +
+                        clock_text(std::chrono::seconds(INSTALLER_TIMEOUT_SECONDS)));
+        };
+        const Outcome installed =
+            run_runtime_installer(_component, _base_dir, _config, _stop, installer_run);
         if (!installed.success) {
             if (_lines) {
                 // A stop is the player's choice, not a failure of the installer's.
@@ -129,9 +142,7 @@ private:
         }
         get_logger()->info("Waiting for {} to finish: it is still running from an earlier run",
                            path_to_utf8(running.front()));
-        if (_report.status) {
-            _report.status(_component.waiting_status);
-        }
+        show_status(_component.waiting_status);
         if (running_installers::wait_until_none_below(
                 folder, std::chrono::seconds(INSTALLER_TIMEOUT_SECONDS), _stop)) {
             return Outcome::ok();
@@ -144,6 +155,12 @@ private:
                                     ": the installer of an earlier run is still running";
         get_logger()->error("{}", message);
         return Outcome::failed(message);
+    }
+
+    void show_status(const std::string& status_text) const {
+        if (_report.status) {
+            _report.status(status_text);
+        }
     }
 
     void begin(RuntimeStage stage, const char* status_text) const {

@@ -16,7 +16,7 @@
 namespace vireth {
 
 // What the progress reports that follow a stage's start count: bytes while downloading,
-// entries while extracting, nothing while the installer runs.
+// entries while extracting, nothing while the installer runs (its status tells the time).
 enum class RuntimeStage { DOWNLOADING, EXTRACTING, RUNNING_INSTALLER };
 
 struct RuntimeInstallReport {
@@ -25,7 +25,9 @@ struct RuntimeInstallReport {
     std::function<void(RuntimeStage stage, const std::string& status_text)> stage_begins;
     ProgressCallback progress;
     // A status text that is no stage of its own: the wait for an installer that an earlier run
-    // left running in the runtime's folder, before anything is downloaded.
+    // left running in the runtime's folder, before anything is downloaded, and once a second
+    // while the installer runs, the time it has taken against its limit. Called on the thread
+    // that runs the install.
     std::function<void(const std::string& status_text)> status;
 };
 

@@ -215,6 +215,9 @@ struct CommandInterpreterRun {
     StopRequested stop_requested;                      // may be empty
     // Called once the interpreter runs, before the wait, with its identity; may be empty.
     std::function<void(const ProcessIdentity&)> started;
+    // Called once a second during the wait, on the waiting thread, with the whole seconds since
+    // the start; may be empty.
+    std::function<void(std::chrono::seconds elapsed)> each_second;
 };
 
 // The arguments that follow cmd.exe on its command line: /d (no AutoRun commands), /s and /c,

@@ -23,6 +23,7 @@
 #include "platform/posix_output.h"
 #include "platform/posix_process.h"
 #include "platform/reg_export.h"
+#include "platform/second_counter.h"
 
 namespace vireth::platform {
 
@@ -497,7 +498,11 @@ ProcessRunResult wait_for_interpreter(pid_t pid, const std::string& mark,
     if (run.timeout) {
         deadline = std::chrono::steady_clock::now() + *run.timeout;
     }
-    const WaitOutcome outcome = wait_for_child(pid, deadline, run.stop_requested);
+    SecondCounter seconds(run.each_second);
+    const WaitOutcome outcome = wait_for_child(pid, deadline, [&seconds, &run] {
+        seconds.poll();
+        return run.stop_requested && run.stop_requested();
+    });
     if (!outcome.ended) {
         if (outcome.stopped) {
             // The installer runs on to its own end; someone must still collect its exit status

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "platform/second_counter.h"
 #include "platform/win32_strings.h"
 
 namespace vireth::platform {
@@ -609,7 +610,9 @@ ProcessRunResult wait_for_interpreter(HANDLE process, HANDLE job,
     ProcessRunResult result;
     const ULONGLONG start = GetTickCount64();
     constexpr DWORD POLL_MS = 50;
+    SecondCounter seconds(run.each_second);
     for (;;) {
+        seconds.poll();
         DWORD slice = POLL_MS;
         if (run.timeout) {
             const ULONGLONG elapsed = GetTickCount64() - start;

@@ -383,7 +383,7 @@ TEST_P(ComponentInstall, TimeOutFailsAsATimeOutAfterTheBatchFilesOutput) {
 
     const std::string message =
         std::string(GetParam().failure_prefix) + ": the installer did not finish within 1 s";
-    EXPECT_EQ(run_runtime_installer(*GetParam().component, _base_dir, _config, {}, {1}),
+    EXPECT_EQ(run_runtime_installer(*GetParam().component, _base_dir, _config, {}, {1, {}}),
               Outcome::failed(message));
     EXPECT_THAT(logged(),
                 ElementsAre(GetParam().start_line, StartsWith("INFO Running installer: "),

@@ -293,6 +293,28 @@ TEST_F(CommandInterpreterTest, TheStartedInterpretersIdentityRunsUntilItsEnd) {
     EXPECT_FALSE(process_is_running(*identity));
 }
 
+// Whoever shows the wait hears of every second of it, in order, from the waiting thread.
+TEST_F(CommandInterpreterTest, EachSecondOfTheWaitIsReported) {
+    const auto folder = write_batch("install_vcredist.bat", "ping -n 4 127.0.0.1 >nul");
+    CommandInterpreterRun request;
+    request.command = "\".\\install_vcredist.bat\"";
+    request.working_dir = folder;
+    std::vector<long long> seconds;
+    const auto waiting_thread = std::this_thread::get_id();
+    bool on_waiting_thread = true;
+    request.each_second = [&](std::chrono::seconds elapsed) {
+        seconds.push_back(elapsed.count());
+        on_waiting_thread = on_waiting_thread && std::this_thread::get_id() == waiting_thread;
+    };
+    const ProcessRunResult result = run_command_interpreter(request);
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    ASSERT_GE(seconds.size(), 2u) << "the batch file waits three seconds";
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i], static_cast<long long>(i + 1));
+    }
+    EXPECT_TRUE(on_waiting_thread);
+}
+
 TEST_F(CommandInterpreterTest, AMissingWorkingDirectoryIsAFailureWithDescription) {
     const ProcessRunResult result = run(_base / "absent", "install_vcredist.bat");
     EXPECT_EQ(result.status, ProcessRunStatus::FAILED);
