@@ -1,13 +1,14 @@
 #include "engine/installer_runner.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
+#include "engine/installer_record.h"
 #include "engine/logger.h"
 #include "engine/running_installers.h"
 #include "engine/runtime_components.h"
@@ -20,21 +21,6 @@ namespace vireth {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t OUTPUT_LINE_LIMIT = 500;
-
-// The first `limit` characters of UTF-8 `text`, never cutting a character in two: the text may
-// be the system's own description, which is in the user's language.
-std::string first_characters(const std::string& text, std::size_t limit) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool starts_character = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (starts_character && characters++ == limit) {
-            return text.substr(0, i);
-        }
-    }
-    return text;
-}
 
 bool same_folder(const fs::path& a, const fs::path& b) {
     std::error_code error;
@@ -51,8 +37,43 @@ std::string batch_command(const fs::path& batch_path, const fs::path& working_di
     return "\"" + path_to_utf8(batch_path) + "\"";
 }
 
+// Why a runtime's batch file failed, in the component's words: its exit code, or why it did not
+// run to its end. A runner code is never shown as an exit code.
+std::string runtime_failure_message(const RuntimeComponent& component, const RunnerResult& result,
+                                    int timeout_seconds) {
+    const std::string prefix = component.failure_prefix;
+    if (result.code == RUNNER_TIMEOUT) {
+        return prefix + ": the installer did not finish within " + std::to_string(timeout_seconds) +
+               " s";
+    }
+    if (result.text.empty()) {
+        return prefix + " (exit code: " + std::to_string(result.code) + ")";
+    }
+    return prefix + ": " + result.text;
+}
+
 RunnerResult runner_failure(int code, std::string text) {
-    return {false, code, std::move(text)};
+    return {false, code, std::move(text), {}};
+}
+
+// One record per line of what the batch file wrote, so that every line of it stays a line of
+// the log of its own; blank lines carry nothing and are left out.
+void log_output(std::string_view output, LogLevel level) {
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = output.size();
+        }
+        std::string_view line = output.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.find_first_not_of(" \t") != std::string_view::npos) {
+            get_logger()->log(level, fmt::format("Output: {}", line));
+        }
+        start = end + 1;
+    }
 }
 
 // A folder of that name holds no batch file to run: only a file counts.
@@ -61,42 +82,52 @@ bool is_batch_file(const fs::path& batch_path) {
     return fs::is_regular_file(batch_path, error);
 }
 
-// Waits for the interpreter on a thread of its own, so that a stop ends only this wait: the
-// batch file runs on, and stays among the running installers until it has ended.
+// How often a batch file that a stop left running is asked whether it has ended.
+constexpr auto ENDED_POLL_INTERVAL = std::chrono::milliseconds(100);
+
+// Keeps `entry` among the running installers, and the record in `folder`, until the process
+// `identity` names has ended, on a thread of its own.
+void hold_until_ended(std::shared_ptr<running_installers::Entry> entry,
+                      const platform::ProcessIdentity& identity, const fs::path& folder) {
+    std::thread([entry = std::move(entry), identity, folder] {
+        while (platform::process_is_running(identity)) {
+            std::this_thread::sleep_for(ENDED_POLL_INTERVAL);
+        }
+        installer_record::remove(folder, identity);
+    }).detach();
+}
+
+// Runs the interpreter and waits for it. While the batch file runs it is among the running
+// installers, and its folder holds the record that tells a later run of the installer so. A stop
+// ends only this wait: the batch file runs on, and stays among the running installers until it
+// has ended.
 platform::ProcessRunResult run_interpreter(platform::CommandInterpreterRun run,
                                            const fs::path& batch_path, const StopToken& stop) {
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable ended;
-        std::optional<platform::ProcessRunResult> result;
+    const fs::path absolute_batch = fs::absolute(batch_path);
+    auto entry = std::make_shared<running_installers::Entry>(absolute_batch);
+    std::optional<platform::ProcessIdentity> identity;
+    run.started = [&identity, &absolute_batch](const platform::ProcessIdentity& started) {
+        identity = started;
+        installer_record::write(absolute_batch, started);
     };
-    auto shared = std::make_shared<Shared>();
-    auto entry = std::make_shared<running_installers::Entry>(batch_path);
-    std::thread([run = std::move(run), shared, entry]() mutable {
-        platform::ProcessRunResult result = platform::run_command_interpreter(run);
-        entry.reset();
-        {
-            const std::lock_guard lock(shared->mutex);
-            shared->result = std::move(result);
-        }
-        shared->ended.notify_all();
-    }).detach();
-    std::unique_lock lock(shared->mutex);
-    while (!shared->result) {
-        if (stop.stop_requested()) {
-            platform::ProcessRunResult stopped;
-            stopped.status = platform::ProcessRunStatus::STOPPED;
-            return stopped;
-        }
-        shared->ended.wait_for(lock, std::chrono::milliseconds(50));
+    run.stop_requested = [&stop] { return stop.stop_requested(); };
+    platform::ProcessRunResult result = platform::run_command_interpreter(run);
+    if (!identity) {
+        return result;
     }
-    return *shared->result;
+    if (result.status == platform::ProcessRunStatus::STOPPED) {
+        hold_until_ended(std::move(entry), *identity, absolute_batch.parent_path());
+    } else {
+        installer_record::remove(absolute_batch.parent_path(), *identity);
+    }
+    return result;
 }
 
 }  // namespace
 
 Outcome run_runtime_installer(const RuntimeComponent& component, const fs::path& base_dir,
-                              const ConfigMap& config, StopToken stop) {
+                              const ConfigMap& config, StopToken stop,
+                              const RuntimeInstallerRun& run) {
     get_logger()->info("{}", component.start_line);
     const RuntimeFolder folder = runtime_folder(base_dir, config, component);
     if (!folder.plain) {
@@ -111,17 +142,17 @@ Outcome run_runtime_installer(const RuntimeComponent& component, const fs::path&
         return Outcome::failed(message);
     }
     const RunnerResult result =
-        run_batch_installer(batch_path, folder.path, INSTALLER_TIMEOUT_SECONDS, stop);
+        run_batch_installer(batch_path, folder.path, run.timeout_seconds, stop, run.each_second);
     if (result.success) {
         get_logger()->info("{}", component.success_line);
         return Outcome::ok();
     }
-    const std::string message =
-        std::string(component.failure_prefix) + " (exit code: " + std::to_string(result.code) + ")";
-    get_logger()->error("{}", message);
-    if (!result.text.empty()) {
-        get_logger()->error("Output: {}", first_characters(result.text, OUTPUT_LINE_LIMIT));
+    if (result.code == RUNNER_STOPPED) {
+        get_logger()->info("{}", component.stopped_line);
+        return Outcome::failed(component.stopped_line);
     }
+    const std::string message = runtime_failure_message(component, result, run.timeout_seconds);
+    get_logger()->error("{}", message);
     return Outcome::failed(message);
 }
 
@@ -144,11 +175,21 @@ bool _launch_executable(const fs::path& exe_path, const fs::path& working_dir) {
 
 RunnerResult run_batch_installer(const fs::path& batch_path,
                                  const std::optional<fs::path>& working_dir,
-                                 std::optional<int> timeout, StopToken stop) {
+                                 std::optional<int> timeout, StopToken stop,
+                                 EachSecond each_second) {
     if (!is_batch_file(batch_path)) {
         const std::string message = "Batch file not found: " + path_to_utf8(batch_path);
         get_logger()->error("{}", message);
         return runner_failure(RUNNER_BATCH_NOT_FOUND, message);
+    }
+    // Never a second installer beside one that still runs from the same folder, this run's or
+    // an earlier one's.
+    if (const auto running = running_installers::running_below(batch_path.parent_path());
+        !running.empty()) {
+        const std::string message =
+            "Still running from an earlier run: " + path_to_utf8(running.front());
+        get_logger()->error("Cannot run {}: {}", path_to_utf8(batch_path), message);
+        return runner_failure(RUNNER_OTHER_FAILURE, message);
     }
     const fs::path directory = working_dir.value_or(batch_path.parent_path());
     log_installation_start(batch_path);
@@ -160,26 +201,29 @@ RunnerResult run_batch_installer(const fs::path& batch_path,
     if (timeout) {
         run.timeout = std::chrono::seconds(*timeout);
     }
+    run.each_second = std::move(each_second);
     const platform::ProcessRunResult outcome = run_interpreter(std::move(run), batch_path, stop);
 
     switch (outcome.status) {
         case platform::ProcessRunStatus::EXITED: {
             const bool success = outcome.exit_code == 0;
-            log_installation_complete(batch_path, outcome.exit_code,
-                                      success ? "" : "Output discarded to prevent memory issues");
-            return {success, outcome.exit_code, {}};
+            log_installation_complete(batch_path, outcome.exit_code);
+            log_output(outcome.output, success ? LogLevel::DEBUG : LogLevel::ERROR);
+            return {success, outcome.exit_code, {}, outcome.output};
         }
         case platform::ProcessRunStatus::TIMED_OUT: {
             const std::string message =
                 "Timeout after " + std::to_string(timeout.value_or(0)) + "s";
             get_logger()->error("{}", message);
-            return runner_failure(RUNNER_TIMEOUT, message);
+            log_output(outcome.output, LogLevel::ERROR);
+            return {false, RUNNER_TIMEOUT, message, outcome.output};
         }
         case platform::ProcessRunStatus::STOPPED: {
             const std::string message =
                 "Stopped waiting for the installer: the installer window is closing";
-            get_logger()->warn("{} ({} keeps running)", message, path_to_utf8(batch_path));
-            return runner_failure(RUNNER_OTHER_FAILURE, message);
+            // The player's own choice, not a fault: the log tells it at INFO.
+            get_logger()->info("{} ({} keeps running)", message, path_to_utf8(batch_path));
+            return runner_failure(RUNNER_STOPPED, message);
         }
         case platform::ProcessRunStatus::PERMISSION_DENIED: {
             const std::string message = "Permission denied: " + outcome.description;

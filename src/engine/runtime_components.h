@@ -38,14 +38,21 @@ struct RuntimeComponent {
     const char* default_folder;  // when the folder key is absent
     const char* batch_name;      // at the top of the archive, so in the folder once extracted
     // Running the batch file.
-    const char* start_line;      // INFO
-    const char* missing_batch;   // ERROR and returned, followed by the batch path
-    const char* success_line;    // INFO
-    const char* failure_prefix;  // ERROR and returned, followed by " (exit code: N)"
+    const char* start_line;     // INFO
+    const char* missing_batch;  // ERROR and returned, followed by the batch path
+    const char* success_line;   // INFO
+    // ERROR and returned, followed by " (exit code: N)", or by ": " and why the batch file did
+    // not run to its end (the time-out, a failure to start it).
+    const char* failure_prefix;
+    const char* stopped_line;  // INFO and returned when a stop ended the wait for the batch file
     // The install sequence: status texts for the window, messages of its failed stages.
     const char* download_status;
     const char* extract_status;
+    // While the batch file runs; once a second followed by the time taken against the limit,
+    // "Running VC++ installer... 1:23 of 10:00".
     const char* run_status;
+    // While an installer that an earlier run left running in the runtime's folder is waited for.
+    const char* waiting_status;
     const char* download_failure;
     const char* extract_failure;
     const char* exception_label;           // labels the trace of an unexpected failure

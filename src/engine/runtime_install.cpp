@@ -18,6 +18,13 @@ namespace {
 constexpr const char* EXTRACTION_FAILURE_REASON =
     "the downloaded archive could not be unpacked. Try again; the log says what it held";
 
+// "1:23": minutes and seconds, as a clock shows the time taken.
+std::string clock_text(std::chrono::seconds time) {
+    const auto seconds = time.count() % 60;
+    return std::to_string(time.count() / 60) + (seconds < 10 ? ":0" : ":") +
+           std::to_string(seconds);
+}
+
 class RuntimeInstallation {
 public:
     RuntimeInstallation(const RuntimeComponent& component, const fs::path& base_dir,
@@ -44,6 +51,9 @@ public:
             get_logger()->error("{}", digest.error);
             return Outcome::failed(digest.error, digest.error + ". Correct it in config.json");
         }
+        if (Outcome waited = wait_for_running_installer(folder.path); !waited.success) {
+            return waited;
+        }
         const fs::path archive = _base_dir / _component.archive_name;
         narrate(&RuntimeStageLines::downloading);
         begin(RuntimeStage::DOWNLOADING, _component.download_status);
@@ -68,10 +78,18 @@ public:
         narrate(&RuntimeStageLines::extraction_done);
         narrate(&RuntimeStageLines::running);
         begin(RuntimeStage::RUNNING_INSTALLER, _component.run_status);
-        const Outcome installed = run_runtime_installer(_component, _base_dir, _config, _stop);
+        RuntimeInstallerRun installer_run;
+        installer_run.each_second = [this](std::chrono::seconds elapsed) {
+            show_status(std::string(_component.run_status) + " " + clock_text(elapsed) + " of " +
+                        clock_text(std::chrono::seconds(INSTALLER_TIMEOUT_SECONDS)));
+        };
+        const Outcome installed =
+            run_runtime_installer(_component, _base_dir, _config, _stop, installer_run);
         if (!installed.success) {
             if (_lines) {
-                get_logger()->error("{}{}", _lines->install_failed, installed.error);
+                // A stop is the player's choice, not a failure of the installer's.
+                get_logger()->log(_stop.stop_requested() ? LogLevel::INFO : LogLevel::ERROR,
+                                  fmt::format("{}{}", _lines->install_failed, installed.error));
             }
             return installed;
         }
@@ -121,6 +139,36 @@ private:
             return false;
         }
         return true;
+    }
+
+    // An installer that a stop left running (the window may have closed since, or the installer
+    // crashed) may still run from the runtime's folder.
+    Outcome wait_for_running_installer(const fs::path& folder) const {
+        const std::vector<fs::path> running = running_installers::running_below(folder);
+        if (running.empty()) {
+            return Outcome::ok();
+        }
+        get_logger()->info("Waiting for {} to finish: it is still running from an earlier run",
+                           path_to_utf8(running.front()));
+        show_status(_component.waiting_status);
+        if (running_installers::wait_until_none_below(
+                folder, std::chrono::seconds(INSTALLER_TIMEOUT_SECONDS), _stop)) {
+            return Outcome::ok();
+        }
+        if (_stop.stop_requested()) {
+            get_logger()->info("{}", _component.stopped_line);
+            return Outcome::failed(_component.stopped_line);
+        }
+        const std::string message = std::string(_component.failure_prefix) +
+                                    ": the installer of an earlier run is still running";
+        get_logger()->error("{}", message);
+        return Outcome::failed(message);
+    }
+
+    void show_status(const std::string& status_text) const {
+        if (_report.status) {
+            _report.status(status_text);
+        }
     }
 
     void begin(RuntimeStage stage, const char* status_text) const {

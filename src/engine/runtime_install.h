@@ -16,7 +16,7 @@
 namespace vireth {
 
 // What the progress reports that follow a stage's start count: bytes while downloading,
-// entries while extracting, nothing while the installer runs.
+// entries while extracting, nothing while the installer runs (its status tells the time).
 enum class RuntimeStage { DOWNLOADING, EXTRACTING, RUNNING_INSTALLER };
 
 struct RuntimeInstallReport {
@@ -24,11 +24,19 @@ struct RuntimeInstallReport {
     // report.
     std::function<void(RuntimeStage stage, const std::string& status_text)> stage_begins;
     ProgressCallback progress;
+    // A status text that is no stage of its own: the wait for an installer that an earlier run
+    // left running in the runtime's folder, before anything is downloaded, and once a second
+    // while the installer runs, the time it has taken against its limit. Called on the thread
+    // that runs the install.
+    std::function<void(const std::string& status_text)> status;
 };
 
 // The outcome's error is the component's fixed message of the failed stage, the installer's
 // own message, or, for a folder name that breaks the plain-name rule, a message naming the key
-// (checked before anything is downloaded).
+// (checked before anything is downloaded). An installer still running in the runtime's folder
+// (one that a stop left running, in this run or an earlier one) is waited for, up to the
+// installer time-out, before anything is downloaded: no second installer ever starts beside it,
+// and its folder is never emptied under it.
 Outcome install_runtime(const RuntimeComponent& component, const std::filesystem::path& base_dir,
                         const ConfigMap& config, const RuntimeInstallReport& report = {},
                         StopToken stop = {});

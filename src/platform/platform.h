@@ -4,6 +4,7 @@
 // implementation file for the target system.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -170,17 +171,40 @@ ElevatedStart start_elevated(const std::filesystem::path& executable, std::strin
 
 enum class ProcessRunStatus {
     EXITED,             // the process ran to its end; exit_code holds its code
-    TIMED_OUT,          // the time-out expired and the process was terminated
+    TIMED_OUT,          // the time-out expired and the process was ended
     STOPPED,            // stop_requested answered true; the process was left running
     PERMISSION_DENIED,  // starting the process was refused for lack of rights
     FAILED,             // any other failure to start or wait for it
 };
 
+// How much of what a command interpreter writes its run keeps: the end, where a failing
+// installer says why.
+inline constexpr std::size_t KEPT_OUTPUT_BYTES = 64 * 1024;
+
 struct ProcessRunResult {
     ProcessRunStatus status = ProcessRunStatus::FAILED;
     std::int64_t exit_code = 0;  // for EXITED: Windows' unsigned 32-bit exit code
     std::string description;     // for PERMISSION_DENIED and FAILED: the system's description
+    // The end of what the interpreter and every program it started wrote to standard output and
+    // standard error, in the order written, by the time the wait ended: KEPT_OUTPUT_BYTES at
+    // most, as UTF-8.
+    std::string output;
 };
+
+// A process as the system knows it: its id, and when it started, so that a process given the
+// same id later is never taken for it.
+struct ProcessIdentity {
+    std::int64_t id = 0;
+    // In the system's own units: on Windows the creation time, on Linux the start time in clock
+    // ticks since boot.
+    std::uint64_t start_time = 0;
+
+    bool operator==(const ProcessIdentity&) const = default;
+};
+
+// Whether the process `identity` names still runs (one that has ended but was not yet collected
+// by its parent does not). Never throws.
+bool process_is_running(const ProcessIdentity& identity);
 
 struct CommandInterpreterRun {
     // What cmd is to run, written as on a Windows command line, for example the batch file
@@ -189,6 +213,11 @@ struct CommandInterpreterRun {
     std::filesystem::path working_dir;
     std::optional<std::chrono::milliseconds> timeout;  // none: wait for as long as it takes
     StopRequested stop_requested;                      // may be empty
+    // Called once the interpreter runs, before the wait, with its identity; may be empty.
+    std::function<void(const ProcessIdentity&)> started;
+    // Called once a second during the wait, on the waiting thread, with the whole seconds since
+    // the start; may be empty.
+    std::function<void(std::chrono::seconds elapsed)> each_second;
 };
 
 // The arguments that follow cmd.exe on its command line: /d (no AutoRun commands), /s and /c,
@@ -196,10 +225,17 @@ struct CommandInterpreterRun {
 // whatever the command holds between its own quotation marks is taken literally.
 std::string command_interpreter_arguments(std::string_view command);
 
-// Runs the system's cmd.exe (by its full path, never searched for) without a window, its
-// standard streams on the null device, and waits for it. On a time-out only that process is
-// terminated; programs it started go on running. A stop ends the wait alone: the interpreter
-// runs on to its own end. Never throws.
+// Runs the system's cmd.exe (by its full path, never searched for) without a window, its input
+// on the null device, its output and errors into a private temporary file that nothing else can
+// open and that never fills (a pipe that nobody read would stop a batch file that writes a lot,
+// or break one that runs on after a stop), and waits for it. On a time-out the interpreter and
+// every program it started are ended, so that nothing of the batch file runs on in a folder the
+// cleanup is about to remove: on Windows the processes of the job object the interpreter is
+// started in (suspended until it is in the job); under Wine the interpreter's process group and
+// every process that carries the run's mark in its environment (see end_process_tree in
+// posix_process.h). A stop ends the wait alone, and the interpreter's own end ends nothing else:
+// what the batch file started runs on (a system installer cut off half way does more harm than
+// one left running). Never throws.
 ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run);
 
 struct DetachedStartResult {

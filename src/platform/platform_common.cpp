@@ -1,6 +1,7 @@
 // The parts of the platform layer that are the same on every system.
 
 #include "platform/platform.h"
+#include "platform/second_counter.h"
 
 #include <random>
 
@@ -21,6 +22,21 @@ std::optional<std::uint64_t> RegistryValue::number() const {
         value = (value << 8) | data[i];
     }
     return value;
+}
+
+SecondCounter::SecondCounter(std::function<void(std::chrono::seconds)> each_second)
+    : _each_second(std::move(each_second)), _start(std::chrono::steady_clock::now()) {}
+
+void SecondCounter::poll() {
+    if (!_each_second) {
+        return;
+    }
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - _start);
+    if (elapsed > _reported) {
+        _reported = elapsed;
+        _each_second(elapsed);
+    }
 }
 
 std::string command_interpreter_arguments(std::string_view command) {

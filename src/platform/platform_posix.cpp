@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -18,8 +20,10 @@
 
 #include "platform/ascii_case.h"
 #include "platform/platform.h"
+#include "platform/posix_output.h"
 #include "platform/posix_process.h"
 #include "platform/reg_export.h"
+#include "platform/second_counter.h"
 
 namespace vireth::platform {
 
@@ -123,11 +127,13 @@ namespace vireth::platform {
 
 namespace {
 
+using posix::end_process_tree;
 using posix::environment_text;
 using posix::errno_text;
 using posix::find_on_path;
 using posix::is_permission_error;
 using posix::kill_and_reap;
+using posix::OutputFile;
 using posix::read_whole;
 using posix::ScratchFolder;
 using posix::spawn;
@@ -476,30 +482,27 @@ ElevatedStart start_elevated(const std::filesystem::path& /*executable*/,
 // marks protecting blanks, &, ^, ( and ) as they do on Windows.
 constexpr const char* INTERPRETER_COMMAND_VARIABLE = "VIRETH_INTERPRETER_COMMAND";
 
-ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
+namespace {
+
+// Marks every process of one run in its environment, for end_process_tree: this process's id and
+// a count of its runs.
+std::string run_mark() {
+    static std::atomic<std::uint64_t> runs{0};
+    return "VIRETH_INSTALLER_RUN=" + std::to_string(::getpid()) + "." + std::to_string(++runs);
+}
+
+ProcessRunResult wait_for_interpreter(pid_t pid, const std::string& mark,
+                                      const CommandInterpreterRun& run) {
     ProcessRunResult result;
-    if (std::string reason = wine_unavailable_reason(); !reason.empty()) {
-        result.description = reason;
-        return result;
-    }
-    // The full path, so that a cmd.exe lying in the working directory is never the one run.
-    SpawnRequest request;
-    request.arguments = {find_on_path("wine")->string(), "C:\\windows\\system32\\cmd.exe", "/d",
-                         "/c", std::string("%") + INTERPRETER_COMMAND_VARIABLE + "%"};
-    request.extra_environment = {std::string(INTERPRETER_COMMAND_VARIABLE) + "=" + run.command};
-    request.working_dir = run.working_dir;
-    const pid_t pid = spawn(std::move(request));
-    if (pid < 0) {
-        result.status = is_permission_error(-pid) ? ProcessRunStatus::PERMISSION_DENIED
-                                                  : ProcessRunStatus::FAILED;
-        result.description = errno_text(-pid);
-        return result;
-    }
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (run.timeout) {
         deadline = std::chrono::steady_clock::now() + *run.timeout;
     }
-    const WaitOutcome outcome = wait_for_child(pid, deadline, run.stop_requested);
+    SecondCounter seconds(run.each_second);
+    const WaitOutcome outcome = wait_for_child(pid, deadline, [&seconds, &run] {
+        seconds.poll();
+        return run.stop_requested && run.stop_requested();
+    });
     if (!outcome.ended) {
         if (outcome.stopped) {
             // The installer runs on to its own end; someone must still collect its exit status
@@ -512,7 +515,7 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
             result.status = ProcessRunStatus::STOPPED;
             return result;
         }
-        kill_and_reap(pid);  // cmd alone: what the batch file started keeps running
+        end_process_tree(pid, mark);
         result.status = ProcessRunStatus::TIMED_OUT;
         return result;
     }
@@ -527,6 +530,60 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
     result.status = ProcessRunStatus::EXITED;
     result.exit_code = WEXITSTATUS(outcome.status);
     return result;
+}
+
+}  // namespace
+
+ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
+    ProcessRunResult result;
+    if (std::string reason = wine_unavailable_reason(); !reason.empty()) {
+        result.description = reason;
+        return result;
+    }
+    try {
+        const OutputFile output;
+        // The full path, so that a cmd.exe lying in the working directory is never the one run.
+        SpawnRequest request;
+        request.arguments = {find_on_path("wine")->string(), "C:\\windows\\system32\\cmd.exe", "/d",
+                             "/c", std::string("%") + INTERPRETER_COMMAND_VARIABLE + "%"};
+        const std::string mark = run_mark();
+        request.extra_environment = {std::string(INTERPRETER_COMMAND_VARIABLE) + "=" + run.command,
+                                     mark};
+        request.working_dir = run.working_dir;
+        request.output_descriptor = output.descriptor();
+        request.own_process_group = true;
+        const pid_t pid = spawn(std::move(request));
+        if (pid < 0) {
+            result.status = is_permission_error(-pid) ? ProcessRunStatus::PERMISSION_DENIED
+                                                      : ProcessRunStatus::FAILED;
+            result.description = errno_text(-pid);
+            return result;
+        }
+        if (run.started) {
+            if (const auto state = posix::process_state(pid)) {
+                run.started({pid, state->start_time});
+            }
+        }
+        result = wait_for_interpreter(pid, mark, run);
+        result.output = output.tail(KEPT_OUTPUT_BYTES);
+    } catch (const std::exception& failure) {
+        result.status = ProcessRunStatus::FAILED;
+        result.description = failure.what();
+    }
+    return result;
+}
+
+bool process_is_running(const ProcessIdentity& identity) {
+    const auto pid = static_cast<pid_t>(identity.id);
+    if (pid <= 0 || static_cast<std::int64_t>(pid) != identity.id) {
+        return false;
+    }
+    // EPERM: it exists, but belongs to someone else; its start time tells whether it is ours.
+    if (::kill(pid, 0) != 0 && errno != EPERM) {
+        return false;
+    }
+    const auto state = posix::process_state(pid);
+    return state && !state->ended && state->start_time == identity.start_time;
 }
 
 DetachedStartResult start_detached(const std::filesystem::path& executable,

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "platform/second_counter.h"
 #include "platform/win32_strings.h"
 
 namespace vireth::platform {
@@ -264,10 +265,10 @@ struct AttributeListDeleter {
 using UniqueAttributeList =
     std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, AttributeListDeleter>;
 
-// Restricts what the child inherits to `handle` alone. Without standard handles of its own a
-// child under Wine is handed the parent's standard error all the same, and a child holding a
-// caller's pipe keeps that caller waiting; the null device avoids both.
-UniqueAttributeList inherit_only(HANDLE* handle) {
+// Restricts what the child inherits to `handles` alone (each named once). Without standard
+// handles of its own a child under Wine is handed the parent's standard error all the same, and
+// a child holding a caller's pipe keeps that caller waiting; the null device avoids both.
+UniqueAttributeList inherit_only(std::vector<HANDLE>& handles) {
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     auto* list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(HeapAlloc(GetProcessHeap(), 0, size));
@@ -279,8 +280,8 @@ UniqueAttributeList inherit_only(HANDLE* handle) {
         return nullptr;
     }
     UniqueAttributeList owned(list);
-    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handle,
-                                   sizeof(HANDLE), nullptr, nullptr)) {
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                   handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
         return nullptr;
     }
     return owned;
@@ -288,15 +289,23 @@ UniqueAttributeList inherit_only(HANDLE* handle) {
 
 struct StartedProcess {
     UniqueHandle process;
-    DWORD error = 0;  // set when the start failed
+    UniqueHandle thread;  // its first thread, to resume one started suspended
+    DWORD error = 0;      // set when the start failed
 };
 
+// Starts a process whose standard input is the null device, and whose standard output and
+// standard error go to `output` (an inheritable handle), or else to the null device as well.
 StartedProcess create_process(const std::wstring& application, std::wstring command_line,
-                              const std::filesystem::path& working_dir, DWORD creation_flags) {
+                              const std::filesystem::path& working_dir, DWORD creation_flags,
+                              HANDLE output = nullptr) {
     StartedProcess started;
     UniqueHandle null_device = open_null_device();
     HANDLE null_handle = null_device.get();
-    UniqueAttributeList attributes = null_handle ? inherit_only(&null_handle) : nullptr;
+    std::vector<HANDLE> inherited = {null_handle};
+    if (output) {
+        inherited.push_back(output);
+    }
+    UniqueAttributeList attributes = null_handle ? inherit_only(inherited) : nullptr;
     if (!attributes) {
         started.error = GetLastError() ? GetLastError() : ERROR_INVALID_HANDLE;
         return started;
@@ -305,8 +314,8 @@ StartedProcess create_process(const std::wstring& application, std::wstring comm
     startup.StartupInfo.cb = sizeof(startup);
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = null_handle;
-    startup.StartupInfo.hStdOutput = null_handle;
-    startup.StartupInfo.hStdError = null_handle;
+    startup.StartupInfo.hStdOutput = output ? output : null_handle;
+    startup.StartupInfo.hStdError = output ? output : null_handle;
     startup.lpAttributeList = attributes.get();
     PROCESS_INFORMATION information{};
     const std::wstring folder = working_dir.wstring();
@@ -317,9 +326,73 @@ StartedProcess create_process(const std::wstring& application, std::wstring comm
         started.error = GetLastError();
         return started;
     }
-    CloseHandle(information.hThread);
+    started.thread.reset(information.hThread);
     started.process.reset(information.hProcess);
     return started;
+}
+
+// A private temporary file for the interpreter's output, which the interpreter inherits. The
+// system deletes it when its last handle closes, ours or that of a program the batch file left
+// running. Unlike an anonymous pipe it never fills, so a batch file that writes a lot never
+// waits for us, and one that runs on after a stop never writes into a closed pipe.
+UniqueHandle create_output_file(DWORD& error) {
+    std::wstring folder(MAX_PATH + 1, L'\0');
+    const DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0 || length > folder.size()) {
+        error = GetLastError();
+        return nullptr;
+    }
+    folder.resize(length);
+    std::wstring name(MAX_PATH, L'\0');
+    if (!GetTempFileNameW(folder.c_str(), L"vir", 0, name.data())) {
+        error = GetLastError();
+        return nullptr;
+    }
+    name.resize(name.find(L'\0'));
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE file =
+        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        DeleteFileW(name.c_str());
+        return nullptr;
+    }
+    return UniqueHandle(file);
+}
+
+// cmd writes to a file in the OEM code page, and so do most console programs it starts.
+std::string oem_to_utf8(const std::string& bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const int length =
+        MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                        length);
+    return win32::narrow(wide);
+}
+
+// The last `limit` bytes written to `file` so far, as UTF-8; empty when nothing can be read.
+std::string output_tail(HANDLE file, std::size_t limit) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart <= 0) {
+        return {};
+    }
+    const auto total = static_cast<std::uint64_t>(size.QuadPart);
+    const std::uint64_t start = total > limit ? total - limit : 0;
+    std::string bytes(static_cast<std::size_t>(total - start), '\0');
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(start);
+    at.OffsetHigh = static_cast<DWORD>(start >> 32);
+    DWORD read = 0;
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, &at)) {
+        return {};
+    }
+    bytes.resize(read);
+    return oem_to_utf8(bytes);
 }
 
 std::string machine_name(USHORT machine) {
@@ -474,23 +547,72 @@ ElevatedStart start_elevated(const std::filesystem::path& executable, std::strin
     return {code > 32, code};
 }
 
-ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
-    ProcessRunResult result;
+namespace {
+
+std::uint64_t creation_time(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+std::optional<ProcessIdentity> identity_of(HANDLE process) {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        return std::nullopt;
+    }
+    return ProcessIdentity{static_cast<std::int64_t>(GetProcessId(process)),
+                           creation_time(created)};
+}
+
+bool set_job_limits(HANDLE job, DWORD limits) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION information{};
+    information.BasicLimitInformation.LimitFlags = limits;
+    return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &information,
+                                   sizeof(information)) != FALSE;
+}
+
+// A job for one run of the interpreter: every process the interpreter starts, and every process
+// those start, belongs to it, so that a time-out can end them all. Should this process end while
+// the run goes on (a crash), closing the last handle ends them as well.
+UniqueHandle create_run_job(DWORD& error) {
+    UniqueHandle job{CreateJobObjectW(nullptr, nullptr)};
+    if (!job || !set_job_limits(job.get(), JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE)) {
+        error = GetLastError();
+        return nullptr;
+    }
+    return job;
+}
+
+// Starts the interpreter suspended, places it in `job` before it runs a single instruction, so
+// that nothing it starts can escape the job, and lets it run.
+StartedProcess start_in_job(const CommandInterpreterRun& run, HANDLE job, HANDLE output) {
     // The full path, so that a cmd.exe lying in the installer's folder is never the one run.
     const std::wstring interpreter = system_directory() + L"\\cmd.exe";
     std::wstring command_line =
         L"cmd.exe " + win32::widen(command_interpreter_arguments(run.command));
-    StartedProcess started =
-        create_process(interpreter, std::move(command_line), run.working_dir, CREATE_NO_WINDOW);
+    StartedProcess started = create_process(interpreter, std::move(command_line), run.working_dir,
+                                            CREATE_NO_WINDOW | CREATE_SUSPENDED, output);
     if (!started.process) {
-        result.status = is_permission_error(started.error) ? ProcessRunStatus::PERMISSION_DENIED
-                                                           : ProcessRunStatus::FAILED;
-        result.description = system_message(started.error);
-        return result;
+        return started;
     }
+    if (!AssignProcessToJobObject(job, started.process.get()) ||
+        ResumeThread(started.thread.get()) == static_cast<DWORD>(-1)) {
+        started.error = GetLastError();
+        TerminateProcess(started.process.get(), 1);
+        started.process.reset();
+    }
+    return started;
+}
+
+ProcessRunResult wait_for_interpreter(HANDLE process, HANDLE job,
+                                      const CommandInterpreterRun& run) {
+    ProcessRunResult result;
     const ULONGLONG start = GetTickCount64();
     constexpr DWORD POLL_MS = 50;
+    SecondCounter seconds(run.each_second);
     for (;;) {
+        seconds.poll();
         DWORD slice = POLL_MS;
         if (run.timeout) {
             const ULONGLONG elapsed = GetTickCount64() - start;
@@ -499,10 +621,10 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
                         ? 0
                         : static_cast<DWORD>(std::min<ULONGLONG>(POLL_MS, limit - elapsed));
         }
-        const DWORD waited = WaitForSingleObject(started.process.get(), slice);
+        const DWORD waited = WaitForSingleObject(process, slice);
         if (waited == WAIT_OBJECT_0) {
             DWORD exit_code = 0;
-            if (!GetExitCodeProcess(started.process.get(), &exit_code)) {
+            if (!GetExitCodeProcess(process, &exit_code)) {
                 result.description = system_message(GetLastError());
                 return result;
             }
@@ -518,19 +640,69 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
         const bool expired =
             run.timeout && GetTickCount64() - start >= static_cast<ULONGLONG>(run.timeout->count());
         if (stop) {
-            // Only the wait ends: the installer runs on to its own end. Closing our handle
-            // does not touch the process.
+            // Only the wait ends: the installer runs on to its own end (see run_command_interpreter
+            // for the job it is in).
             result.status = ProcessRunStatus::STOPPED;
             return result;
         }
         if (expired) {
-            // cmd alone; what the batch file started keeps running.
-            TerminateProcess(started.process.get(), 1);
-            WaitForSingleObject(started.process.get(), INFINITE);
+            TerminateJobObject(job, 1);
+            WaitForSingleObject(process, INFINITE);
             result.status = ProcessRunStatus::TIMED_OUT;
             return result;
         }
     }
+}
+
+}  // namespace
+
+ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
+    ProcessRunResult result;
+    DWORD error = 0;
+    const UniqueHandle output = create_output_file(error);
+    if (!output) {
+        result.description = system_message(error);
+        return result;
+    }
+    const UniqueHandle job = create_run_job(error);
+    if (!job) {
+        result.description = system_message(error);
+        return result;
+    }
+    const StartedProcess started = start_in_job(run, job.get(), output.get());
+    if (!started.process) {
+        result.status = is_permission_error(started.error) ? ProcessRunStatus::PERMISSION_DENIED
+                                                           : ProcessRunStatus::FAILED;
+        result.description = system_message(started.error);
+        return result;
+    }
+    if (run.started) {
+        if (const auto identity = identity_of(started.process.get())) {
+            run.started(*identity);
+        }
+    }
+    result = wait_for_interpreter(started.process.get(), job.get(), run);
+    if (result.status != ProcessRunStatus::TIMED_OUT) {
+        // Closing the job's handle must end nothing now: what runs on after a stop or after the
+        // interpreter's own end is left to finish.
+        set_job_limits(job.get(), 0);
+    }
+    result.output = output_tail(output.get(), KEPT_OUTPUT_BYTES);
+    return result;
+}
+
+bool process_is_running(const ProcessIdentity& identity) {
+    if (identity.id <= 0 || identity.id > static_cast<std::int64_t>(MAXDWORD)) {
+        return false;
+    }
+    const UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                           static_cast<DWORD>(identity.id))};
+    // A process that has ended can still be opened while anyone holds a handle to it.
+    if (!process || WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
+        return false;
+    }
+    const auto found = identity_of(process.get());
+    return found && found->start_time == identity.start_time;
 }
 
 DetachedStartResult start_detached(const std::filesystem::path& executable,

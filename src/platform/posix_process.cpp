@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -70,12 +72,23 @@ pid_t spawn(SpawnRequest request) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, request.stdout_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, request.stderr_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (request.output_descriptor >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, request.output_descriptor, 1);
+        posix_spawn_file_actions_adddup2(&actions, request.output_descriptor, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, request.stdout_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, request.stderr_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     if (!request.working_dir.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (request.own_process_group) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
     }
     std::vector<char*> argv = argv_of(request.arguments);
     // An added setting replaces one of the same name rather than standing beside it.
@@ -100,7 +113,8 @@ pid_t spawn(SpawnRequest request) {
     }
     envp.push_back(nullptr);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -error;
 }
@@ -131,6 +145,85 @@ void kill_and_reap(pid_t pid) {
     ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+std::optional<ProcessState> process_state(pid_t pid) {
+    const std::string stat =
+        read_whole(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
+    // "PID (NAME) STATE ...": the name may hold blanks and parentheses of its own, so the fields
+    // are counted from the last closing parenthesis on. The start time is the 22nd field.
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string field;
+    ProcessState state;
+    for (int number = 3; number <= 22 && fields >> field; ++number) {
+        if (number == 3) {
+            state.ended = field == "Z" || field == "X";
+        } else if (number == 22) {
+            const char* const last = field.data() + field.size();
+            if (std::from_chars(field.data(), last, state.start_time).ptr != last) {
+                return std::nullopt;
+            }
+            return state;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Whether the environment the process `pid` started with holds `mark`.
+bool carries_mark(pid_t pid, std::string_view mark) {
+    const std::string environment =
+        read_whole(std::filesystem::path("/proc") / std::to_string(pid) / "environ");
+    std::size_t start = 0;
+    while (start < environment.size()) {
+        std::size_t end = environment.find('\0', start);
+        if (end == std::string::npos) {
+            end = environment.size();
+        }
+        if (std::string_view(environment).substr(start, end - start) == mark) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// Kills every process but this one that carries `mark`; how many there were.
+int kill_marked_processes(std::string_view mark) {
+    int killed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto pid = static_cast<pid_t>(std::stol(name));
+        if (pid != ::getpid() && carries_mark(pid, mark) && ::kill(pid, SIGKILL) == 0) {
+            ++killed;
+        }
+    }
+    return killed;
+}
+
+}  // namespace
+
+void end_process_tree(pid_t leader, std::string_view mark) {
+    using namespace std::chrono_literals;
+    ::kill(-leader, SIGKILL);
+    kill_and_reap(leader);
+    // A process that was starting another one as we looked may have passed the mark on since:
+    // look again until none is left. One that is dying may still show its environment for a
+    // moment, so the rounds are bounded.
+    constexpr int ROUNDS = 20;
+    for (int round = 0; round < ROUNDS && kill_marked_processes(mark) > 0; ++round) {
+        std::this_thread::sleep_for(50ms);
     }
 }
 

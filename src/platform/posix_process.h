@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,12 @@ struct SpawnRequest {
     std::vector<std::string> extra_environment;  // NAME=VALUE, added to this process's
     std::filesystem::path stdout_path = "/dev/null";
     std::filesystem::path stderr_path = "/dev/null";
+    // When set, standard output and standard error both go to this descriptor instead, in the
+    // order written, and the two paths are not opened.
+    int output_descriptor = -1;
+    // The child leads a process group of its own, which everything it starts joins unless it
+    // leaves it (see end_process_tree).
+    bool own_process_group = false;
 };
 
 // Starts a child and returns its process id, or the errno of the failure as a negative number.
@@ -48,6 +55,21 @@ WaitOutcome wait_for_child(pid_t pid, std::optional<std::chrono::steady_clock::t
                            const StopRequested& stop_requested);
 
 void kill_and_reap(pid_t pid);
+
+// The start time of the process `pid` in clock ticks since boot, from /proc/PID/stat, and whether
+// it has ended without being collected yet (a zombie); nullopt when there is no such process.
+struct ProcessState {
+    std::uint64_t start_time = 0;
+    bool ended = false;
+};
+std::optional<ProcessState> process_state(pid_t pid);
+
+// Ends a child that leads a process group of its own (SpawnRequest::own_process_group) together
+// with everything it started: the whole group, and then every process of ours whose environment
+// holds `mark` ("NAME=VALUE", set in the child's environment). Wine moves a program started in a
+// console of its own (cmd's `start` without /b) into a session of its own, out of the group, but
+// it passes the environment on to it.
+void end_process_tree(pid_t leader, std::string_view mark);
 
 // A private folder for the files a child writes, removed with the object.
 class ScratchFolder {

@@ -109,6 +109,9 @@ Outcome AutoInstallWorker::_install_runtime(const RuntimeComponent& component) {
     report.progress = [this](std::int64_t current, std::int64_t total) {
         _emit_progress(current, total);
     };
+    report.status = [this](const std::string& status_text) {
+        emit status(QString::fromStdString(status_text));
+    };
     return install_runtime(component, _base_dir, _config, report, _stop.get_token());
 }
 

@@ -459,24 +459,23 @@ INSTANTIATE_TEST_SUITE_P(
             "result: True\n",
             {"Downloading the client  [0-9.]+ K?B / [0-9.]+ K?B  100%.*",
              "Extracting the client  2 / 2 files  100%.*"}},
-        ProgressLineCase{
-            "InstallRuntime",
-            [](const std::filesystem::path& base) {
-                test_support::make_zip(
-                    HttpsTestServer::get().serve_dir() / "no-batch-runtime.zip",
-                    {{"entries", {{{"name", "readme.txt"}, {"text", "no batch"}}}}});
-                test_support::write_file(
-                    base / "game" / "config.json",
-                    nlohmann::json{
-                        {"vcredist_zip_url", HttpsTestServer::get().url("/no-batch-runtime.zip")}}
-                        .dump());
-                return std::vector<std::string>{"install-runtime", "vcredist",
-                                                (base / "game").string()};
-            },
-            "result: False\nerror: [^\n]+\n",
-            {"Downloading VC\\+\\+ Runtime\\.\\.\\.  [0-9]+ B / [0-9]+ B  100%.*",
-             "Extracting VC\\+\\+ installer\\.\\.\\.  1 / 1 files  100%.*",
-             "Running VC\\+\\+ installer \\(this may take a few minutes\\)\\.\\.\\."}}),
+        ProgressLineCase{"InstallRuntime",
+                         [](const std::filesystem::path& base) {
+                             test_support::make_zip(
+                                 HttpsTestServer::get().serve_dir() / "no-batch-runtime.zip",
+                                 {{"entries", {{{"name", "readme.txt"}, {"text", "no batch"}}}}});
+                             test_support::write_file(
+                                 base / "game" / "config.json",
+                                 nlohmann::json{{"vcredist_zip_url", HttpsTestServer::get().url(
+                                                                         "/no-batch-runtime.zip")}}
+                                     .dump());
+                             return std::vector<std::string>{"install-runtime", "vcredist",
+                                                             (base / "game").string()};
+                         },
+                         "result: False\nerror: [^\n]+\n",
+                         {"Downloading VC\\+\\+ Runtime\\.\\.\\.  [0-9]+ B / [0-9]+ B  100%.*",
+                          "Extracting VC\\+\\+ installer\\.\\.\\.  1 / 1 files  100%.*",
+                          "Running VC\\+\\+ installer\\.\\.\\."}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // However many reports arrive, the line is redrawn only a few times a second, and its last

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/cleanup.h"
+#include "engine/installer_record.h"
 #include "engine/logger.h"
+#include "engine/running_installers.h"
+#include "support/earlier_installer.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -66,7 +70,9 @@ protected:
 
 struct ExitCase {
     int exit_code;
-    std::vector<std::string> completion_lines;  // {path} stands for the batch path
+    // What follows the working directory; {path} stands for the batch path. The batch file
+    // writes one line to standard output and one to standard error before it ends.
+    std::vector<std::string> completion_lines;
 
     friend std::ostream& operator<<(std::ostream& stream, const ExitCase& c) {
         return stream << "exit code " << c.exit_code;
@@ -75,14 +81,17 @@ struct ExitCase {
 
 class BatchExitCode : public RunnerTest, public ::testing::WithParamInterface<ExitCase> {};
 
-TEST_P(BatchExitCode, IsReturnedWithAnEmptyTextAndLogged) {
+TEST_P(BatchExitCode, IsReturnedWithTheOutputAndLogged) {
     const ExitCase& c = GetParam();
     const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
-    write_batch(batch, "exit /b " + std::to_string(c.exit_code));
+    write_batch(batch,
+                "echo Installing the runtime\r\necho.\r\necho Error 0x80070666>&2\r\nexit /b " +
+                    std::to_string(c.exit_code));
 
     const RunnerResult result = run_batch_installer(batch);
 
-    EXPECT_EQ(result, (RunnerResult{c.exit_code == 0, c.exit_code, ""}));
+    EXPECT_EQ(result, (RunnerResult{c.exit_code == 0, c.exit_code, "",
+                                    "Installing the runtime\r\n\r\nError 0x80070666\r\n"}));
     std::vector<std::string> expected = {"INFO Running installer: " + text(batch),
                                          "INFO Working directory: " + text(batch.parent_path())};
     for (std::string line : c.completion_lines) {
@@ -96,35 +105,45 @@ TEST_P(BatchExitCode, IsReturnedWithAnEmptyTextAndLogged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, BatchExitCode,
-    ::testing::Values(ExitCase{0, {"INFO Installation complete: {path} (exit code: 0)"}},
-                      ExitCase{3,
-                               {"ERROR Installation failed: {path} (exit code: 3)",
-                                "ERROR Output: Output discarded to prevent memory issues"}},
-                      ExitCase{255,
-                               {"ERROR Installation failed: {path} (exit code: 255)",
-                                "ERROR Output: Output discarded to prevent memory issues"}}),
+    ::testing::Values(
+        ExitCase{0,
+                 {"INFO Installation complete: {path} (exit code: 0)",
+                  "DEBUG Output: Installing the runtime", "DEBUG Output: Error 0x80070666"}},
+        ExitCase{3,
+                 {"ERROR Installation failed: {path} (exit code: 3)",
+                  "ERROR Output: Installing the runtime", "ERROR Output: Error 0x80070666"}},
+        ExitCase{255,
+                 {"ERROR Installation failed: {path} (exit code: 255)",
+                  "ERROR Output: Installing the runtime", "ERROR Output: Error 0x80070666"}}),
     [](const auto& info) { return "Exit" + std::to_string(info.param.exit_code); });
 
 TEST_F(RunnerTest, MissingBatchFileIsMinusOneAndNothingRuns) {
     const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
     const std::string message = "Batch file not found: " + text(batch);
-    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, RUNNER_BATCH_NOT_FOUND, message}));
+    EXPECT_EQ(run_batch_installer(batch),
+              (RunnerResult{false, RUNNER_BATCH_NOT_FOUND, message, ""}));
     EXPECT_THAT(logged(), ElementsAre("ERROR " + message));
 }
 
-TEST_F(RunnerTest, TimeOutIsMinusTwoAndTheBatchFilesChildRunsOn) {
-    // The time-out leaves the interpreter ample time to start the inner cmd, which outlives it.
+TEST_F(RunnerTest, TimeOutIsMinusTwoAndEndsTheBatchFilesChild) {
+    // The time-out leaves the interpreter ample time to start the inner cmd, which would
+    // outlive it.
     const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
-    write_batch(batch, "cmd /d /c \"ping -n 7 127.0.0.1 >nul & echo done> child_finished.txt\"");
+    write_batch(batch,
+                "cmd /d /c \"echo started> child_started.txt & ping -n 6 127.0.0.1 >nul & echo "
+                "done> child_finished.txt\"");
 
     const RunnerResult result = run_batch_installer(batch, std::nullopt, 3);
 
-    EXPECT_EQ(result, (RunnerResult{false, RUNNER_TIMEOUT, "Timeout after 3s"}));
+    EXPECT_EQ(result, (RunnerResult{false, RUNNER_TIMEOUT, "Timeout after 3s", ""}));
     EXPECT_THAT(logged(),
                 ElementsAre(StartsWith("INFO Running installer: "),
                             StartsWith("INFO Working directory: "), "ERROR Timeout after 3s"));
-    EXPECT_FALSE(fs::exists(batch.parent_path() / "child_finished.txt"));
-    EXPECT_TRUE(wait_for_file(batch.parent_path() / "child_finished.txt"));
+    ASSERT_TRUE(fs::exists(batch.parent_path() / "child_started.txt"));
+    // The child would finish five seconds after its start.
+    EXPECT_FALSE(test_support::wait_until(
+        [&] { return fs::exists(batch.parent_path() / "child_finished.txt"); },
+        std::chrono::seconds(8)));
 }
 
 TEST_F(RunnerTest, StopEndsTheWaitAndTheBatchFileRunsToItsEnd) {
@@ -136,10 +155,34 @@ TEST_F(RunnerTest, StopEndsTheWaitAndTheBatchFileRunsToItsEnd) {
     const RunnerResult result = run_batch_installer(batch, std::nullopt, 600, stop.get_token());
 
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.code, RUNNER_OTHER_FAILURE);
+    EXPECT_EQ(result.code, RUNNER_STOPPED);
     EXPECT_FALSE(result.text.empty());
+    EXPECT_THAT(
+        logged(),
+        ElementsAre(StartsWith("INFO Running installer: "), StartsWith("INFO Working directory: "),
+                    "INFO " + result.text + " (" + text(batch) + " keeps running)"));
     EXPECT_FALSE(fs::exists(batch.parent_path() / "finished.txt"));
     EXPECT_TRUE(wait_for_file(batch.parent_path() / "finished.txt"));
+}
+
+// What a stop left running stays among the running installers until it has ended, so that
+// nothing removes its folder from under it.
+TEST_F(RunnerTest, ABatchFileAStopLeftRunningIsRunningUntilItsEnd) {
+    const fs::path folder = _base / "vcredist";
+    write_batch(folder / "install_vcredist.bat",
+                "ping -n 3 127.0.0.1 >nul\r\necho done> finished.txt");
+    StopSource stop;
+    stop.request_stop();
+
+    EXPECT_EQ(
+        run_batch_installer(folder / "install_vcredist.bat", std::nullopt, 600, stop.get_token())
+            .code,
+        RUNNER_STOPPED);
+
+    EXPECT_THAT(running_installers::running_below(folder),
+                ElementsAre(fs::absolute(folder / "install_vcredist.bat")));
+    EXPECT_TRUE(running_installers::wait_until_none_below(folder, std::chrono::seconds(60)));
+    EXPECT_TRUE(fs::exists(folder / "finished.txt"));
 }
 
 TEST_F(RunnerTest, MissingWorkingDirectoryIsMinusFourWithTheSystemsDescription) {
@@ -181,7 +224,7 @@ protected:
 TEST_P(FolderName, RelativeFormRunsTheBatchFile) {
     const fs::path batch = folder() / "install_vcredist.bat";
     write_batch(batch, "echo ran> ran.txt\r\nexit /b 5");
-    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, 5, ""}));
+    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, 5, "", ""}));
     EXPECT_TRUE(fs::exists(folder() / "ran.txt"));
 }
 
@@ -194,7 +237,7 @@ TEST_P(FolderName, FullPathFormRunsTheBatchFileInTheGivenDirectory) {
     write_batch(batch, "echo ran> ran.txt\r\nexit /b 6");
     const fs::path elsewhere = _base / "elsewhere";
     fs::create_directories(elsewhere);
-    EXPECT_EQ(run_batch_installer(batch, elsewhere), (RunnerResult{false, 6, ""}));
+    EXPECT_EQ(run_batch_installer(batch, elsewhere), (RunnerResult{false, 6, "", ""}));
     EXPECT_TRUE(fs::exists(elsewhere / "ran.txt"));
     EXPECT_THAT(logged(), ::testing::Contains("INFO Working directory: " + text(elsewhere)));
 }
@@ -205,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FolderName, ::testing::ValuesIn(FOLDER_NAMES),
 TEST_F(RunnerTest, AFileNameWithOperatorsStaysOneName) {
     const fs::path batch = _base / "runtime" / "run me & go (now).bat";
     write_batch(batch, "exit /b 4");
-    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, 4, ""}));
+    EXPECT_EQ(run_batch_installer(batch), (RunnerResult{false, 4, "", ""}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -214,12 +257,14 @@ TEST_F(RunnerTest, AFileNameWithOperatorsStaysOneName) {
 struct ComponentCase {
     const char* label;
     Outcome (*install)(const fs::path&, const ConfigMap&, StopToken);
+    const RuntimeComponent* component;
     const char* folder_key;
     const char* default_folder;
     const char* batch_name;
     const char* start_line;
     const char* success_line;
     const char* failure_prefix;
+    const char* stopped_line;
     const char* missing_prefix;
 
     friend std::ostream& operator<<(std::ostream& stream, const ComponentCase& c) {
@@ -228,12 +273,14 @@ struct ComponentCase {
 };
 
 const ComponentCase COMPONENTS[] = {
-    {"VcRedist", install_vcredist, "vcredist_folder_name", "vcredist", "install_vcredist.bat",
-     "INFO Installing VC++ Redistributable...", "INFO VC++ installation completed successfully",
-     "VC++ installation failed", "VC++ installer batch not found: "},
-    {"DirectX", install_directx, "directx_folder_name", "directx", "install_directx.bat",
-     "INFO Installing DirectX Runtime...", "INFO DirectX installation completed successfully",
-     "DirectX installation failed", "DirectX installer batch not found: "},
+    {"VcRedist", install_vcredist, &VCREDIST_RUNTIME, "vcredist_folder_name", "vcredist",
+     "install_vcredist.bat", "INFO Installing VC++ Redistributable...",
+     "INFO VC++ installation completed successfully", "VC++ installation failed",
+     "VC++ installation stopped", "VC++ installer batch not found: "},
+    {"DirectX", install_directx, &DIRECTX_RUNTIME, "directx_folder_name", "directx",
+     "install_directx.bat", "INFO Installing DirectX Runtime...",
+     "INFO DirectX installation completed successfully", "DirectX installation failed",
+     "DirectX installation stopped", "DirectX installer batch not found: "},
 };
 
 class ComponentInstall : public RunnerTest, public ::testing::WithParamInterface<ComponentCase> {
@@ -275,16 +322,16 @@ TEST_P(ComponentInstall, SuccessLogsTheRunnersLinesBetweenStartAndSuccess) {
     EXPECT_TRUE(fs::exists(batch.parent_path() / "ran.txt"));
 }
 
-TEST_P(ComponentInstall, NonZeroExitCodeFailsWithoutAnOutputLineOfItsOwn) {
+TEST_P(ComponentInstall, NonZeroExitCodeFailsAfterTheBatchFilesOutput) {
     const fs::path batch = batch_in(GetParam().default_folder);
-    write_batch(batch, "exit /b 3");
+    write_batch(batch, "echo Setup failed: a newer version is installed\r\nexit /b 3");
 
     EXPECT_EQ(install(), Outcome::failed(failure(3)));
     EXPECT_THAT(logged(),
                 ElementsAre(GetParam().start_line, StartsWith("INFO Running installer: "),
                             StartsWith("INFO Working directory: "),
                             "ERROR Installation failed: " + text(batch) + " (exit code: 3)",
-                            "ERROR Output: Output discarded to prevent memory issues",
+                            "ERROR Output: Setup failed: a newer version is installed",
                             "ERROR " + failure(3)));
 }
 
@@ -329,23 +376,118 @@ TEST_P(ComponentInstall, ConfiguredFolderNameGivesBatchPathAndWorkingDirectory) 
     EXPECT_TRUE(fs::exists(batch.parent_path() / "ran.txt"));
 }
 
-// A runner result code comes with a text, which the component repeats in its Output line.
-TEST_P(ComponentInstall, RunnerResultCodeIsFollowedByTheOutputLine) {
+// A time-out is told as such, after what the batch file wrote; never as an exit code.
+TEST_P(ComponentInstall, TimeOutFailsAsATimeOutAfterTheBatchFilesOutput) {
+    const fs::path batch = batch_in(GetParam().default_folder);
+    write_batch(batch, "echo Waiting for the runtime's setup\r\nping -n 4 127.0.0.1 >nul");
+
+    const std::string message =
+        std::string(GetParam().failure_prefix) + ": the installer did not finish within 1 s";
+    EXPECT_EQ(run_runtime_installer(*GetParam().component, _base_dir, _config, {}, {1, {}}),
+              Outcome::failed(message));
+    EXPECT_THAT(logged(),
+                ElementsAre(GetParam().start_line, StartsWith("INFO Running installer: "),
+                            StartsWith("INFO Working directory: "), "ERROR Timeout after 1s",
+                            "ERROR Output: Waiting for the runtime's setup", "ERROR " + message));
+}
+
+// Closing the window is the player's choice: told at INFO, and the batch file runs on.
+TEST_P(ComponentInstall, StopIsToldAsAStopAtInfo) {
     const fs::path batch = batch_in(GetParam().default_folder);
     write_batch(batch, "ping -n 2 127.0.0.1 >nul\r\necho done> finished.txt");
     StopSource stop;
     stop.request_stop();
 
-    EXPECT_EQ(install(stop.get_token()), Outcome::failed(failure(RUNNER_OTHER_FAILURE)));
+    EXPECT_EQ(install(stop.get_token()), Outcome::failed(GetParam().stopped_line));
     const auto lines = logged();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "ERROR " + failure(RUNNER_OTHER_FAILURE));
-    EXPECT_THAT(lines.back(), StartsWith("ERROR Output: "));
+    EXPECT_THAT(lines[lines.size() - 2], StartsWith("INFO Stopped waiting for the installer: "));
+    EXPECT_EQ(lines.back(), std::string("INFO ") + GetParam().stopped_line);
+    EXPECT_THAT(lines, ::testing::Each(::testing::Not(StartsWith("ERROR"))));
     EXPECT_TRUE(wait_for_file(batch.parent_path() / "finished.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Components, ComponentInstall, ::testing::ValuesIn(COMPONENTS),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// Installers of an earlier run, known by the record in their folder
+
+class EarlierRunTest : public RunnerTest {
+protected:
+    // The earlier run's batch file waits a moment, then says it has finished, outside its
+    // folder, which the cleanup may remove.
+    static constexpr const char* EARLIER_BODY =
+        "ping -n 4 127.0.0.1 >nul\r\necho done> ..\\earlier_finished.txt";
+
+    fs::path folder() const { return _base / "vcredist"; }
+    fs::path batch() const { return folder() / "install_vcredist.bat"; }
+    bool earlier_finished() const { return fs::exists(_base / "earlier_finished.txt"); }
+};
+
+TEST_F(EarlierRunTest, TheFolderHoldsARecordWhileTheBatchFileRuns) {
+    write_batch(batch(), "if exist .vireth-running echo recorded> seen.txt");
+    EXPECT_EQ(run_batch_installer(batch()).code, 0);
+    EXPECT_EQ(test_support::read_file(folder() / "seen.txt"), "recorded\r\n");
+    EXPECT_FALSE(fs::exists(folder() / installer_record::RECORD_FILE_NAME));
+}
+
+TEST_F(EarlierRunTest, NoSecondInstallerStartsBesideIt) {
+    test_support::EarlierInstaller earlier(batch(), EARLIER_BODY);
+
+    const RunnerResult result = run_batch_installer(batch());
+
+    const std::string message = "Still running from an earlier run: " + text(batch());
+    EXPECT_EQ(result, (RunnerResult{false, RUNNER_OTHER_FAILURE, message, ""}));
+    EXPECT_THAT(logged(), ElementsAre("ERROR Cannot run " + text(batch()) + ": " + message));
+    EXPECT_FALSE(earlier_finished()) << "the earlier one was not waited for";
+    earlier.wait();
+    EXPECT_EQ(run_batch_installer(batch()).code, 0) << "the next run, once it has ended";
+}
+
+TEST_F(EarlierRunTest, IsWaitedForUntilItEnds) {
+    test_support::EarlierInstaller earlier(batch(), EARLIER_BODY);
+
+    EXPECT_THAT(running_installers::running_below(folder()), ElementsAre(batch()));
+    EXPECT_FALSE(
+        running_installers::wait_until_none_below(folder(), std::chrono::milliseconds(200)));
+    EXPECT_TRUE(running_installers::wait_until_none_below(folder(), std::chrono::seconds(60)));
+    EXPECT_TRUE(earlier_finished());
+}
+
+TEST_F(EarlierRunTest, TheCleanupLeavesItsFolderAndArchiveWhileItRuns) {
+    test_support::EarlierInstaller earlier(batch(), EARLIER_BODY);
+    write_file(_base / "vcredist.zip", "archive");
+
+    cleanup::cleanup_runtime(_base.path(), DEFAULT_CONFIG, VCREDIST_RUNTIME);
+
+    EXPECT_TRUE(fs::exists(batch()));
+    EXPECT_TRUE(fs::exists(_base / "vcredist.zip"));
+    EXPECT_THAT(logged(), ElementsAre("WARNING Leaving " + text(folder()) + " and " +
+                                      text(_base / "vcredist.zip") + ": its installer " +
+                                      text(batch()) + " is still running"));
+    earlier.wait();
+    cleanup::cleanup_runtime(_base.path(), DEFAULT_CONFIG, VCREDIST_RUNTIME);
+    EXPECT_FALSE(fs::exists(folder()));
+    EXPECT_FALSE(fs::exists(_base / "vcredist.zip"));
+}
+
+// A record is only as good as its process: one that has ended, or another process given the
+// same id since, runs nothing of ours.
+TEST_F(EarlierRunTest, ARecordOfAnEndedProcessIsNoRunningInstaller) {
+    std::optional<platform::ProcessIdentity> ended;
+    {
+        test_support::EarlierInstaller earlier(batch(), "exit /b 0");
+        earlier.wait();
+        ended = earlier.identity();
+    }
+    ASSERT_TRUE(ended);
+    installer_record::write(batch(), *ended);
+    EXPECT_THAT(running_installers::running_below(folder()), ::testing::IsEmpty());
+    write_file(folder() / installer_record::RECORD_FILE_NAME, "process 1\nstarted x\nbatch y\n");
+    EXPECT_THAT(running_installers::running_below(folder()), ::testing::IsEmpty());
+    EXPECT_EQ(run_batch_installer(batch()).code, 0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // launch_game

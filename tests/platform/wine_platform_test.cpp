@@ -159,6 +159,33 @@ TEST_F(CommandInterpreterTest, ReportsTheExitCodeAndRunsInTheWorkingDirectory) {
     EXPECT_TRUE(std::filesystem::exists(folder / "marker.txt"));
 }
 
+TEST_F(CommandInterpreterTest, KeepsOutputAndErrorsInTheOrderWritten) {
+    const auto folder =
+        write_batch("install_vcredist.bat",
+                    "echo first\r\necho second>&2\r\ncmd /d /c echo third\r\nexit /b 1");
+    const ProcessRunResult result = run(folder, "install_vcredist.bat");
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    EXPECT_EQ(result.output, "first\r\nsecond\r\nthird\r\n");
+}
+
+// Far more than is kept: the batch file is never held up by what it writes, and the end of it
+// is what is kept.
+TEST_F(CommandInterpreterTest, KeepsTheEndOfWhatAChattyBatchFileWrites) {
+    const auto folder = write_batch(
+        "install_vcredist.bat",
+        "for /l %%i in (1,1,4000) do echo line %%i of what the runtime's installer writes\r\n"
+        "exit /b 0");
+    const ProcessRunResult result = run(folder, "install_vcredist.bat");
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_LE(result.output.size(), KEPT_OUTPUT_BYTES);
+    EXPECT_GT(result.output.size(), KEPT_OUTPUT_BYTES - 100);
+    EXPECT_TRUE(result.output.ends_with("line 4000 of what the runtime's installer writes\r\n"))
+        << result.output.substr(result.output.size() -
+                                std::min<std::size_t>(200, result.output.size()));
+    EXPECT_EQ(result.output.find("line 1 of"), std::string::npos);
+}
+
 class BatchFileNameTest : public CommandInterpreterTest,
                           public ::testing::WithParamInterface<const char*> {};
 
@@ -182,16 +209,55 @@ TEST_F(CommandInterpreterTest, ACmdExeInTheWorkingDirectoryIsNotTheOneRun) {
     EXPECT_EQ(result.exit_code, 0);
 }
 
-TEST_F(CommandInterpreterTest, TimeOutTerminatesTheInterpreterAloneNotWhatItStarted) {
-    // The inner cmd outlives the time-out and must still write its marker afterwards.
+// How a batch file starts a program that outlives the time-out; the program says when it has
+// started, and would say so again some seconds later.
+struct StartedProgramCase {
+    const char* label;
+    const char* start;  // what starts the program, followed by the program
+
+    friend std::ostream& operator<<(std::ostream& stream, const StartedProgramCase& c) {
+        return stream << c.label;
+    }
+};
+
+const char* const STARTED_PROGRAM =
+    "cmd /d /c \"echo started> started.txt & ping -n 6 127.0.0.1 >nul & echo late> late.txt\"";
+
+class TimeOutTest : public CommandInterpreterTest,
+                    public ::testing::WithParamInterface<StartedProgramCase> {};
+
+// After the time-out nothing of the batch file runs any more: not the interpreter, not a
+// program it waits for, not one it started beside itself or in a console of its own.
+TEST_P(TimeOutTest, EndsEverythingTheBatchFileStarted) {
     const auto folder =
-        write_batch("install_vcredist.bat",
-                    "cmd /d /c \"ping -n 7 127.0.0.1 >nul & echo done> child_finished.txt\"");
+        write_batch("install_vcredist.bat", std::string(GetParam().start) + STARTED_PROGRAM +
+                                                "\r\nping -n 30 127.0.0.1 >nul");
     const ProcessRunResult result =
         run(folder, "install_vcredist.bat", std::chrono::milliseconds(3000));
     EXPECT_EQ(result.status, ProcessRunStatus::TIMED_OUT);
-    EXPECT_FALSE(std::filesystem::exists(folder / "child_finished.txt"));
-    EXPECT_TRUE(wait_for_file(folder / "child_finished.txt"));
+    ASSERT_TRUE(std::filesystem::exists(folder / "started.txt"))
+        << "the program had not started when the time ran out";
+    // The program would write its second file five seconds after its first.
+    EXPECT_FALSE(test_support::wait_until(
+        [&] { return std::filesystem::exists(folder / "late.txt"); }, std::chrono::seconds(8)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, TimeOutTest,
+                         ::testing::Values(StartedProgramCase{"WaitedFor", ""},
+                                           StartedProgramCase{"Beside", "start /b "},
+                                           StartedProgramCase{"OwnConsole", "start \"\" "}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The interpreter's own end ends nothing else: what the batch file left running finishes.
+TEST_F(CommandInterpreterTest, WhatTheBatchFileLeavesRunningRunsOn) {
+    const auto folder = write_batch(
+        "install_vcredist.bat",
+        "start /b cmd /d /c \"ping -n 3 127.0.0.1 >nul & echo done> finished.txt\"\r\nexit /b 0");
+    const ProcessRunResult result =
+        run(folder, "install_vcredist.bat", std::chrono::milliseconds(60000));
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    EXPECT_FALSE(std::filesystem::exists(folder / "finished.txt"));
+    EXPECT_TRUE(wait_for_file(folder / "finished.txt"));
 }
 
 TEST_F(CommandInterpreterTest, AStopEndsTheWaitWhileTheBatchFileRunsOn) {
@@ -202,6 +268,51 @@ TEST_F(CommandInterpreterTest, AStopEndsTheWaitWhileTheBatchFileRunsOn) {
     EXPECT_EQ(result.status, ProcessRunStatus::STOPPED);
     EXPECT_FALSE(std::filesystem::exists(folder / "finished.txt"));
     EXPECT_TRUE(wait_for_file(folder / "finished.txt"));
+}
+
+// The identity names the interpreter while it runs, and no process once it has ended; the same
+// id with another start time is another process.
+TEST_F(CommandInterpreterTest, TheStartedInterpretersIdentityRunsUntilItsEnd) {
+    const auto folder = write_batch("install_vcredist.bat", "ping -n 2 127.0.0.1 >nul");
+    CommandInterpreterRun request;
+    request.command = "\".\\install_vcredist.bat\"";
+    request.working_dir = folder;
+    std::optional<ProcessIdentity> identity;
+    bool running_at_start = false;
+    bool other_start_running = true;
+    request.started = [&](const ProcessIdentity& started) {
+        identity = started;
+        running_at_start = process_is_running(started);
+        other_start_running = process_is_running({started.id, started.start_time + 1});
+    };
+    const ProcessRunResult result = run_command_interpreter(request);
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    ASSERT_TRUE(identity);
+    EXPECT_TRUE(running_at_start);
+    EXPECT_FALSE(other_start_running);
+    EXPECT_FALSE(process_is_running(*identity));
+}
+
+// Whoever shows the wait hears of every second of it, in order, from the waiting thread.
+TEST_F(CommandInterpreterTest, EachSecondOfTheWaitIsReported) {
+    const auto folder = write_batch("install_vcredist.bat", "ping -n 4 127.0.0.1 >nul");
+    CommandInterpreterRun request;
+    request.command = "\".\\install_vcredist.bat\"";
+    request.working_dir = folder;
+    std::vector<long long> seconds;
+    const auto waiting_thread = std::this_thread::get_id();
+    bool on_waiting_thread = true;
+    request.each_second = [&](std::chrono::seconds elapsed) {
+        seconds.push_back(elapsed.count());
+        on_waiting_thread = on_waiting_thread && std::this_thread::get_id() == waiting_thread;
+    };
+    const ProcessRunResult result = run_command_interpreter(request);
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    ASSERT_GE(seconds.size(), 2u) << "the batch file waits three seconds";
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i], static_cast<long long>(i + 1));
+    }
+    EXPECT_TRUE(on_waiting_thread);
 }
 
 TEST_F(CommandInterpreterTest, AMissingWorkingDirectoryIsAFailureWithDescription) {

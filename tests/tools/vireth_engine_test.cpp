@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/https_test_server.h"
 #include "support/log_reader.h"
 #include "support/process_runner.h"
 #include "support/program_streams.h"
@@ -13,10 +14,12 @@
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "support/wine_prefix.h"
+#include "support/zip_fixture.h"
 
 namespace vireth {
 namespace {
 
+using test_support::HttpsTestServer;
 using test_support::run_program;
 using test_support::run_with_streams;
 using test_support::StandardError;
@@ -26,6 +29,9 @@ using ::testing::Contains;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+
+const auto* const SERVER_ENVIRONMENT =
+    ::testing::AddGlobalTestEnvironment(new test_support::HttpsTestServerEnvironment);
 
 const std::filesystem::path TOOL = VIRETH_ENGINE_TOOL;
 const std::filesystem::path DEMO_GAME = VIRETH_DEMO_GAME;
@@ -254,6 +260,30 @@ TEST(LaunchCommand, NoGameExitsWithOne) {
     const auto result = run_program(TOOL, {"launch", base.path().string()});
     EXPECT_EQ(result.output, "result: False\n");
     EXPECT_EQ(result.exit_code, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// install-runtime
+
+// While the batch file runs, a person at the terminal sees the time it has taken against its
+// limit, as the window shows it.
+TEST(InstallRuntimeCommand, ShowsTheInstallersTimeOnItsProgressLine) {
+    TempDir base;
+    const HttpsTestServer& server = HttpsTestServer::get();
+    test_support::make_zip(server.serve_dir() / "ticking-runtime.zip",
+                           {{"entries",
+                             {{{"name", "install_vcredist.bat"},
+                               {"text", "@echo off\r\nping -n 4 127.0.0.1 >nul\r\n"}}}}});
+    write_file(base / "config.json",
+               nlohmann::json{{"vcredist_zip_url", server.url("/ticking-runtime.zip")}}.dump());
+
+    const auto watched = run_with_streams(
+        TOOL, {"install-runtime", "vcredist", base.path().string()}, StandardError::TERMINAL);
+
+    EXPECT_EQ(watched.output, "result: True\n");
+    EXPECT_THAT(watched.errors, HasSubstr("\rRunning VC++ installer..."));
+    EXPECT_THAT(watched.errors,
+                ContainsRegex("\rRunning VC\\+\\+ installer\\.\\.\\. 0:02 of 10:00"));
 }
 
 // ---------------------------------------------------------------------------------------------

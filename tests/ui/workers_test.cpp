@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <regex>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include "engine/downloader.h"
 #include "engine/running_installers.h"
 #include "support/check_results.h"
+#include "support/earlier_installer.h"
 #include "support/https_test_server.h"
 #include "support/install_fixture.h"
 #include "support/widget_testing.h"
@@ -105,6 +109,18 @@ RunRecord run_to_end(AutoInstallWorker& worker, int timeout_ms = 60000) {
 }
 
 class AutoInstallTest : public ::testing::Test, public InstallFixture {};
+
+// The status a running installer shows once a second: "... 0:03 of 10:00".
+const std::regex INSTALLER_TIME_STATUS(
+    "status Running (VC\\+\\+|DirectX) installer\\.\\.\\. "
+    "[0-9]+:[0-9]{2} of 10:00");
+
+std::vector<std::string> without_installer_time(const std::vector<std::string>& events) {
+    std::vector<std::string> kept;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(kept),
+                 [](const auto& event) { return !std::regex_match(event, INSTALLER_TIME_STATUS); });
+    return kept;
+}
 
 TEST_F(AutoInstallTest, EmptyMapInstallsNothingAndSucceeds) {
     AutoInstallWorker worker(base_dir(), config, {});
@@ -218,11 +234,11 @@ TEST_F(AutoInstallTest, OnlyDirectXMissingRunsOnlyDirectX) {
     publish_runtime("directx.zip", "install_directx.bat", 0);
     AutoInstallWorker worker(base_dir(), config, results_for({{"directx", CheckStatus::MISSING}}));
     const RunRecord record = run_to_end(worker);
-    EXPECT_THAT(record.events,
+    // However long cmd takes to start here, the seconds it shows are not what this test is about.
+    EXPECT_THAT(without_installer_time(record.events),
                 ElementsAre("status Installing DirectX...", "status Downloading DirectX Runtime...",
                             "stage download", "progress", "status Extracting DirectX installer...",
-                            "stage extract", "progress",
-                            "status Running DirectX installer (this may take a few minutes)...",
+                            "stage extract", "progress", "status Running DirectX installer...",
                             "stage installer", "step directx true ", "all true"));
     const auto lines = logged();
     const std::vector<std::string> stages = {
@@ -283,6 +299,63 @@ TEST_F(AutoInstallTest, CloseDuringARuntimeInstallerKeepsItsFolderUntilItEnds) {
     cleanup::full_cleanup(base_dir(), config);
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(fs::exists(base_dir() / "vcredist.zip"));
+}
+
+// An installer that an earlier run left running in the runtime's folder (the window closed
+// during it) is waited for before anything is downloaded, and the player is told why; the new
+// one starts only after its end.
+TEST_F(AutoInstallTest, ARuntimeInstallWaitsForTheInstallerOfAnEarlierRun) {
+    publish("vcredist.zip", {{"entries",
+                              {{{"name", "install_vcredist.bat"},
+                                {"text",
+                                 "@echo off\r\nif exist ..\\earlier_finished.txt (echo after> "
+                                 "..\\order.txt) else (echo before> ..\\order.txt)\r\n"}}}}});
+    const fs::path batch = base_dir() / "vcredist" / "install_vcredist.bat";
+    test_support::EarlierInstaller earlier(
+        batch, "ping -n 3 127.0.0.1 >nul\r\necho done> ..\\earlier_finished.txt");
+    AutoInstallWorker worker(base_dir(), config,
+                             results_for({{"vcruntime", CheckStatus::MISSING}}));
+
+    const RunRecord record = run_to_end(worker);
+
+    EXPECT_TRUE(record.success);
+    ASSERT_GE(record.events.size(), 3u);
+    EXPECT_THAT(std::vector(record.events.begin(), record.events.begin() + 3),
+                ElementsAre("status Installing VC++ Runtime...",
+                            "status Waiting for the VC++ installer of an earlier run to finish...",
+                            "status Downloading VC++ Runtime..."));
+    EXPECT_EQ(test_support::read_file(base_dir() / "order.txt"), "after\r\n");
+    EXPECT_THAT(logged(), Contains("INFO Waiting for " + batch.string() +
+                                   " to finish: it is still running from an earlier run"));
+}
+
+// The player sees the time the installer has taken against its limit, once a second, rather
+// than a promise of a few minutes.
+TEST_F(AutoInstallTest, ARunningInstallerShowsItsTimeAgainstTheLimitOnceASecond) {
+    publish("vcredist.zip", {{"entries",
+                              {{{"name", "install_vcredist.bat"},
+                                {"text", "@echo off\r\nping -n 4 127.0.0.1 >nul\r\n"}}}}});
+    AutoInstallWorker worker(base_dir(), config,
+                             results_for({{"vcruntime", CheckStatus::MISSING}}));
+
+    const RunRecord record = run_to_end(worker);
+
+    EXPECT_TRUE(record.success);
+    const auto running =
+        std::find(record.events.begin(), record.events.end(), "status Running VC++ installer...");
+    ASSERT_NE(running, record.events.end());
+    ASSERT_EQ(*(running + 1), "stage installer");
+    std::vector<std::string> times;
+    for (auto event = running + 2; event != record.events.end() && event->starts_with("status");
+         ++event) {
+        times.push_back(*event);
+    }
+    ASSERT_GE(times.size(), 2u) << "the batch file waits three seconds";
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_EQ(times[i],
+                  "status Running VC++ installer... 0:0" + std::to_string(i + 1) + " of 10:00");
+    }
+    EXPECT_EQ(record.events.back(), "all true");
 }
 
 // A configured runtime folder name is checked before anything is downloaded.

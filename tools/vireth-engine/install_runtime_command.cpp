@@ -47,6 +47,7 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
     report.progress = [&line](std::int64_t current, std::int64_t total) {
         line.update(current, total);
     };
+    report.status = [&line](const std::string& status_text) { line.relabel(status_text); };
     const Outcome outcome =
         install_runtime(component, base_dir, *config, report, stop_on_interrupt());
     line.end();

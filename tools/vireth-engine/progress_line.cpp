@@ -108,6 +108,15 @@ void ProgressLine::update(std::int64_t current, std::int64_t total) {
     }
 }
 
+void ProgressLine::relabel(std::string label) {
+    if (!_open) {
+        begin(std::move(label), ProgressUnit::FILES);
+        return;
+    }
+    _label = std::move(label);
+    draw(Clock::now());
+}
+
 ProgressCallback ProgressLine::stage(std::string label, ProgressUnit unit) {
     auto begun = std::make_shared<bool>(false);  // shared by every copy of the callback
     return [this, label = std::move(label), unit, begun](std::int64_t current, std::int64_t total) {

@@ -31,6 +31,10 @@ public:
     // end of the stage (current == total).
     void update(std::int64_t current, std::int64_t total);
 
+    // Shows `label` in place of the stage's label, at once; with no stage open, begins a line of
+    // its own for it. For a status that changes within a stage, or that comes before the first.
+    void relabel(std::string label);
+
     // For operations that report several stages through callbacks of their own: the callback
     // begins its stage at its first report.
     ProgressCallback stage(std::string label, ProgressUnit unit);
