@@ -11,6 +11,7 @@
 #include "engine/logger.h"
 #include "engine/own_folders.h"
 #include "engine/partial_names.h"
+#include "engine/resume_record.h"
 #include "engine/running_installers.h"
 #include "engine/utf8.h"
 #include "platform/platform.h"
@@ -40,10 +41,40 @@ void remove_file(const fs::path& path) {
     log_cleanup(path, false);
 }
 
-// An archive, and the body of its download that a crash left unfinished beside it.
-void remove_archive(const fs::path& path) {
+// Why the part of a download kept beside `archive` is no longer worth continuing; empty while
+// it is: a record names the address it came from (`url`, or any when empty), and it is younger
+// than RESUMABLE_FOR.
+std::string why_not_resumable(const fs::path& archive, const std::string& url) {
+    const std::optional<ResumeRecord> record = read_resume_record(archive);
+    if (!record) {
+        return "nothing records where it came from";
+    }
+    if (!url.empty() && record->url != url) {
+        return "its download's address has changed";
+    }
+    const auto age = resume_record_age(archive);
+    if (!age || *age >= RESUMABLE_FOR) {
+        return "it is older than 7 days";
+    }
+    return {};
+}
+
+// An archive, and the part of its download kept beside it unless that part may still be
+// continued from (`url` is the archive's configured address, or empty when not known).
+void remove_archive(const fs::path& path, const std::string& url = {}) {
     remove_file(path);
-    remove_file(partial_download_path(path));
+    const fs::path partial = partial_download_path(path);
+    if (!is_regular_file_itself(partial)) {
+        remove_resume_record(path);
+        return;
+    }
+    if (const std::string reason = why_not_resumable(path, url); !reason.empty()) {
+        get_logger()->info("Not keeping {}: {}", path_to_utf8(partial), reason);
+        remove_file(partial);
+        remove_resume_record(path);
+        return;
+    }
+    get_logger()->info("Keeping {} to continue its download", path_to_utf8(partial));
 }
 
 // "2 items are left, among them: a.dll, sub": what a removal could not take away.
@@ -115,7 +146,7 @@ void clean_runtime(const fs::path& base_dir, const ConfigMap& config,
     if (installer_still_running(folder, archive, wait_until)) {
         return;
     }
-    remove_archive(archive);
+    remove_archive(archive, config_text(config, component.url_key));
     remove_runtime_folder(folder);
 }
 
@@ -136,6 +167,10 @@ void cleanup_directx(const fs::path& base_dir, const ConfigMap& config) {
 
 void cleanup_client_zip(const fs::path& base_dir) {
     remove_archive(base_dir / CLIENT_ARCHIVE_NAME);
+}
+
+void cleanup_client_zip(const fs::path& base_dir, const ConfigMap& config) {
+    remove_archive(base_dir / CLIENT_ARCHIVE_NAME, config_text(config, "client_download_url"));
 }
 
 PlacementRecovery recover_interrupted_placement(const fs::path& base_dir) {
@@ -164,28 +199,31 @@ void full_cleanup(const fs::path& base_dir, const ConfigMap& config,
     for (const RuntimeComponent* component : runtime_components()) {
         clean_runtime(base_dir, config, *component, wait_until);
     }
-    cleanup_client_zip(base_dir);
+    cleanup_client_zip(base_dir, config);
     cleanup_client_staging(base_dir);
     get_logger()->info("Cleanup complete");
 }
 
 std::vector<fs::path> get_cleanup_targets(const fs::path& base_dir, const ConfigMap& config) {
     std::vector<fs::path> targets;
-    const auto add_archive = [&targets](const fs::path& archive) {
-        for (const fs::path& file : {archive, partial_download_path(archive)}) {
-            if (is_regular_file_itself(file)) {
-                targets.push_back(file);
-            }
+    // A part that may still be continued is no leftover.
+    const auto add_archive = [&targets](const fs::path& archive, const std::string& url) {
+        if (is_regular_file_itself(archive)) {
+            targets.push_back(archive);
+        }
+        const fs::path partial = partial_download_path(archive);
+        if (is_regular_file_itself(partial) && !why_not_resumable(archive, url).empty()) {
+            targets.push_back(partial);
         }
     };
     for (const RuntimeComponent* component : runtime_components()) {
-        add_archive(base_dir / component->archive_name);
+        add_archive(base_dir / component->archive_name, config_text(config, component->url_key));
         if (const RuntimeFolder folder = runtime_folder(base_dir, config, *component);
             is_folder_itself(folder.path)) {
             targets.push_back(folder.path);
         }
     }
-    add_archive(base_dir / CLIENT_ARCHIVE_NAME);
+    add_archive(base_dir / CLIENT_ARCHIVE_NAME, config_text(config, "client_download_url"));
     if (const fs::path staging = base_dir / CLIENT_STAGING_FOLDER_NAME; is_folder_itself(staging)) {
         targets.push_back(staging);
     }

@@ -18,7 +18,11 @@ void cleanup_runtime(const std::filesystem::path& base_dir, const ConfigMap& con
                      const RuntimeComponent& component);
 void cleanup_vcredist(const std::filesystem::path& base_dir, const ConfigMap& config);
 void cleanup_directx(const std::filesystem::path& base_dir, const ConfigMap& config);
+// The archives' cleanup also takes the part of a download kept beside the archive, unless it may
+// still be continued: a record says it came from the archive's configured address (any address
+// where none is given), and it is less than 7 days old.
 void cleanup_client_zip(const std::filesystem::path& base_dir);
+void cleanup_client_zip(const std::filesystem::path& base_dir, const ConfigMap& config);
 // The folder the client archive is unpacked into before it is moved into place; a move into the
 // game folder that a crash interrupted is finished or undone first.
 void cleanup_client_staging(const std::filesystem::path& base_dir);

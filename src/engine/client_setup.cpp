@@ -63,9 +63,10 @@ Outcome fail_after_download(const fs::path& base_dir, std::string message, std::
 Outcome run_steps(const std::string& url, const fs::path& base_dir,
                   const ProgressCallback& download_progress,
                   const ProgressCallback& extract_progress, std::string_view expected_sha256,
-                  StopToken stop) {
+                  StopToken stop, const ClientDownloadOptions& options) {
     get_logger()->info("Step 1/4: Downloading client...");
-    if (Outcome fetched = download_client(url, base_dir, download_progress, expected_sha256, stop);
+    if (Outcome fetched =
+            download_client(url, base_dir, download_progress, expected_sha256, stop, options);
         !fetched.success) {
         return Outcome::failed("Download failed: " + fetched.error, fetched.reason);
     }
@@ -107,10 +108,11 @@ fs::path incoming_client(const fs::path& base_dir) {
 Outcome install_client(const std::string& url, const fs::path& base_dir,
                        const ProgressCallback& download_progress,
                        const ProgressCallback& extract_progress, std::string_view expected_sha256,
-                       StopToken stop) {
+                       StopToken stop, const ClientDownloadOptions& options) {
     get_logger()->info("Starting client installation...");
     try {
-        return run_steps(url, base_dir, download_progress, extract_progress, expected_sha256, stop);
+        return run_steps(url, base_dir, download_progress, extract_progress, expected_sha256, stop,
+                         options);
     } catch (...) {
         log_exception("Client installation error");
         remove_staging(base_dir);
@@ -121,7 +123,7 @@ Outcome install_client(const std::string& url, const fs::path& base_dir,
 
 Outcome download_client(const std::string& url, const fs::path& base_dir,
                         const ProgressCallback& progress_callback, std::string_view expected_sha256,
-                        StopToken stop) {
+                        StopToken stop, const ClientDownloadOptions& options) {
     get_logger()->info("Downloading game client from: {}", url);
     DownloadRequest request;
     request.url = url;
@@ -129,6 +131,8 @@ Outcome download_client(const std::string& url, const fs::path& base_dir,
     request.expected_sha256 = std::string(expected_sha256);
     request.progress = progress_callback;
     request.stop = std::move(stop);
+    request.attempts = options.attempts;
+    request.status = options.status;
     const DownloadOutcome fetched = download(request);
     if (fetched.success()) {
         get_logger()->info("Client download complete: {}", path_to_utf8(request.destination));

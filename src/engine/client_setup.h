@@ -14,17 +14,25 @@
 
 namespace vireth::client_setup {
 
+// How the client's download retries, and what it says while it waits to try again.
+struct ClientDownloadOptions {
+    int attempts = 1;
+    std::function<void(const std::string& status_text)> status;
+};
+
 using vireth::CLIENT_ARCHIVE_NAME;
 using vireth::GAME_EXECUTABLE_NAME;
 
 Outcome install_client(const std::string& url, const std::filesystem::path& base_dir,
                        const ProgressCallback& download_progress = {},
                        const ProgressCallback& extract_progress = {},
-                       std::string_view expected_sha256 = {}, StopToken stop = {});
+                       std::string_view expected_sha256 = {}, StopToken stop = {},
+                       const ClientDownloadOptions& options = {});
 
 Outcome download_client(const std::string& url, const std::filesystem::path& base_dir,
                         const ProgressCallback& progress_callback = {},
-                        std::string_view expected_sha256 = {}, StopToken stop = {});
+                        std::string_view expected_sha256 = {}, StopToken stop = {},
+                        const ClientDownloadOptions& options = {});
 
 // Unpacks the archive into the staging folder's incoming client (see client_files.h), replacing
 // whatever an earlier attempt left there.

@@ -1,12 +1,18 @@
 #include "engine/config_values.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 namespace vireth {
 
 namespace {
 
 constexpr std::size_t DIGEST_LENGTH = 64;
+// Five tries ride out a dropped connection or two and a busy server; more than a hundred would
+// keep a player waiting on a server that is gone.
+constexpr int DEFAULT_ATTEMPTS = 5;
+constexpr int MAX_DOWNLOAD_ATTEMPTS = 100;
 
 constexpr std::array<const char*, 4> DIGEST_KEYS = {
     "vcredist_zip_sha256", "directx_zip_sha256", "client_zip_sha256", "developer_password_sha256"};
@@ -48,6 +54,17 @@ std::string kind_of(const nlohmann::ordered_json& value) {
 std::string default_text(const char* key) {
     const auto found = DEFAULT_CONFIG.find(key);
     return found == DEFAULT_CONFIG.end() ? std::string() : found->get<std::string>();
+}
+
+std::optional<int> attempts_value(const nlohmann::ordered_json& value) {
+    if (!value.is_number_integer() && !value.is_number_unsigned()) {
+        return std::nullopt;
+    }
+    const std::int64_t attempts = value.get<std::int64_t>();
+    if (attempts < 1 || attempts > MAX_DOWNLOAD_ATTEMPTS) {
+        return std::nullopt;
+    }
+    return static_cast<int>(attempts);
 }
 
 }  // namespace
@@ -105,12 +122,27 @@ std::vector<std::string> config_type_warnings(const ConfigMap& config) {
             }
         }
     }
+    if (const auto attempts = config.find("download_attempts");
+        attempts != config.end() && !attempts_value(*attempts)) {
+        warnings.push_back("Configuration key download_attempts is " + kind_of(*attempts) +
+                           ", not a whole number from 1 to " +
+                           std::to_string(MAX_DOWNLOAD_ATTEMPTS) + "; using the default " +
+                           std::to_string(DEFAULT_ATTEMPTS));
+    }
     for (const char* key : DIGEST_KEYS) {
         if (const DigestSetting setting = digest_setting(config, key); !setting.error.empty()) {
             warnings.push_back(setting.error + "; what relies on it fails until it is mended");
         }
     }
     return warnings;
+}
+
+int download_attempts(const ConfigMap& config) {
+    const auto found = config.find("download_attempts");
+    if (found == config.end()) {
+        return DEFAULT_ATTEMPTS;
+    }
+    return attempts_value(*found).value_or(DEFAULT_ATTEMPTS);
 }
 
 std::vector<std::string> directx_dll_names(const ConfigMap& config) {

@@ -27,6 +27,10 @@ DigestSetting digest_setting(const ConfigMap& config, std::string_view key);
 // used instead; empty when every known key is well formed. For the log's start.
 std::vector<std::string> config_type_warnings(const ConfigMap& config);
 
+// `download_attempts`: how many tries a download makes in all for a fault that may pass; the
+// default (5) when absent or not a whole number of at least 1.
+int download_attempts(const ConfigMap& config);
+
 // The names in `directx_dlls`: the default list when the value is not a list, and only the
 // texts of a list.
 std::vector<std::string> directx_dll_names(const ConfigMap& config);

@@ -436,6 +436,9 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
             body.keep_for_later();
             return;
         }
+        if (request.status) {
+            request.status({});  // the wait is over: the stage's own text again
+        }
     }
 }
 
@@ -460,6 +463,10 @@ void log_download_end(const DownloadRequest& request, const DownloadOutcome& out
 
 void set_free_space_probe(FreeSpaceProbe probe) {
     free_space_seam().replace(std::move(probe));
+}
+
+std::uintmax_t free_space_in(const fs::path& folder) {
+    return free_space(folder);
 }
 
 DownloadOutcome download(const DownloadRequest& request) {

@@ -36,7 +36,8 @@ struct DownloadRequest {
     std::filesystem::path destination;
     std::string expected_sha256;  // any letter case; empty: no digest test
     ProgressCallback progress;
-    // What the status line says while the download waits to try again.
+    // What the status line says while the download waits to try again; an empty text once the
+    // wait is over, for the stage's own text to come back.
     std::function<void(const std::string& status_text)> status;
     StopToken stop;
     int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
@@ -78,6 +79,7 @@ bool download_file(const std::string& url, const std::filesystem::path& dest_pat
 // the system's answer with set_free_space_probe; an empty probe restores it.
 using FreeSpaceProbe = std::function<std::uintmax_t(const std::filesystem::path& folder)>;
 void set_free_space_probe(FreeSpaceProbe probe);
+std::uintmax_t free_space_in(const std::filesystem::path& folder);
 
 // Writes every entry of the archive below `target_dir`, never elsewhere, creating the folder
 // when missing. Existing files are replaced.

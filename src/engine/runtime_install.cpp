@@ -62,6 +62,8 @@ public:
         request.destination = archive;
         request.expected_sha256 = digest.digest;
         request.progress = _report.progress;
+        request.status = _report.status;
+        request.attempts = download_attempts(_config);
         request.stop = _stop;
         if (const DownloadOutcome fetched = download(request); !fetched.success()) {
             complain(&RuntimeStageLines::download_failed);

@@ -58,6 +58,22 @@ void require_entries(const ZipArchive& archive) {
     }
 }
 
+// What the archive unpacks to must fit before a byte of it is written: a full disk is named now,
+// not found when it is full. The sizes are the directory's, which no entry may exceed.
+void require_room(const ZipArchive& archive, const std::filesystem::path& target_dir) {
+    std::uint64_t needed = 0;
+    for (const ZipEntry& entry : archive.entries()) {
+        needed += entry.size;
+    }
+    const std::uintmax_t available = free_space_in(target_dir);
+    if (available < needed) {
+        throw ExtractionFailure(
+            ExtractionFailureKind::IO_ERROR,
+            fmt::format("Not enough disk space: {} needed in {}, {} free", format_size(needed),
+                        path_to_utf8(target_dir), format_size(available)));
+    }
+}
+
 bool run_extraction(const std::filesystem::path& zip_path, const std::filesystem::path& target_dir,
                     const ProgressCallback& progress_callback, const StopToken& stop) {
     if (archive_missing(zip_path)) {
@@ -69,6 +85,7 @@ bool run_extraction(const std::filesystem::path& zip_path, const std::filesystem
     const auto total = static_cast<std::int64_t>(archive.entries().size());
     get_logger()->info("Extracting {} files...", total);
     const std::vector<PlannedEntry> plan = plan_entries(archive, target_dir);
+    require_room(archive, target_dir);
     const auto placed = [&](const PlannedEntry& entry) {
         if (progress_callback) {
             progress_callback(static_cast<std::int64_t>(entry.index) + 1, total);

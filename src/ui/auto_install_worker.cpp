@@ -1,5 +1,7 @@
 #include "ui/auto_install_worker.h"
 
+#include <memory>
+
 #include "engine/client_setup.h"
 #include "engine/config_values.h"
 #include "engine/logger.h"
@@ -92,7 +94,10 @@ Outcome AutoInstallWorker::_install_directx() {
 
 Outcome AutoInstallWorker::_install_runtime(const RuntimeComponent& component) {
     RuntimeInstallReport report;
-    report.stage_begins = [this](RuntimeStage stage, const std::string& status_text) {
+    // An empty status puts the stage's own text back, once a wait to try again is over.
+    auto stage_text = std::make_shared<std::string>();
+    report.stage_begins = [this, stage_text](RuntimeStage stage, const std::string& status_text) {
+        *stage_text = status_text;
         emit status(QString::fromStdString(status_text));
         switch (stage) {
             case RuntimeStage::DOWNLOADING:
@@ -109,8 +114,8 @@ Outcome AutoInstallWorker::_install_runtime(const RuntimeComponent& component) {
     report.progress = [this](std::int64_t current, std::int64_t total) {
         _emit_progress(current, total);
     };
-    report.status = [this](const std::string& status_text) {
-        emit status(QString::fromStdString(status_text));
+    report.status = [this, stage_text](const std::string& status_text) {
+        emit status(QString::fromStdString(status_text.empty() ? *stage_text : status_text));
     };
     return install_runtime(component, _base_dir, _config, report, _stop.get_token());
 }
@@ -138,10 +143,16 @@ Outcome AutoInstallWorker::_install_client() {
             }
             _emit_progress(current, total);
         };
+        client_setup::ClientDownloadOptions options;
+        options.attempts = download_attempts(_config);
+        options.status = [this](const std::string& text) {
+            emit status(text.empty() ? QStringLiteral("Downloading game client...")
+                                     : QString::fromStdString(text));
+        };
         _enter_stage(InstallStage::DOWNLOADING);
         return client_setup::install_client(config_text(_config, "client_download_url"), _base_dir,
                                             download_progress, extract_progress, digest.digest,
-                                            _stop.get_token());
+                                            _stop.get_token(), options);
     } catch (...) {
         log_exception("Client installation error");
         return Outcome::failed(describe_failure(std::current_exception()).description);

@@ -66,6 +66,27 @@ TEST_F(TransferCommands, FailedDownloadExitsWithOne) {
               "result: False\nprogress calls: 0\nlast progress: none\nerror: HTTP error: 404\n");
 }
 
+// A download the network broke off is continued by the next run of the command, which fetches
+// only the rest; the destination waits for the whole file.
+TEST_F(TransferCommands, DownloadContinuesWhatAnEarlierRunKept) {
+    const std::string address =
+        HttpsTestServer::get().url("/_test/ranged/600000?id=tool-resume&drop=250000&drops=1");
+    const auto dest = _base / "file.bin";
+    test_support::write_file(dest, "the old file");
+    const auto first = run({"download", address, dest.string(), "--attempts", "1"});
+    EXPECT_EQ(first.exit_code, 1);
+    EXPECT_EQ(read_file(dest), "the old file");
+    const auto second = run({"download", address, dest.string(), "--attempts", "1"});
+    EXPECT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_EQ(read_file(dest), test_support::pattern_bytes(600000));
+    test_support::ProcessResult served =
+        run({"download", HttpsTestServer::get().url("/_test/served?id=tool-resume"),
+             (_base / "served.txt").string()});
+    EXPECT_EQ(read_file(_base / "served.txt"), "600000") << "only the rest was fetched again";
+    EXPECT_FALSE(std::filesystem::exists(_base / "file.bin.part"));
+    EXPECT_FALSE(std::filesystem::exists(_base / "file.bin.resume"));
+}
+
 TEST_F(TransferCommands, DigestMismatchFailsTheDownload) {
     const auto result = run({"download", HttpsTestServer::get().url("/_test/bytes/10"),
                              (_base / "file.bin").string(), "--sha256", std::string(64, '0')});

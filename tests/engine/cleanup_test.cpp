@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/logger.h"
+#include "engine/resume_record.h"
 #ifndef _WIN32
 #include "support/file_system_faults.h"
 #endif
@@ -88,7 +89,8 @@ TEST_F(CleanupTest, RemovesTheFiveTargetsAndLeavesTheClientAlone) {
 }
 
 // A download killed with the installer leaves the body it had fetched beside the archive's
-// name; the cleanup takes it with the archive, and only a file of that exact name.
+// name; without a record of where it came from it cannot be continued, and the cleanup takes
+// it with the archive, and only a file of that exact name.
 TEST_F(CleanupTest, TheBodyOfAKilledDownloadGoesWithItsArchive) {
     write_file(base() / "directx.zip.part", "half a download");
     write_file(base() / "virethclient.zip.part", "a third of a download");
@@ -98,12 +100,57 @@ TEST_F(CleanupTest, TheBodyOfAKilledDownloadGoesWithItsArchive) {
         get_cleanup_targets(base(), _config),
         (std::vector<fs::path>{base() / "directx.zip.part", base() / "virethclient.zip.part"}));
     full_cleanup(base(), _config);
-    EXPECT_THAT(
-        logged(),
-        ElementsAre("INFO Running full cleanup...", "INFO Removed: " + at("directx.zip.part"),
-                    "INFO Removed: " + at("virethclient.zip.part"), "INFO Cleanup complete"));
+    EXPECT_THAT(logged(), ElementsAre("INFO Running full cleanup...",
+                                      "INFO Not keeping " + at("directx.zip.part") +
+                                          ": nothing records where it came from",
+                                      "INFO Removed: " + at("directx.zip.part"),
+                                      "INFO Not keeping " + at("virethclient.zip.part") +
+                                          ": nothing records where it came from",
+                                      "INFO Removed: " + at("virethclient.zip.part"),
+                                      "INFO Cleanup complete"));
     EXPECT_TRUE(fs::exists(base() / "settings.part"));
 }
+
+// A part that its record says came from the archive's configured address, and not more than 7
+// days ago, stays for the next download to continue; any other goes, and the log says why.
+struct KeptPartCase {
+    const char* label;
+    const char* recorded_url;  // nullptr: the configured one
+    std::chrono::hours age;
+    const char* not_kept_because;  // nullptr: kept
+};
+
+class KeptPart : public CleanupTest, public ::testing::WithParamInterface<KeptPartCase> {};
+
+TEST_P(KeptPart, StaysWhileItCanBeContinued) {
+    const KeptPartCase& c = GetParam();
+    const std::string configured = _config["client_download_url"].get<std::string>();
+    write_file(base() / "virethclient.zip.part", "a third of a download");
+    write_resume_record(base() / "virethclient.zip",
+                        {c.recorded_url ? c.recorded_url : configured, "\"v1\"", 3000});
+    fs::last_write_time(resume_record_path(base() / "virethclient.zip"),
+                        fs::file_time_type::clock::now() - c.age);
+
+    full_cleanup(base(), _config);
+    const bool kept = c.not_kept_because == nullptr;
+    EXPECT_EQ(fs::exists(base() / "virethclient.zip.part"), kept);
+    EXPECT_EQ(fs::exists(resume_record_path(base() / "virethclient.zip")), kept);
+    EXPECT_THAT(
+        logged(),
+        ::testing::Contains(
+            kept ? "INFO Keeping " + at("virethclient.zip.part") + " to continue its download"
+                 : "INFO Not keeping " + at("virethclient.zip.part") + ": " + c.not_kept_because));
+    EXPECT_EQ(get_cleanup_targets(base(), _config).empty(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, KeptPart,
+    ::testing::Values(KeptPartCase{"Recent", nullptr, std::chrono::hours(24 * 6), nullptr},
+                      KeptPartCase{"OlderThanAWeek", nullptr, std::chrono::hours(24 * 7 + 1),
+                                   "it is older than 7 days"},
+                      KeptPartCase{"AddressChanged", "https://old.example/virethclient.zip",
+                                   std::chrono::hours(1), "its download's address has changed"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CleanupTest, ConfiguredFolderNameIsUsed) {
     _config["vcredist_folder_name"] = "vc_runtime";

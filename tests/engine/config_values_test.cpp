@@ -87,6 +87,23 @@ TEST(ConfigTypeWarnings, NameEachKeyOfTheWrongTypeAndWhatIsUsed) {
     EXPECT_EQ(directx_dll_names(config).size(), 19u);
 }
 
+TEST(DownloadAttempts, AWholeNumberFromOneToAHundredElseTheDefaultWithAWarning) {
+    const struct {
+        nlohmann::ordered_json value;
+        int attempts;
+        bool warned;
+    } cases[] = {{1, 1, false},      {12, 12, false}, {100, 100, false}, {0, 5, true},
+                 {-3, 5, true},      {101, 5, true},  {2.5, 5, true},    {"3", 5, true},
+                 {nullptr, 5, true}, {true, 5, true}};
+    EXPECT_EQ(download_attempts(DEFAULT_CONFIG), 5);
+    for (const auto& item : cases) {
+        ConfigMap config = DEFAULT_CONFIG;
+        config["download_attempts"] = item.value;
+        EXPECT_EQ(download_attempts(config), item.attempts) << item.value;
+        EXPECT_EQ(config_type_warnings(config).size(), item.warned ? 1u : 0u) << item.value;
+    }
+}
+
 TEST(DirectxDllNames, TakeTheTextsOfAList) {
     ConfigMap config = DEFAULT_CONFIG;
     config["directx_dlls"] = nlohmann::ordered_json::array({"a.dll", 3, "b.dll"});

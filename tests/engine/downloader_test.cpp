@@ -781,9 +781,11 @@ TEST_P(RetryCases, EndWithTheServersFileAndOnlyTheBytesInFlightLost) {
     EXPECT_EQ(served(), c.served);
     EXPECT_TRUE(nothing_at(partial()));
     EXPECT_TRUE(nothing_at(resume_record_path(dest())));
-    EXPECT_EQ(_statuses.size(), static_cast<std::size_t>(c.tries - 1));
+    // Each wait is told, and its end gives the stage's own text back (an empty status).
+    EXPECT_EQ(_statuses.size(), static_cast<std::size_t>(2 * (c.tries - 1)));
     if (!_statuses.empty()) {
         EXPECT_EQ(_statuses.front(), "Connection lost - retrying in 1 s (attempt 2 of 5)");
+        EXPECT_EQ(_statuses.back(), "");
     }
     ASSERT_FALSE(_progress.empty());
     EXPECT_EQ(_progress.back(), std::make_pair(FILE_SIZE, FILE_SIZE));
@@ -881,7 +883,8 @@ TEST_F(RetryTest, ABusyServerIsWaitedForAsLongAsItAsks) {
     const DownloadOutcome outcome = fetch(ranged("busy=1&retry_after=1"), 5);
     ASSERT_TRUE(outcome.success()) << outcome.error;
     EXPECT_EQ(outcome.tries, 2);
-    EXPECT_THAT(_statuses, ElementsAre("Server busy (503) - retrying in 1 s (attempt 2 of 5)"));
+    EXPECT_THAT(_statuses,
+                ElementsAre("Server busy (503) - retrying in 1 s (attempt 2 of 5)", ""));
 }
 
 TEST_F(RetryTest, AStopEndsTheWaitAtOnce) {

@@ -26,6 +26,7 @@ using test_support::make_zip;
 using test_support::read_file;
 using test_support::TempDir;
 using test_support::write_file;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -474,6 +475,27 @@ TEST_F(ExtractZipTest, ManyEntriesArriveIntactAndReportInOrder) {
     for (std::size_t i = 0; i < _progress.size(); ++i) {
         EXPECT_EQ(_progress[i], std::make_pair(static_cast<std::int64_t>(i) + 1, std::int64_t{40}));
     }
+}
+
+// What an archive unpacks to must fit before a byte of it is written: a small archive of large
+// files on a nearly full disk is named at once, and leaves the target as it was.
+TEST_F(ExtractZipTest, ADiskTooSmallForWhatTheArchiveHoldsIsNamedBeforeAnythingIsWritten) {
+    const auto zip_path =
+        archive({{"entries",
+                  {{{"name", "a.pak"}, {"pattern", 3 << 20}, {"method", "deflated"}},
+                   {{"name", "b.pak"}, {"pattern", 3 << 20}, {"method", "deflated"}}}}});
+    std::filesystem::create_directories(target());
+    write_file(target() / "a.pak", "the old file");
+    set_free_space_probe([](const std::filesystem::path&) { return std::uintmax_t{5} << 20; });
+    const bool extracted = extract(zip_path);
+    set_free_space_probe({});
+
+    EXPECT_FALSE(extracted);
+    EXPECT_EQ(target_files(), (std::map<std::string, std::string>{{"a.pak", "the old file"}}));
+    EXPECT_THAT(_progress, IsEmpty());
+    EXPECT_THAT(log_body(), Contains("ERROR IO error during extraction: Not enough disk space: "
+                                     "6.0 MB needed in " +
+                                     path_to_utf8(target()) + ", 5.0 MB free"));
 }
 
 TEST_F(ExtractZipTest, MissingArchiveCreatesNothing) {

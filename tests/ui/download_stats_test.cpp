@@ -128,12 +128,27 @@ TEST_F(Stats, SpeedIsTheMeanOfTheLastFiveSamples) {
     EXPECT_EQ(right(), "300 B/s · ETA 55:08");  // (1000000 - 7500) / 300 = 3308.3 s
 }
 
-TEST_F(Stats, FallingCountsShowNoRemainingTime) {
+// A download that starts again from zero (the server sent the whole file again) counts from
+// there: no sample of a falling amount, the speed as it was.
+TEST_F(Stats, AFallingCountStartsCountingAfresh) {
     report_at(1000.0, 0, 100);
     report_at(1001.0, 90, 100);
-    // A download's bytes followed by an extraction's entries: samples 90 and -178 per second.
     report_at(1001.5, 1, 100);
-    EXPECT_EQ(right(), "0 B/s · ETA 00:00");
+    EXPECT_EQ(_stats.speed_samples(), (std::deque<double>{90}));
+    report_at(1002.5, 31, 100);
+    EXPECT_EQ(_stats.speed_samples(), (std::deque<double>{90, 30}));
+}
+
+// A download that continues a kept part starts at the kept amount: the bar and the amount show
+// it at once, the speed counts only what this try fetched.
+TEST_F(Stats, AResumedDownloadCountsOnlyTheBytesOfThisTry) {
+    _now = 1000.0;
+    _stats.start_download(0);
+    report_at(1000.1, 400 * MB, 1000 * MB);
+    EXPECT_EQ(left(), "40% · 400.0 / 1000.0 MB");
+    EXPECT_EQ(right(), "Calculating...") << "no speed from the kept bytes";
+    report_at(1001.1, 402 * MB, 1000 * MB);
+    EXPECT_EQ(right(), "2.0 MB/s · ETA 04:59");
 }
 
 TEST_F(Stats, ResetHidesClearsAndTrackingBeginsAfresh) {
@@ -151,7 +166,7 @@ TEST_F(Stats, ResetHidesClearsAndTrackingBeginsAfresh) {
     report_at(1005.05, 6000, 10000);
     EXPECT_EQ(right(), "");
     report_at(1006.0, 6000, 10000);
-    EXPECT_EQ(right(), "5.9 KB/s · ETA 00:00");  // 6000 per second, counted from zero
+    EXPECT_EQ(right(), "1000 B/s · ETA 00:04");  // counted from the first report after the reset
 }
 
 TEST_F(Stats, StartAndFinishDownload) {

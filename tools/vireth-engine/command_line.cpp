@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "engine/config_values.h"
 #include "engine/logger.h"
 #include "engine/utf8.h"
 
@@ -79,6 +80,14 @@ std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
     } catch (const ConfigError& error) {
         std::cerr << "vireth-engine " << command << ": " << error.what() << '\n';
         return std::nullopt;
+    }
+}
+
+int configured_download_attempts(const std::filesystem::path& base_dir) {
+    try {
+        return download_attempts(load_config(base_dir));
+    } catch (const ConfigError&) {
+        return download_attempts(DEFAULT_CONFIG);
     }
 }
 

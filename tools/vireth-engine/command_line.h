@@ -47,6 +47,10 @@ void open_log(const std::string& log_dir);
 std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
                                           const std::string& command);
 
+// `download_attempts` of BASEDIR/config.json, as the window reads it; the default when the file
+// cannot be used.
+int configured_download_attempts(const std::filesystem::path& base_dir);
+
 // The game folder's lock for a subcommand that writes there; nothing, after saying on standard
 // error "vireth-engine COMMAND: Vireth Installer is already running in this folder", when
 // another installer holds it.

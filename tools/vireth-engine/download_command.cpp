@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "engine/downloader.h"
+#include "engine/retry_policy.h"
 #include "interrupt.h"
 #include "progress_line.h"
 #include "progress_report.h"
@@ -21,6 +22,7 @@ struct DownloadArguments {
     std::string dest;
     std::string sha256;
     int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
+    int attempts = DEFAULT_DOWNLOAD_ATTEMPTS;
     std::string log_dir;
 };
 
@@ -39,8 +41,12 @@ int run_download(const DownloadArguments& arguments) {
         counted(current, total);
         line.update(current, total);
     };
+    request.status = [&line](const std::string& text) {
+        line.relabel(text.empty() ? "Downloading" : text);
+    };
     request.stop = stop_on_interrupt();
     request.timeout_seconds = arguments.timeout_seconds;
+    request.attempts = arguments.attempts;
     const DownloadOutcome outcome = download(request);
     line.end();
     // A stopped download has already removed its temporary and left the destination as it was.
@@ -65,6 +71,13 @@ CommandRun define_download_command(CLI::App& command) {
                        "give up when connecting, or any single wait for data, takes longer than "
                        "S seconds (default " +
                            std::to_string(DEFAULT_TIMEOUT_SECONDS) + ")");
+    command
+        .add_option("--attempts", arguments->attempts,
+                    "tries in all when the connection drops or the server is busy (default " +
+                        std::to_string(DEFAULT_DOWNLOAD_ATTEMPTS) +
+                        "; 1 tries once); a later try continues where the last one stopped")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100));
     add_log_dir_option(command, arguments->log_dir);
     return [arguments] { return run_download(*arguments); };
 }

@@ -35,11 +35,16 @@ int run_install_client(const InstallClientArguments& arguments) {
     }
     ProgressLine line;
     line.begin("Downloading the client", ProgressUnit::BYTES);
+    client_setup::ClientDownloadOptions options;
+    options.attempts = configured_download_attempts(base_dir);
+    options.status = [&line](const std::string& text) {
+        line.relabel(text.empty() ? "Downloading the client" : text);
+    };
     const Outcome outcome = client_setup::install_client(
         arguments.url, base_dir,
         [&](std::int64_t current, std::int64_t total) { line.update(current, total); },
         line.stage("Extracting the client", ProgressUnit::FILES), arguments.sha256,
-        stop_on_interrupt());
+        stop_on_interrupt(), options);
     line.end();
     if (interrupted()) {
         client_setup::cleanup_client_zip(base_dir);  // the partial archive of a stopped download

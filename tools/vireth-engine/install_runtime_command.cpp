@@ -40,14 +40,18 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
     }
     ProgressLine line;
     RuntimeInstallReport report;
-    report.stage_begins = [&line](RuntimeStage stage, const std::string& status_text) {
+    std::string stage_text;  // put back when a wait to try again is over
+    report.stage_begins = [&line, &stage_text](RuntimeStage stage, const std::string& status_text) {
+        stage_text = status_text;
         line.begin(status_text,
                    stage == RuntimeStage::DOWNLOADING ? ProgressUnit::BYTES : ProgressUnit::FILES);
     };
     report.progress = [&line](std::int64_t current, std::int64_t total) {
         line.update(current, total);
     };
-    report.status = [&line](const std::string& status_text) { line.relabel(status_text); };
+    report.status = [&line, &stage_text](const std::string& status_text) {
+        line.relabel(status_text.empty() ? stage_text : status_text);
+    };
     const Outcome outcome =
         install_runtime(component, base_dir, *config, report, stop_on_interrupt());
     line.end();

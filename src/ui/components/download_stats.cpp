@@ -117,6 +117,16 @@ std::optional<double> DownloadStats::sample_speed(qint64 current_bytes) {
     if (!_start_time) {
         begin_tracking(now);
     }
+    // Speed counts only what this try of the download fetched: a download that continues a
+    // kept part starts at the kept amount, and one that starts again falls back to zero.
+    if (!_counting_from || current_bytes < _last_bytes) {
+        _counting_from = current_bytes;
+        _last_bytes = current_bytes;
+        if (current_bytes > 0) {
+            _last_update_time = now;
+            return std::nullopt;
+        }
+    }
     const double elapsed = now - *_last_update_time;
     if (elapsed < MINIMUM_SAMPLE_INTERVAL) {
         return std::nullopt;
@@ -172,6 +182,7 @@ void DownloadStats::clear_tracking() {
     _last_bytes = 0;
     _current_bytes = 0;
     _total_bytes = 0;
+    _counting_from.reset();
     _speed_samples.clear();
 }
 
@@ -182,6 +193,7 @@ void DownloadStats::start_download(qint64 total_bytes) {
     _total_bytes = total_bytes;
     show();
     update_stats(0, total_bytes);
+    _counting_from.reset();  // the first real report, kept bytes included, is where counting begins
 }
 
 void DownloadStats::finish_download() {
@@ -193,6 +205,7 @@ void DownloadStats::begin_tracking(double now) {
     _start_time = now;
     _last_update_time = now;
     _last_bytes = 0;
+    _counting_from.reset();
     _speed_samples.clear();
 }
 

@@ -63,6 +63,8 @@ private:
     std::optional<double> _start_time;
     std::optional<double> _last_update_time;
     qint64 _last_bytes = 0;
+    // Where this try of the download began counting; unset until its first report.
+    std::optional<qint64> _counting_from;
     qint64 _current_bytes = 0;
     qint64 _total_bytes = 0;
     std::deque<double> _speed_samples;
