@@ -17,7 +17,7 @@ class FileWriter {
 public:
     // Small pieces are gathered into writes of `buffer_size` bytes; larger ones go straight on.
     explicit FileWriter(const std::filesystem::path& path, std::size_t buffer_size = 1 << 20,
-                        platform::FileStart start = platform::FileStart::CREATE_NEW);
+                        platform::FileStart start = platform::FileStart::NEW_FILE);
     ~FileWriter() = default;  // an unclosed file is closed without reporting failures
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;

@@ -23,7 +23,7 @@ namespace {
 }  // namespace
 
 NewFile::NewFile(const std::filesystem::path& path, FileStart start) : _path(path), _handle(-1) {
-    if (start == FileStart::CREATE_NEW) {
+    if (start == FileStart::NEW_FILE) {
         const int descriptor =
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (descriptor < 0) {

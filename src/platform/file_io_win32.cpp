@@ -33,7 +33,7 @@ HANDLE handle_of(std::intptr_t value) {
 
 NewFile::NewFile(const std::filesystem::path& path, FileStart start)
     : _path(path), _handle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
-    if (start == FileStart::CREATE_NEW) {
+    if (start == FileStart::NEW_FILE) {
         const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {

@@ -271,7 +271,7 @@ namespace vireth::platform {
 enum class FileStart {
     // A file that did not exist before: creating it fails when anything is already at the path,
     // a link included, so a link planted there is never written through.
-    CREATE_NEW,
+    NEW_FILE,
     // An existing regular file, continued at its end (a download resumed from its kept part):
     // a link, a folder or a missing file at the path fails.
     CONTINUE_EXISTING,
@@ -281,7 +281,7 @@ enum class FileStart {
 // failure is thrown as std::filesystem::filesystem_error carrying the system's own error code.
 class NewFile {
 public:
-    explicit NewFile(const std::filesystem::path& path, FileStart start = FileStart::CREATE_NEW);
+    explicit NewFile(const std::filesystem::path& path, FileStart start = FileStart::NEW_FILE);
     ~NewFile();  // closes without reporting failures
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <lzma.h>
 
 #include "engine/downloader.h"
@@ -761,14 +762,19 @@ TEST_F(ExtractZipTest, PathThatCannotBeCreatedIsAnInputOutputError) {
     EXPECT_THAT(log_body().back(), HasSubstr(path_to_utf8(target() / "a.txt")));
 }
 
-TEST_F(ExtractZipTest, FullDiskIsAnInputOutputError) {
+TEST_F(ExtractZipTest, DiskThatFillsWhileWritingIsAnInputOutputError) {
     test_support::SmallTmpfs disk(target(), 64 * 1024);
     if (!disk.mounted()) {
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error()
                      << "), so a full disk cannot be staged";
     }
-    const auto zip_path = archive(
-        {{"entries", {{{"name", "big.bin"}, {"pattern", 1 << 20}, {"method", "deflated"}}}}});
+    // 40 KB of content passes the free-space check, but every file takes at least one
+    // 4 KiB block, so the disk fills half-way through.
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    for (int index = 0; index < 40; ++index) {
+        entries.push_back({{"name", fmt::format("small{:02}.bin", index)}, {"pattern", 1000}});
+    }
+    const auto zip_path = archive({{"entries", entries}});
     EXPECT_FALSE(extract(zip_path));
     const auto body = log_body();
     ASSERT_FALSE(body.empty());
