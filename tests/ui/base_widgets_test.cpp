@@ -1,7 +1,11 @@
 #include <QGraphicsOpacityEffect>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -93,6 +97,77 @@ TEST_F(Styled, UpdateVariantSwitchesTheLookAtOnce) {
     EXPECT_EQ(button->property("variant").toString(), "primary");
     EXPECT_EQ(background_of(button, inside), QColor("#4f46e5"));
 }
+
+// Every key that presses a focused button, and keys that must not.
+TEST(ModernButton, ReturnEnterAndSpacePressItOtherKeysDoNot) {
+    const struct {
+        Qt::Key key;
+        int clicks;
+    } cases[] = {{Qt::Key_Return, 1}, {Qt::Key_Enter, 1}, {Qt::Key_Space, 1},
+                 {Qt::Key_Escape, 0}, {Qt::Key_A, 0},     {Qt::Key_Tab, 0}};
+    for (const auto& keyboard : cases) {
+        ModernButton button(QStringLiteral("Go"));
+        QSignalSpy clicks(&button, &QPushButton::clicked);
+        button.show();
+        button.setFocus();
+        QTest::keyClick(&button, keyboard.key);
+        EXPECT_TRUE(process_events_until([&] { return clicks.count() >= keyboard.clicks; }, 1000));
+        QTest::qWait(50);
+        EXPECT_EQ(clicks.count(), keyboard.clicks) << QTest::toString(keyboard.key);
+    }
+}
+
+double relative_luminance(const QColor& color) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double contrast_of(const QColor& first, const QColor& second) {
+    const double lighter = std::max(relative_luminance(first), relative_luminance(second));
+    const double darker = std::min(relative_luminance(first), relative_luminance(second));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+class FocusRing : public Styled, public ::testing::WithParamInterface<const char*> {};
+
+// Focus moved by the keyboard draws a ring whose pixels change by at least 3:1 from the
+// unfocused button on every variant's fill; focus left by a mouse click draws none.
+TEST_P(FocusRing, MarksKeyboardFocusAtLeastThreeToOneAndNotAMouseClick) {
+    auto* button =
+        new ModernButton(QStringLiteral("Go"), QString::fromLatin1(GetParam()), &_window);
+    auto* other =
+        new ModernButton(QStringLiteral("Other"), QString::fromLatin1(GetParam()), &_window);
+    other->move(0, 100);
+    _window.resize(300, 200);
+    _window.show();
+    _window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&_window));
+    other->setFocus(Qt::MouseFocusReason);
+    const QImage plain = render_widget(button);
+
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    const QImage ringed = render_widget(button);
+    const int row = ringed.height() / 2;
+    double strongest = 0;
+    for (int column = 0; column < 5; ++column) {
+        strongest = std::max(
+            strongest, contrast_of(ringed.pixelColor(column, row), plain.pixelColor(column, row)));
+    }
+    EXPECT_GE(strongest, 3.0);
+
+    other->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(other->hasFocus());
+    const QImage clicked = render_widget(other);
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(clicked, render_widget(other));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, FocusRing,
+                         ::testing::Values("primary", "warning", "secondary", "destructive"));
 
 TEST(ModernButton, InvalidVariantFailsAndChangesNothing) {
     ModernButton button(QStringLiteral("Go"), QStringLiteral("secondary"));

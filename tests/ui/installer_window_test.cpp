@@ -155,7 +155,7 @@ TEST_F(InstallerWindowTest, ArchitectureErrorFormDisablesTheFourInstallButtons) 
     ASSERT_TRUE(wait_for_checks());
     EXPECT_EQ(status_text(*window), "ERROR: 64-bit Windows required");
     EXPECT_EQ(child<QLabel>(*window, "statusLabel")->styleSheet(),
-              "color: #CC0000; font-weight: bold;");
+              "color: #f87171; font-weight: bold;");
     EXPECT_EQ(visible_buttons(*window), std::vector<bool>(5, true));
     EXPECT_EQ(enabled_buttons(*window), (std::vector<bool>{false, false, false, false, true}));
     EXPECT_EQ(window->phase(), UIPhase::INSTALL_PHASE);

@@ -114,14 +114,28 @@ TEST(PasswordDialog, ReturnRunsTheOkAction) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-TEST(PasswordDialog, ReturnAfterAWrongPasswordAlsoPressesTheDefaultCancel) {
+TEST(PasswordDialog, ReturnAfterAWrongPasswordKeepsTheDialogOpenWithItsErrorStyle) {
     PasswordDialog dialog(nullptr, ABC_DIGEST);
     dialog.show();
     field(dialog)->setText("nope");
     QTest::keyClick(field(dialog), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(field(dialog)->styleSheet(), PasswordDialog::FIELD_ERROR_STYLE);
+    EXPECT_TRUE(field(dialog)->text().isEmpty());
+    field(dialog)->setText("abc");
+    QTest::keyClick(field(dialog), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(PasswordDialog, ReturnOnAFocusedButtonPressesThatButton) {
+    PasswordDialog dialog(nullptr, ABC_DIGEST);
+    dialog.show();
+    field(dialog)->setText("abc");
+    auto* cancel = child<ModernButton>(dialog, "cancelButton");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_TRUE(field(dialog)->text().isEmpty());
 }
 
 }  // namespace

@@ -219,10 +219,10 @@ QColor background_of(const QImage& screen, const QRect& area) {
         })->first);
 }
 
-class Boxes : public ::testing::TestWithParam<std::string> {};
+class Contrast : public ::testing::TestWithParam<std::string> {};
 
-// The text of every dialog and box against what it is drawn on, as the screen shows it.
-TEST_P(Boxes, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
+// The text of every screen, dialog and box against what it is drawn on, as the screen shows it.
+TEST_P(Contrast, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
     QWidget* top = tour().show_screen(GetParam());
     const QImage screen = top->grab().toImage();
     for (QWidget* control : visible_controls(top)) {
@@ -242,18 +242,7 @@ TEST_P(Boxes, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
     }
 }
 
-std::vector<std::string> dialogs_and_boxes() {
-    std::vector<std::string> names;
-    for (const std::string& name : ScreenTour::screen_names()) {
-        if (name.rfind("box_", 0) == 0 || name.find("dialog") != std::string::npos ||
-            name == "overrides_panel") {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tour, Boxes, ::testing::ValuesIn(dialogs_and_boxes()),
+INSTANTIATE_TEST_SUITE_P(Tour, Contrast, ::testing::ValuesIn(ScreenTour::screen_names()),
                          [](const auto& info) { return info.param; });
 
 // The sizes the code gives its texts are the sizes drawn: no sheet-wide size replaces them.

@@ -117,7 +117,7 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* pa
     subtitle_font.setPointSize(11);
     _subtitle_label->setFont(subtitle_font);
     _subtitle_label->setStyleSheet(vireth::themed(
-        "color: {zinc_500}; background: transparent; border: none; padding: 2px 0 0 0;"));
+        "color: {text_muted}; background: transparent; border: none; padding: 2px 0 0 0;"));
     _subtitle_label->setWordWrap(true);
     // A label with a sheet-made frame indents its text by half an "x" when painting it but
     // reserves a whole "x" when sizing it, so wrapped text would claim a line it does not use;

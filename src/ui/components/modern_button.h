@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QPushButton>
+
+class QFocusEvent;
+class QKeyEvent;
+class QPaintEvent;
 #include <QString>
 
 // A push button whose colours come from the sheet's rules for its `variant` property:
@@ -19,8 +23,17 @@ public:
     // then changes nothing.
     void update_variant(const QString& value);
 
+protected:
+    // Return and Enter press the focused button as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QString _variant;
+    // The ring marks focus a player moved with the keyboard (or the program moved for them),
+    // not the focus a mouse click leaves behind.
+    bool _ring_wanted = false;
 };
 
 // Global for the style sheet's type selectors (see glass_card.h).

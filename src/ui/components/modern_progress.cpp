@@ -7,6 +7,7 @@ using namespace vireth;
 
 ModernProgressBar::ModernProgressBar(QWidget* parent) : QProgressBar(parent) {
     setTextVisible(false);
+    setAccessibleName("Installation progress");
     setFixedHeight(4);
     setRange(0, 100);
     setValue(0);

@@ -10,7 +10,9 @@
 const QString PasswordDialog::FIELD_STYLE = vireth::themed(
     "QLineEdit { background-color: {bg_dark}; border: 1px solid {zinc_700}; border-radius: 8px; "
     "padding: 8px 12px; color: {text_primary}; font-size: 13pt; }"
-    "QLineEdit:focus { border: 1px solid {primary}; }");
+    // The focused field's 2-pixel ring reads 4.8:1 against the dialog; 1 pixel less padding
+    // keeps the text where it was.
+    "QLineEdit:focus { border: 2px solid {indigo_400}; padding: 7px 11px; }");
 
 const QString PasswordDialog::FIELD_ERROR_STYLE = vireth::themed(
     "QLineEdit { background-color: {bg_dark}; border: 2px solid {error}; border-radius: 8px; "
@@ -56,7 +58,6 @@ void PasswordDialog::_setup_ui() {
     _password_field->setPlaceholderText("Password");
     _password_field->setFixedHeight(40);
     _password_field->setStyleSheet(FIELD_STYLE);
-    connect(_password_field, &QLineEdit::returnPressed, this, &PasswordDialog::_on_ok);
     layout->addWidget(_password_field);
 
     auto* button_row = new QHBoxLayout();
@@ -70,6 +71,11 @@ void PasswordDialog::_setup_ui() {
     button_row->addWidget(cancel_button);
     button_row->addWidget(ok_button);
     layout->addLayout(button_row);
+    // Return in the field presses OK, the default button, whatever the attempt's outcome; a
+    // focused button takes Return for itself.
+    cancel_button->setAutoDefault(false);
+    ok_button->setAutoDefault(false);
+    ok_button->setDefault(true);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok_button, &QPushButton::clicked, this, &PasswordDialog::_on_ok);
 

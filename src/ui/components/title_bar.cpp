@@ -36,6 +36,7 @@ QPushButton* make_developer_button(QWidget* parent) {
     button->setIconSize(sizes.isEmpty() ? QSize(DEVELOPER_ICON_SIZE, DEVELOPER_ICON_SIZE)
                                         : sizes.first());
     button->setToolTip("Test Overrides (Developer)");
+    button->setAccessibleName("Test Overrides (Developer)");
     button->setStyleSheet(
         "QPushButton { background-color: transparent; border-radius: 16px; border: none; }"
         "QPushButton:hover { background-color: rgba(239, 68, 68, 0.2); }");
@@ -45,6 +46,9 @@ QPushButton* make_developer_button(QWidget* parent) {
 ModernButton* make_close_button(QWidget* parent) {
     auto* button = new ModernButton(QStringLiteral("✕"), "destructive", parent);
     button->setObjectName("closeButton");
+    // A screen reader would read the bare symbol's Unicode name.
+    button->setAccessibleName("Close");
+    button->setToolTip("Close");
     button->setFixedSize(BUTTON_SIZE, BUTTON_SIZE);
     // The general button rule gives every button room for a line of text and its padding; the
     // square close button takes exactly its 32 pixels instead.

@@ -87,8 +87,10 @@ void write_pill_rules(SheetWriter& sheet) {
     // half its height as radius.
     sheet.rule("StatusPill", {"border-radius: " + pixels(PILL_HEIGHT / 2), "padding: 4px 12px",
                               "font-size: 11px", "font-weight: 700", "text-align: center"});
+    // Dark text on the light green and amber fills (white on green read 2.3:1), white on the
+    // dark red and grey ones: every pill's text at least 4.5:1.
     sheet.rule("StatusPill[status=\"OK\"]",
-               {"background-color: " + color("success"), "color: " + color("white")});
+               {"background-color: " + color("success"), "color: " + color("black")});
     sheet.rule("StatusPill[status=\"MISSING\"]",
                {"background-color: " + color("warning"), "color: " + color("black")});
     sheet.rule("StatusPill[status=\"ERROR\"]",
@@ -148,6 +150,13 @@ void write_group_and_scroll_rules(SheetWriter& sheet) {
                {"background: none"});
 }
 
+void write_tooltip_rule(SheetWriter& sheet) {
+    // The platform's tooltip colours read 4.35:1 on the dark theme; these read 14:1.
+    sheet.rule("QToolTip",
+               {"color: " + color("text_primary"), "background-color: " + color("zinc_800"),
+                "border: 1px solid " + color("zinc_600"), "padding: 4px 6px"});
+}
+
 void write_success_panel_rule(SheetWriter& sheet) {
     sheet.rule("SuccessPanel", {"background-color: " + color("glass_bg"),
                                 "border: 1px solid " + color("glass_border"),
@@ -172,6 +181,7 @@ QString get_stylesheet() {
     write_label_rules(sheet);
     write_group_and_scroll_rules(sheet);
     write_success_panel_rule(sheet);
+    write_tooltip_rule(sheet);
     return sheet.text();
 }
 

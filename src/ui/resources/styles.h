@@ -112,7 +112,7 @@ inline constexpr TokenTable<std::string_view, 15> SHADES({{
     {"amber_hover", "#ea9009"},
     {"amber_600", "#d97706"},
     {"black", "#000000"},
-    {"error_text", "#CC0000"},
+    {"error_text", "#f87171"},  // red 400: 6.7:1 on the window, where #CC0000 gave 3:1
     {"white", "#ffffff"},
 }});
 
