@@ -219,6 +219,14 @@ QColor background_of(const QImage& screen, const QRect& area) {
         })->first);
 }
 
+// A rectangle in the window's coordinates as the pixels of its image, scaled or not.
+QRect in_pixels(const QRect& rect, const QImage& image) {
+    const qreal ratio = image.devicePixelRatio();
+    const QRect scaled(QPoint(qRound(rect.left() * ratio), qRound(rect.top() * ratio)),
+                       QSize(qRound(rect.width() * ratio), qRound(rect.height() * ratio)));
+    return scaled & image.rect();
+}
+
 class Contrast : public ::testing::TestWithParam<std::string> {};
 
 // The text of every screen, dialog and box against what it is drawn on, as the screen shows it.
@@ -235,7 +243,7 @@ TEST_P(Contrast, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
             continue;  // behind the panel lies the window, measured with the window
         }
         const QColor foreground = control->palette().color(control->foregroundRole());
-        const QColor background = background_of(screen, rect_in(control, top) & screen.rect());
+        const QColor background = background_of(screen, in_pixels(rect_in(control, top), screen));
         EXPECT_GE(contrast(foreground, background), 4.5)
             << describe(control) << ": " << foreground.name().toStdString() << " on "
             << background.name().toStdString();
