@@ -48,7 +48,9 @@ int report_start_failure(const std::string& title, const std::string& message,
 
 int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
     try {
-        const vireth::ConfigMap config = vireth::load_config();
+        const std::filesystem::path base_dir = vireth::get_base_dir();
+        // Read once here and handed to everything after.
+        const vireth::ConfigMap config = vireth::load_config(base_dir);
         for (const std::string& line : vireth::configuration_summary(config)) {
             logger->info("{}", line);
         }
@@ -60,7 +62,6 @@ int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
             logger->info("Exiting due to admin check");
             return 0;
         }
-        const std::filesystem::path base_dir = vireth::get_base_dir();
         // Held until the window has closed and cleaned up, so a second copy never touches what
         // this one is doing.
         const vireth::GameFolderLock lock(base_dir);
@@ -76,7 +77,7 @@ int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
         }
         // Before anything looks at the game folder, so that the checks see a whole client.
         vireth::cleanup::recover_interrupted_placement(base_dir);
-        return vireth::run_application_start();
+        return vireth::run_application_start(base_dir, config);
     } catch (const vireth::MissingComponentError& missing) {
         const std::string advice =
             missing.advice().empty() ? MISSING_COMPONENT_ADVICE : missing.advice();

@@ -14,7 +14,6 @@
 
 #include "engine/config_loader.h"
 #include "engine/logger.h"
-#include "ui/application_start.h"
 #include "ui/installer_window.h"
 #include "ui/process_setup.h"
 
@@ -39,9 +38,9 @@ int main(int argc, char** argv) {
     const bool bare = bare_text || (argc > 1 && std::strcmp(argv[1], "--bare") == 0);
     vireth::prepare_process();
     vireth::remember_arguments(argc, argv);
-    QApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     ExitOnFirstPaint filter;
     if (bare) {
+        QApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
         QApplication application(vireth::remembered_argc(), vireth::remembered_argv());
         QWidget window;
         window.setFixedSize(500, 680);
@@ -56,9 +55,9 @@ int main(int argc, char** argv) {
     const auto base_dir = vireth::get_base_dir();
     vireth::setup_logging(base_dir);
     const vireth::ConfigMap config = vireth::load_config(base_dir);
-    vireth::InstallerApplication application(vireth::remembered_argc(), vireth::remembered_argv());
-    vireth::InstallerWindow window(base_dir);
-    application.installEventFilter(&filter);
+    vireth::ensure_application();
+    vireth::InstallerWindow window(base_dir, config);
+    QCoreApplication::instance()->installEventFilter(&filter);
     window.show();
     const int code = QApplication::exec();
     // The first check may still run; the window's destructor waits for it.

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +29,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(base_dir);
     vireth::ConfigMap config = vireth::DEFAULT_CONFIG;
     config["vcredist_zip_url"] = argv[1];
-    vireth::InstallerWindow window(base_dir);
+    vireth::InstallerWindow window(base_dir, config);
 
     using Clock = std::chrono::steady_clock;
     std::atomic<long long> emitted{0};
@@ -42,8 +41,7 @@ int main(int argc, char** argv) {
             .count();
     };
 
-    vireth::CheckResults results = {{"vcruntime", {vireth::CheckStatus::MISSING, {}}}};
-    vireth::AutoInstallWorker worker(base_dir, config, results);
+    vireth::AutoInstallWorker worker(base_dir, config, {vireth::Requirement::VC_RUNTIME});
     // Counted on the worker thread at the moment of emission...
     QObject::connect(
         &worker, &vireth::AutoInstallWorker::progress, &worker,
@@ -52,19 +50,14 @@ int main(int argc, char** argv) {
             last_emitted_ns = now_ns();
         },
         Qt::DirectConnection);
-    // ...and handled by the window's own slots on the interface thread, queued as the window
-    // receives them.
-    QObject::connect(&worker, &vireth::AutoInstallWorker::stage_changed, &window,
-                     [&](vireth::InstallStage stage) {
-                         QMetaObject::invokeMethod(&window, "_on_stage_changed",
-                                                   Qt::DirectConnection,
-                                                   Q_ARG(vireth::InstallStage, stage));
-                     });
-    QObject::connect(&worker, &vireth::AutoInstallWorker::progress, &window,
-                     [&](qint64 current, qint64 total) {
-                         QMetaObject::invokeMethod(&window, "_on_progress", Qt::DirectConnection,
-                                                   Q_ARG(qint64, current), Q_ARG(qint64, total));
-                     });
+    // ...and handled by the window through its session on the interface thread, queued as the
+    // session receives them.
+    vireth::InstallSession& session = window.session();
+    QObject::connect(&worker, &vireth::AutoInstallWorker::stage_changed, &session,
+                     [&](vireth::InstallStage stage) { session.report_stage(stage); });
+    QObject::connect(
+        &worker, &vireth::AutoInstallWorker::progress, &session,
+        [&](qint64 current, qint64 total) { session.report_progress(current, total); });
     QObject::connect(&worker, &vireth::AutoInstallWorker::progress, &window, [&](qint64, qint64) {
         ++handled;
         last_handled_ns = now_ns();

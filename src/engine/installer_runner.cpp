@@ -156,23 +156,6 @@ Outcome run_runtime_installer(const RuntimeComponent& component, const fs::path&
     return Outcome::failed(message);
 }
 
-// Starts one executable detached, with no arguments, in `working_dir`; the installer keeps no
-// handle to it and never waits for it.
-bool _launch_executable(const fs::path& exe_path, const fs::path& working_dir) {
-    const platform::DetachedStartResult start = platform::start_detached(exe_path, working_dir);
-    if (start.started) {
-        get_logger()->info("Game launched successfully: {}", path_to_utf8(exe_path));
-        return true;
-    }
-    if (start.permission_denied) {
-        get_logger()->error("Permission denied launching game: {}", start.description);
-        return false;
-    }
-    log_exception("Error launching game",
-                  std::make_exception_ptr(std::runtime_error(start.description)));
-    return false;
-}
-
 RunnerResult run_batch_installer(const fs::path& batch_path,
                                  const std::optional<fs::path>& working_dir,
                                  std::optional<int> timeout, StopToken stop,
@@ -238,23 +221,36 @@ RunnerResult run_batch_installer(const fs::path& batch_path,
     }
 }
 
-Outcome install_vcredist(const fs::path& base_dir, const ConfigMap& config, StopToken stop) {
-    return run_runtime_installer(VCREDIST_RUNTIME, base_dir, config, stop);
+namespace {
+
+// Starts one executable detached, with no arguments, in `working_dir`; the installer keeps no
+// handle to it and never waits for it.
+bool launch_executable(const fs::path& exe_path, const fs::path& working_dir) {
+    const platform::DetachedStartResult start = platform::start_detached(exe_path, working_dir);
+    if (start.started) {
+        get_logger()->info("Game launched successfully: {}", path_to_utf8(exe_path));
+        return true;
+    }
+    if (start.permission_denied) {
+        get_logger()->error("Permission denied launching game: {}", start.description);
+        return false;
+    }
+    log_exception("Error launching game",
+                  std::make_exception_ptr(std::runtime_error(start.description)));
+    return false;
 }
 
-Outcome install_directx(const fs::path& base_dir, const ConfigMap& config, StopToken stop) {
-    return run_runtime_installer(DIRECTX_RUNTIME, base_dir, config, stop);
-}
+}  // namespace
 
 bool launch_game(const fs::path& base_dir) {
     const GameExecutable game = find_game_executable(base_dir);
     if (game.found()) {
         if (game.level <= 2) {
             get_logger()->info("Launching game: {}", path_to_utf8(game.path));
-            return _launch_executable(game.path, base_dir);
+            return launch_executable(game.path, base_dir);
         }
         get_logger()->info("Found {} in subdirectory: {}", game.name, game.relative_path);
-        return _launch_executable(game.path, game.path.parent_path());
+        return launch_executable(game.path, game.path.parent_path());
     }
     if (!game.error.empty()) {
         get_logger()->error("Error searching for game executable: {}", game.error);

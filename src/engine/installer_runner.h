@@ -67,17 +67,8 @@ Outcome run_runtime_installer(const RuntimeComponent& component,
                               const std::filesystem::path& base_dir, const ConfigMap& config,
                               StopToken stop = {}, const RuntimeInstallerRun& run = {});
 
-Outcome install_vcredist(const std::filesystem::path& base_dir, const ConfigMap& config,
-                         StopToken stop = {});
-Outcome install_directx(const std::filesystem::path& base_dir, const ConfigMap& config,
-                        StopToken stop = {});
-
 // Finds main.exe (else Launcher.exe) at most two folders down and starts it detached, in its own
 // folder. True when the process was started.
 bool launch_game(const std::filesystem::path& base_dir);
-
-// Starts one executable detached in `working_dir`; used by launch_game and its tests.
-bool _launch_executable(const std::filesystem::path& exe_path,
-                        const std::filesystem::path& working_dir);
 
 }  // namespace vireth

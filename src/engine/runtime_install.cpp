@@ -28,7 +28,7 @@ std::string clock_text(std::chrono::seconds time) {
 class RuntimeInstallation {
 public:
     RuntimeInstallation(const RuntimeComponent& component, const fs::path& base_dir,
-                        const ConfigMap& config, const RuntimeInstallReport& report, StopToken stop)
+                        const ConfigMap& config, const InstallReport& report, StopToken stop)
         : _component(component),
           _base_dir(base_dir),
           _config(config),
@@ -56,7 +56,7 @@ public:
         }
         const fs::path archive = _base_dir / _component.archive_name;
         narrate(&RuntimeStageLines::downloading);
-        begin(RuntimeStage::DOWNLOADING, _component.download_status);
+        begin(InstallStage::DOWNLOADING, _component.download_status);
         DownloadRequest request;
         request.url = config_text(_config, _component.url_key);
         request.destination = archive;
@@ -71,7 +71,7 @@ public:
         }
         narrate(&RuntimeStageLines::download_done);
         narrate(&RuntimeStageLines::extracting);
-        begin(RuntimeStage::EXTRACTING, _component.extract_status);
+        begin(InstallStage::EXTRACTING, _component.extract_status);
         if (!prepare_folder(folder.path) ||
             !extract_zip(archive, folder.path, _report.progress, _stop)) {
             complain(&RuntimeStageLines::extraction_failed);
@@ -79,7 +79,7 @@ public:
         }
         narrate(&RuntimeStageLines::extraction_done);
         narrate(&RuntimeStageLines::running);
-        begin(RuntimeStage::RUNNING_INSTALLER, _component.run_status);
+        begin(InstallStage::RUNNING_INSTALLER, _component.run_status);
         RuntimeInstallerRun installer_run;
         installer_run.each_second = [this](std::chrono::seconds elapsed) {
             show_status(std::string(_component.run_status) + " " + clock_text(elapsed) + " of " +
@@ -173,7 +173,7 @@ private:
         }
     }
 
-    void begin(RuntimeStage stage, const char* status_text) const {
+    void begin(InstallStage stage, const char* status_text) const {
         if (_report.stage_begins) {
             _report.stage_begins(stage, status_text);
         }
@@ -182,7 +182,7 @@ private:
     const RuntimeComponent& _component;
     const fs::path& _base_dir;
     const ConfigMap& _config;
-    const RuntimeInstallReport& _report;
+    const InstallReport& _report;
     StopToken _stop;
     const RuntimeStageLines* _lines;
 };
@@ -190,8 +190,7 @@ private:
 }  // namespace
 
 Outcome install_runtime(const RuntimeComponent& component, const fs::path& base_dir,
-                        const ConfigMap& config, const RuntimeInstallReport& report,
-                        StopToken stop) {
+                        const ConfigMap& config, const InstallReport& report, StopToken stop) {
     RuntimeInstallation installation(component, base_dir, config, report, std::move(stop));
     try {
         return installation.run();

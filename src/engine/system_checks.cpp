@@ -219,15 +219,6 @@ std::string CheckResult::text() const {
     return text;
 }
 
-const CheckResult* find_check(const CheckResults& results, std::string_view key) {
-    for (const auto& [name, result] : results) {
-        if (name == key) {
-            return &result;
-        }
-    }
-    return nullptr;
-}
-
 bool has_winreg() {
     return platform::registry_available();
 }
@@ -245,37 +236,35 @@ CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path
                             StopToken stop) {
     get_logger()->info("Starting system checks...");
     CheckResults results;
-    results.emplace_back("architecture",
-                         check_architecture(config_text(config, "required_arch", "x64")));
-    const auto fill_remaining = [&results](std::string_view details) {
-        for (const char* key : {"vcruntime", "directx", "game_files"}) {
-            if (!find_check(results, key)) {
-                results.emplace_back(key, CheckResult{CheckStatus::ERROR, std::string(details)});
-            }
+    results[Requirement::ARCHITECTURE] =
+        check_architecture(config_text(config, "required_arch", "x64"));
+    const std::pair<Requirement, std::function<CheckResult()>> probes[] = {
+        {Requirement::VC_RUNTIME, [&stop] { return check_vc_runtime(stop); }},
+        {Requirement::DIRECTX, [&config] { return check_directx(directx_dll_names(config)); }},
+        {Requirement::GAME_FILES, [&base_dir] { return check_game_files(base_dir); }},
+    };
+    // The checks not run then: the results are still complete.
+    const auto fill_from = [&](std::size_t first, std::string_view details) {
+        for (std::size_t index = first; index < std::size(probes); ++index) {
+            results[probes[index].first] = {CheckStatus::ERROR, std::string(details)};
         }
     };
-    if (results.front().second.status == CheckStatus::ERROR) {
+    if (results[Requirement::ARCHITECTURE].status == CheckStatus::ERROR) {
         get_logger()->warn("Architecture check failed - skipping remaining checks");
-        fill_remaining(SKIPPED_DETAILS);
+        fill_from(0, SKIPPED_DETAILS);
         return results;
     }
-    const std::pair<const char*, std::function<CheckResult()>> probes[] = {
-        {"vcruntime", [&stop] { return check_vc_runtime(stop); }},
-        {"directx", [&config] { return check_directx(directx_dll_names(config)); }},
-        {"game_files", [&base_dir] { return check_game_files(base_dir); }},
-    };
-    for (const auto& [key, probe] : probes) {
+    for (std::size_t index = 0; index < std::size(probes); ++index) {
         if (stop.stop_requested()) {
             get_logger()->info("System checks stopped");
-            fill_remaining(NOT_RUN_DETAILS);
+            fill_from(index, NOT_RUN_DETAILS);
             return results;
         }
-        results.emplace_back(key, probe());
+        results[probes[index].first] = probes[index].second();
     }
     // Only a Wine that has just answered is asked its version: one that hangs would hold the
     // check up for nothing.
-    if (const CheckResult* runtime = find_check(results, "vcruntime");
-        runtime && runtime->status != CheckStatus::ERROR) {
+    if (results[Requirement::VC_RUNTIME].status != CheckStatus::ERROR) {
         log_wine_version_once(stop);
     }
     get_logger()->info("System checks complete");
@@ -390,28 +379,30 @@ CheckResult check_game_files(const std::filesystem::path& base_dir) {
 }
 
 bool all_checks_passed(const CheckResults& results) {
-    return std::all_of(results.begin(), results.end(),
-                       [](const auto& entry) { return entry.second.status == CheckStatus::OK; });
+    return std::all_of(ALL_REQUIREMENTS.begin(), ALL_REQUIREMENTS.end(),
+                       [&results](Requirement requirement) {
+                           return results[requirement].status == CheckStatus::OK;
+                       });
 }
 
 namespace {
-std::vector<std::string> keys_with(const CheckResults& results, CheckStatus status) {
-    std::vector<std::string> keys;
-    for (const auto& [key, result] : results) {
-        if (result.status == status) {
-            keys.push_back(key);
+std::vector<Requirement> requirements_with(const CheckResults& results, CheckStatus status) {
+    std::vector<Requirement> found;
+    for (const Requirement requirement : ALL_REQUIREMENTS) {
+        if (results[requirement].status == status) {
+            found.push_back(requirement);
         }
     }
-    return keys;
+    return found;
 }
 }  // namespace
 
-std::vector<std::string> get_missing_checks(const CheckResults& results) {
-    return keys_with(results, CheckStatus::MISSING);
+std::vector<Requirement> get_missing_checks(const CheckResults& results) {
+    return requirements_with(results, CheckStatus::MISSING);
 }
 
-std::vector<std::string> get_error_checks(const CheckResults& results) {
-    return keys_with(results, CheckStatus::ERROR);
+std::vector<Requirement> get_error_checks(const CheckResults& results) {
+    return requirements_with(results, CheckStatus::ERROR);
 }
 
 GameExecutable find_game_executable(const std::filesystem::path& base_dir) {

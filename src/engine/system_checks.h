@@ -15,6 +15,7 @@
 #include "engine/check_status.h"
 #include "engine/client_files.h"
 #include "engine/config_loader.h"
+#include "engine/requirements.h"
 #include "engine/stop_token.h"
 
 namespace vireth {
@@ -25,13 +26,23 @@ struct CheckResult {
 
     // "{display value}: {details}", or the display value alone without details.
     std::string text() const;
+
+    bool operator==(const CheckResult&) const = default;
 };
 
-// Check key -> result, always in the order architecture, vcruntime, directx, game_files.
-using CheckResults = std::vector<std::pair<std::string, CheckResult>>;
+// One result for each requirement, indexed by it; WAITING until its check has run.
+class CheckResults {
+public:
+    CheckResult& operator[](Requirement requirement) { return _results[index_of(requirement)]; }
+    const CheckResult& operator[](Requirement requirement) const {
+        return _results[index_of(requirement)];
+    }
 
-// The entry of `key`, or nullptr.
-const CheckResult* find_check(const CheckResults& results, std::string_view key);
+    bool operator==(const CheckResults&) const = default;
+
+private:
+    std::array<CheckResult, REQUIREMENT_COUNT> _results;
+};
 
 inline constexpr std::array<std::string_view, 3> VALID_64BIT_ARCHS = {"AMD64", "ARM64", "X86_64"};
 inline constexpr std::string_view VC_RUNTIME_KEY =
@@ -75,8 +86,8 @@ CheckResult check_directx(const std::vector<std::string>& dll_names);
 CheckResult check_game_files(const std::filesystem::path& base_dir);
 
 bool all_checks_passed(const CheckResults& results);
-std::vector<std::string> get_missing_checks(const CheckResults& results);
-std::vector<std::string> get_error_checks(const CheckResults& results);
+std::vector<Requirement> get_missing_checks(const CheckResults& results);
+std::vector<Requirement> get_error_checks(const CheckResults& results);
 
 // Where the game executable search found the game. Levels: 1 main.exe and 2 Launcher.exe
 // directly in the base directory, 3 main.exe and 4 Launcher.exe at most two folders below it.

@@ -1,14 +1,12 @@
 #include "ui/application_start.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
-#include <QScreen>
-#include <QWindow>
 
 #include "engine/logger.h"
 #include "engine/version.h"
-#include "ui/fatal_error.h"
 #include "ui/icon_loader.h"
 #include "ui/installer_window.h"
 #include "ui/process_setup.h"
@@ -17,10 +15,6 @@
 namespace vireth {
 
 namespace {
-
-int floor_half(int value) {
-    return value >= 0 ? value / 2 : -((-value + 1) / 2);
-}
 
 void verify_toolkit_components() {
     // The icons are SVG; without the image-format plugin every icon would be blank.
@@ -31,25 +25,9 @@ void verify_toolkit_components() {
 
 }  // namespace
 
-InstallerApplication::InstallerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool InstallerApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        handle_uncaught_exception(std::current_exception());
-        return false;
-    }
-}
-
-QPoint centred_position(const QRect& screen_geometry, const QSize& window_size) {
-    return {floor_half(screen_geometry.width() - window_size.width()) + screen_geometry.left(),
-            floor_half(screen_geometry.height() - window_size.height()) + screen_geometry.top()};
-}
-
-int run_application_start() {
-    QApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
-    InstallerApplication application(remembered_argc(), remembered_argv());
+int run_application_start(const std::filesystem::path& base_dir, const ConfigMap& config) {
+    // The administrator dialog may have needed it already.
+    ensure_application();
     QApplication::setApplicationName("Vireth Installer");
     QApplication::setOrganizationName("Vireth");
     QApplication::setApplicationVersion(INSTALLER_VERSION);
@@ -65,12 +43,7 @@ int run_application_start() {
     }
 
     logger->info("Creating main window...");
-    InstallerWindow window;
-    QScreen* screen =
-        window.windowHandle() ? window.windowHandle()->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        window.move(centred_position(screen->geometry(), window.size()));
-    }
+    InstallerWindow window(base_dir, config);
     window.show();
     window.raise();
     window.activateWindow();

@@ -1,31 +1,33 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include <QString>
-#include <QThread>
 
 #include "engine/config_loader.h"
 #include "engine/outcome.h"
-#include "engine/runtime_components.h"
+#include "engine/requirements.h"
 #include "engine/stop_token.h"
+#include "ui/worker_job.h"
 #include "ui/worker_types.h"
 
 namespace vireth {
 
-// Installs the missing components in the fixed order VC++ runtime, DirectX, game client on its
-// own thread, reporting through queued signals only; it touches no widget.
-class AutoInstallWorker : public QThread {
+// Installs the given requirements in install order (VC++ runtime, DirectX, game client) on its
+// own thread, reporting through queued signals only; it touches no widget. The first step that
+// fails ends the run.
+class AutoInstallWorker : public StoppableWorker {
     Q_OBJECT
 
 public:
-    AutoInstallWorker(std::filesystem::path base_dir, ConfigMap config, CheckResults check_results,
-                      QObject* parent = nullptr);
+    AutoInstallWorker(std::filesystem::path base_dir, ConfigMap config,
+                      std::vector<Requirement> requirements, QObject* parent = nullptr);
 
     // Asks the run to end early: the download ends, the extraction stops between two blocks of
     // an entry and a batch installer is no longer waited for (it runs on, and the cleanup
     // leaves its folder alone while it does). Callable from any thread.
-    void request_stop();
+    void request_stop() override;
 
 signals:
     // Sent before the first progress report of each stage, so that a receiver knows what the
@@ -33,30 +35,23 @@ signals:
     void stage_changed(vireth::InstallStage stage);
     void progress(qint64 current, qint64 total);
     void status(const QString& message);
-    void step_complete(const QString& step, bool success, const QString& error);
+    void step_complete(vireth::Requirement step, bool success, const QString& error);
     // Sent before step_complete when a failed step knows why: the reason in a few words and the
     // next step, for the player.
-    void step_failed(const QString& step, const QString& reason);
+    void step_failed(vireth::Requirement step, const QString& reason);
     void all_complete(bool success);
 
 protected:
     void run() override;
 
 private:
-    // Given at construction and only read: the window never changes a map it handed over.
+    void _run_sequence();
+    Outcome _install(Requirement requirement);
+
+    // Given at construction and only read: the session never changes what it handed over.
     const std::filesystem::path _base_dir;
     const ConfigMap _config;
-    const CheckResults _check_results;
-
-    void _run_sequence();
-    Outcome _install_vcredist();
-    Outcome _install_directx();
-    Outcome _install_client();
-    Outcome _install_runtime(const RuntimeComponent& component);
-    void _emit_progress(std::int64_t current, std::int64_t total);
-    void _enter_stage(InstallStage stage);
-    void _emit_status(const char* message);
-
+    const std::vector<Requirement> _requirements;
     StopSource _stop;
 };
 

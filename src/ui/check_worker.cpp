@@ -6,7 +6,9 @@ namespace vireth {
 
 CheckWorker::CheckWorker(ConfigMap config_map, std::filesystem::path base_directory,
                          QObject* parent)
-    : QThread(parent), _config(std::move(config_map)), _base_dir(std::move(base_directory)) {
+    : StoppableWorker(parent),
+      _config(std::move(config_map)),
+      _base_dir(std::move(base_directory)) {
     register_worker_types();
 }
 

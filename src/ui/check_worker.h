@@ -2,20 +2,19 @@
 
 #include <filesystem>
 
-#include <QThread>
-
 #include "engine/config_loader.h"
 #include "engine/stop_token.h"
+#include "ui/worker_job.h"
 #include "ui/worker_types.h"
 
 namespace vireth {
 
-// Runs every requirement check on its own thread and hands back the results map.
+// Runs every requirement check on its own thread and hands back the results.
 //
 // Its `finished(CheckResults)` is the worker's own signal and hides QThread's argument-less
 // `finished()`, which still fires when the thread has wound down. Connections name the one they
 // mean: `&CheckWorker::finished` for the results, `&QThread::finished` for the end of the thread.
-class CheckWorker : public QThread {
+class CheckWorker : public StoppableWorker {
     Q_OBJECT
 
 public:
@@ -23,7 +22,7 @@ public:
 
     // Ends a running check early: between two checks, or while Wine is asked. A stopped check
     // delivers no results, since they would be incomplete. Safe from any thread.
-    void request_stop();
+    void request_stop() override;
 
 signals:
     void finished(const vireth::CheckResults& results);

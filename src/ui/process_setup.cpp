@@ -1,11 +1,11 @@
 #include "ui/process_setup.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <QApplication>
-
 #include "platform/platform.h"
+#include "ui/installer_application.h"
 
 namespace vireth {
 
@@ -27,7 +27,9 @@ RememberedArguments& arguments() {
 void prepare_process() {
     platform::make_process_dpi_aware();
     for (const auto& [name, value] : ENVIRONMENT_DEFAULTS) {
-        platform::set_environment_variable(name, value);
+        if (!std::getenv(name)) {
+            platform::set_environment_variable(name, value);
+        }
     }
 }
 
@@ -68,7 +70,8 @@ void ensure_application() {
     if (QCoreApplication::instance()) {
         return;
     }
-    new QApplication(remembered_argc(), remembered_argv());
+    QApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+    new InstallerApplication(remembered_argc(), remembered_argv());
 }
 
 }  // namespace vireth

@@ -7,11 +7,11 @@ namespace vireth {
 inline constexpr const char* ENVIRONMENT_DEFAULTS[][2] = {
     {"QT_AUTO_SCREEN_SCALE_FACTOR", "1"},
     {"QT_ENABLE_HIGHDPI_SCALING", "1"},
-    {"QT_QUICK_BACKEND", "software"},
     {"LIBGL_ALWAYS_SOFTWARE", "1"},
 };
 
-// Runs before anything of the toolkit exists: DPI awareness, then the four variables.
+// Runs before anything of the toolkit exists: DPI awareness, then each of the variables that
+// the user has not set; a value of the user's own wins.
 void prepare_process();
 
 // Keeps the process's argument list alive for an application object created late.
@@ -19,9 +19,10 @@ void remember_arguments(int argc, char** argv);
 int& remembered_argc();
 char** remembered_argv();
 
-// Creates the application object from the remembered arguments when none exists. It is never
-// destroyed: it lives until the process ends, like the one the application start creates.
-// For the boxes and dialogs shown before, or instead of, the window.
+// The one creator of the application object (an InstallerApplication, with software OpenGL),
+// from the remembered arguments, when none exists. It is never destroyed: it lives until the
+// process ends. The boxes and dialogs shown before, or instead of, the window and the window
+// itself all use it.
 void ensure_application();
 
 }  // namespace vireth

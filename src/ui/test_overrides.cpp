@@ -6,23 +6,21 @@ namespace vireth {
 
 namespace {
 
-bool forced_missing(const OverrideMap& overrides, const std::string& key) {
-    return std::any_of(overrides.begin(), overrides.end(), [&key](const auto& entry) {
-        return entry.first == key && entry.second == OverrideMode::FORCE_MISSING;
+bool forced_missing(const OverrideMap& overrides, Requirement requirement) {
+    return std::any_of(overrides.begin(), overrides.end(), [requirement](const auto& entry) {
+        return entry.first == requirement && entry.second == OverrideMode::FORCE_MISSING;
     });
 }
 
 }  // namespace
 
 CheckResults apply_overrides(const CheckResults& results, const OverrideMap& overrides) {
-    CheckResults effective;
-    effective.reserve(results.size());
-    for (const auto& [key, result] : results) {
+    CheckResults effective = results;
+    for (const Requirement requirement : ALL_REQUIREMENTS) {
         // Only a requirement that is met can be forced: a real failure is never hidden.
-        if (result.status == CheckStatus::OK && forced_missing(overrides, key)) {
-            effective.emplace_back(key, CheckResult{CheckStatus::MISSING, OVERRIDE_DETAILS});
-        } else {
-            effective.emplace_back(key, result);
+        if (results[requirement].status == CheckStatus::OK &&
+            forced_missing(overrides, requirement)) {
+            effective[requirement] = {CheckStatus::MISSING, OVERRIDE_DETAILS};
         }
     }
     return effective;

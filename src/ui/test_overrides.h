@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/requirements.h"
 #include "engine/system_checks.h"
 
 namespace vireth {
@@ -16,14 +17,14 @@ enum class OverrideMode {
     FORCE_MISSING = 1,  // missing whenever the real status is OK
 };
 
-// Check key -> mode, in the order vcruntime, directx, game_files.
-using OverrideMap = std::vector<std::pair<std::string, OverrideMode>>;
+// Requirement -> mode, for the installable requirements in install order.
+using OverrideMap = std::vector<std::pair<Requirement, OverrideMode>>;
 
 // The details a forced entry carries in place of the check's own.
 inline constexpr const char* OVERRIDE_DETAILS = "Test override: treating as missing";
 
-// The results the window acts on: each entry that is OK and forced missing becomes MISSING with
-// OVERRIDE_DETAILS; every other entry, and the order, stay as checked.
+// The results the session acts on: each entry that is OK and forced missing becomes MISSING
+// with OVERRIDE_DETAILS; every other entry stays as checked.
 CheckResults apply_overrides(const CheckResults& results, const OverrideMap& overrides);
 
 }  // namespace vireth

@@ -65,7 +65,7 @@ protected:
     }
     std::unique_ptr<InstallerWindow> open_window() {
         test_support::write_file(base_dir() / "config.json", config.dump());
-        auto window = std::make_unique<InstallerWindow>(base_dir());
+        auto window = test_support::window_for(base_dir());
         window->show();
         return window;
     }
@@ -162,7 +162,7 @@ TEST_F(InstallerRoad, ClosingDuringASlowDownloadStopsCleansUpAndLogsTheShutdown)
     ASSERT_TRUE(
         process_events_until([&] { return window->phase() != UIPhase::SYSTEM_CHECK; }, 120000));
     // A single-component install runs whatever the checks found.
-    test_support::deliver(*window, "on_install_vcredist");
+    window->session().install(Requirement::VC_RUNTIME);
     const fs::path partial = partial_download_path(base_dir() / "vcredist.zip");
     ASSERT_TRUE(process_events_until([&] { return fs::exists(partial); }, 30000));
     QElapsedTimer timer;
@@ -176,9 +176,7 @@ TEST_F(InstallerRoad, ClosingDuringASlowDownloadStopsCleansUpAndLogsTheShutdown)
     EXPECT_THAT(lines, Contains("INFO Window closing - performing cleanup"));
     EXPECT_EQ(lines.back(), std::string("INFO ") + RULE_LINE);
     EXPECT_THAT(lines[lines.size() - 2], HasSubstr("Vireth Installer shutting down"));
-    for (const QThread* worker : window->findChildren<QThread*>()) {
-        EXPECT_FALSE(worker->isRunning()) << "every worker has ended";
-    }
+    EXPECT_TRUE(window->findChildren<QThread*>().isEmpty()) << "every worker has ended and gone";
 }
 
 }  // namespace

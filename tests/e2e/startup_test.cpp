@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {"DISPLAY=:4711"},
                           "the X server at DISPLAY=:4711 is not running or refused the connection "
                           "(is this user allowed to use it? XAUTHORITY, xhost)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Under Wine the user is the administrator of a prefix of their own: the gate lets them through
 // without a dialog. The CTest entry "as an ordinary user" runs this again as `nobody` when the

@@ -225,7 +225,7 @@ TEST_P(RuntimeFolderPreparation, HoldsExactlyWhatTheArchiveBrings) {
 INSTANTIATE_TEST_SUITE_P(Planted, RuntimeFolderPreparation,
                          ::testing::Values(PlantedRuntimeFolder{"FileInTheFolder", false},
                                            PlantedRuntimeFolder{"LinkAtTheFolder", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // While another installer works in the game folder, the subcommands that write there refuse
 // to start and leave its download, staging folder and runtime folder as they are.
@@ -497,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"Downloading VC\\+\\+ Runtime\\.\\.\\.  [0-9]+ B / [0-9]+ B  100%.*",
                           "Extracting VC\\+\\+ installer\\.\\.\\.  1 / 1 files  100%.*",
                           "Running VC\\+\\+ installer\\.\\.\\."}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // However many reports arrive, the line is redrawn only a few times a second, and its last
 // drawing is the last report.

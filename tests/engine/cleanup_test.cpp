@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "it is older than 7 days"},
                       KeptPartCase{"AddressChanged", "https://old.example/virethclient.zip",
                                    std::chrono::hours(1), "its download's address has changed"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(CleanupTest, ConfiguredFolderNameIsUsed) {
     _config["vcredist_folder_name"] = "vc_runtime";
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Names, UnplainFolderName,
                                            UnplainCase{"nested", "a/b"},
                                            UnplainCase{"drive", "C:\\x"},
                                            UnplainCase{"absolute", "<absolute>"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(CleanupTest, FolderNamedLikeAnArchiveIsLeftAloneSilently) {
     fs::create_directories(base() / "vcredist.zip" / "inner");

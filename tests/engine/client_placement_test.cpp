@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ForgedJournal{"Absolute", "stolen.dll", "/etc/hostname"},
                       ForgedJournal{"ThroughALink", "stolen.dll", "linked/system.dll"},
                       ForgedJournal{"Empty", "stolen.dll", ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace vireth

@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             EXTRACTION_FAILED,
             true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(ClientSetupTest, FullDiskLeavesTheWorkingGameAsItWas) {
     test_support::SmallTmpfs disk(_base_dir, 256 * 1024);

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableCase{"nested_100000_levels", "{\"x\": " + std::string(100000, '[') +
                                                                std::string(100000, ']') + "}"},
                       UnusableCase{"folder", "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LoadConfig, BracketsInsideTextDoNotCountAsNesting) {
     TempDir base;
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FatalConfig,
                                            FatalCase{"boolean", "true"},
                                            FatalCase{"invalid_utf8", "{\"a\": \"\xC3\x28\"}"},
                                            FatalCase{"latin1_outside_string", "{\xE9}"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct FlagCase {
     const char* name;
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"object", nlohmann::ordered_json{{"a", 1}}, true},
                       FlagCase{"null", nullptr, false}, FlagCase{"true", true, true},
                       FlagCase{"false", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FlagRule, AbsentKeyIsOff) {
     EXPECT_FALSE(is_flag_on(DEFAULT_CONFIG, "enable_test_overrides"));

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         DigestCase{"NotHex", std::string(63, 'a') + "g", false, "",
                    "Invalid client_zip_sha256: a text of 64 characters where a SHA-256 digest "
                    "of 64 hexadecimal digits is expected"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(ConfigTypeWarnings, NameEachKeyOfTheWrongTypeAndWhatIsUsed) {
     EXPECT_THAT(config_type_warnings(DEFAULT_CONFIG), IsEmpty());

@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
                            false, "ERROR Error: Connection error: the transfer broke off after "},
         FailedDownloadCase{"TimeOut", "/_test/stall-body/100000", StopAt::NEVER, 1, false,
                            "ERROR Error: Connection error: no data for 1 s after "}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // Each way a download fails is told as its class, with what the player reads and, in the log,
 // how much arrived and how long it took.
@@ -509,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "Content error: the server sent 3000 of the "
                          "announced 6000 bytes",
                          "the download arrived damaged or incomplete"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(DownloadTest, AnUntrustedCertificateNamesTheAuthoritiesInUse) {
     DownloadRequest request;
@@ -583,7 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
         CertificateCase{"OtherHostName", &HttpsTestServer::wrong_host_url,
                         "SSL: no alternative certificate subject name matches target host "
                         "name '127.0.0.1'"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(DownloadTest, OnlyHttpsIsSpoken) {
     const std::string address =
@@ -802,7 +802,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The file changed between two tries: the whole new file, nothing of the old one.
         RetryCase{"FileChangedBetweenTries", "drop=300000&drops=1&change=1", 2, 300000 + FILE_SIZE,
                   true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(RetryTest, ADigestCoversTheWholeFileAcrossResumedTries) {
     DownloadRequest request;
@@ -883,8 +883,7 @@ TEST_F(RetryTest, ABusyServerIsWaitedForAsLongAsItAsks) {
     const DownloadOutcome outcome = fetch(ranged("busy=1&retry_after=1"), 5);
     ASSERT_TRUE(outcome.success()) << outcome.error;
     EXPECT_EQ(outcome.tries, 2);
-    EXPECT_THAT(_statuses,
-                ElementsAre("Server busy (503) - retrying in 1 s (attempt 2 of 5)", ""));
+    EXPECT_THAT(_statuses, ElementsAre("Server busy (503) - retrying in 1 s (attempt 2 of 5)", ""));
 }
 
 TEST_F(RetryTest, AStopEndsTheWaitAtOnce) {

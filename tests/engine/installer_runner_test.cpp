@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{255,
                  {"ERROR Installation failed: {path} (exit code: 255)",
                   "ERROR Output: Installing the runtime", "ERROR Output: Error 0x80070666"}}),
-    [](const auto& info) { return "Exit" + std::to_string(info.param.exit_code); });
+    [](const auto& test) { return "Exit" + std::to_string(test.param.exit_code); });
 
 TEST_F(RunnerTest, MissingBatchFileIsMinusOneAndNothingRuns) {
     const fs::path batch = _base / "vcredist" / "install_vcredist.bat";
@@ -243,7 +243,7 @@ TEST_P(FolderName, FullPathFormRunsTheBatchFileInTheGivenDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FolderName, ::testing::ValuesIn(FOLDER_NAMES),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(RunnerTest, AFileNameWithOperatorsStaysOneName) {
     const fs::path batch = _base / "runtime" / "run me & go (now).bat";
@@ -252,11 +252,10 @@ TEST_F(RunnerTest, AFileNameWithOperatorsStaysOneName) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// install_vcredist and install_directx
+// Each runtime's installer as the install sequence runs it
 
 struct ComponentCase {
     const char* label;
-    Outcome (*install)(const fs::path&, const ConfigMap&, StopToken);
     const RuntimeComponent* component;
     const char* folder_key;
     const char* default_folder;
@@ -273,14 +272,13 @@ struct ComponentCase {
 };
 
 const ComponentCase COMPONENTS[] = {
-    {"VcRedist", install_vcredist, &VCREDIST_RUNTIME, "vcredist_folder_name", "vcredist",
-     "install_vcredist.bat", "INFO Installing VC++ Redistributable...",
-     "INFO VC++ installation completed successfully", "VC++ installation failed",
-     "VC++ installation stopped", "VC++ installer batch not found: "},
-    {"DirectX", install_directx, &DIRECTX_RUNTIME, "directx_folder_name", "directx",
-     "install_directx.bat", "INFO Installing DirectX Runtime...",
-     "INFO DirectX installation completed successfully", "DirectX installation failed",
-     "DirectX installation stopped", "DirectX installer batch not found: "},
+    {"VcRedist", &VCREDIST_RUNTIME, "vcredist_folder_name", "vcredist", "install_vcredist.bat",
+     "INFO Installing VC++ Redistributable...", "INFO VC++ installation completed successfully",
+     "VC++ installation failed", "VC++ installation stopped", "VC++ installer batch not found: "},
+    {"DirectX", &DIRECTX_RUNTIME, "directx_folder_name", "directx", "install_directx.bat",
+     "INFO Installing DirectX Runtime...", "INFO DirectX installation completed successfully",
+     "DirectX installation failed", "DirectX installation stopped",
+     "DirectX installer batch not found: "},
 };
 
 class ComponentInstall : public RunnerTest, public ::testing::WithParamInterface<ComponentCase> {
@@ -295,7 +293,7 @@ protected:
         return _base_dir / folder / GetParam().batch_name;
     }
     Outcome install(StopToken stop = {}) const {
-        return GetParam().install(_base_dir, _config, std::move(stop));
+        return run_runtime_installer(*GetParam().component, _base_dir, _config, std::move(stop));
     }
     std::string failure(int code) const {
         return std::string(GetParam().failure_prefix) + " (exit code: " + std::to_string(code) +
@@ -408,7 +406,7 @@ TEST_P(ComponentInstall, StopIsToldAsAStopAtInfo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Components, ComponentInstall, ::testing::ValuesIn(COMPONENTS),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // ---------------------------------------------------------------------------------------------
 // Installers of an earlier run, known by the record in their folder
@@ -584,7 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Tools/Launcher.exe",
                    "Found Launcher.exe in subdirectory: Tools\\Launcher.exe"},
         LaunchCase{"None", {}, {"Client/readme.txt"}, nullptr, nullptr}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(RunnerTest, AFileThatIsNoProgramIsAnErrorAndNoOtherCandidateIsTried) {
     write_file(_base / "main.exe", "plain text, not a program");

@@ -60,7 +60,7 @@ TEST_P(QuoteArgumentTest, SplitsBackToTheArgument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, QuoteArgumentTest, ::testing::ValuesIn(QUOTING_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RelaunchParameters, QuotesEachArgumentAndJoinsWithOneBlank) {
     EXPECT_EQ(relaunch_parameters({"a", "b c"}), R"("a" "b c")");

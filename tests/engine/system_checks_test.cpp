@@ -22,6 +22,7 @@
 #include "support/temp_dir.h"
 #include "support/wine_prefix.h"
 #ifndef _WIN32
+#include "support/as_other_user.h"
 #include "support/stand_in_wine.h"
 #include "support/wait_until.h"
 #endif
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "64-bit Windows required (detected: AMD64)"},
         ArchitectureCase{"Unknown", "", 64, "", CheckStatus::ERROR,
                          "64-bit Windows required (detected: )"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SystemChecksTest, TheRealMachineIsSixtyFourBit) {
     EXPECT_TRUE(is_64bit_os());
@@ -112,22 +113,19 @@ TEST_F(SystemChecksTest, TheRealMachineIsSixtyFourBit) {
 TEST_F(SystemChecksTest, AnArchitectureErrorSkipsEveryOtherProbe) {
     set_architecture_probe([] { return ArchitectureFacts{"x86", 32}; });
     const CheckResults results = run_all_checks(DEFAULT_CONFIG, _log_dir / "absent base");
-    ASSERT_EQ(results.size(), 4u);
-    EXPECT_EQ(results[0].first, "architecture");
-    EXPECT_EQ(results[0].second.details, "64-bit Windows required (detected: X86)");
-    for (std::size_t i = 1; i < 4; ++i) {
-        EXPECT_EQ(results[i].second.status, CheckStatus::ERROR);
-        EXPECT_EQ(results[i].second.details, "Skipped - architecture check failed");
+    EXPECT_EQ(results[Requirement::ARCHITECTURE].details,
+              "64-bit Windows required (detected: X86)");
+    for (const Requirement requirement :
+         {Requirement::VC_RUNTIME, Requirement::DIRECTX, Requirement::GAME_FILES}) {
+        EXPECT_EQ(results[requirement].status, CheckStatus::ERROR);
+        EXPECT_EQ(results[requirement].details, "Skipped - architecture check failed");
     }
-    EXPECT_EQ(results[1].first, "vcruntime");
-    EXPECT_EQ(results[2].first, "directx");
-    EXPECT_EQ(results[3].first, "game_files");
     const auto messages = logged();
     EXPECT_EQ(messages.front(), "INFO Starting system checks...");
     EXPECT_EQ(messages.back(), "WARNING Architecture check failed - skipping remaining checks");
     EXPECT_EQ(messages.size(), 6u) << "only the architecture probe ran";
     EXPECT_EQ(get_error_checks(results),
-              (std::vector<std::string>{"architecture", "vcruntime", "directx", "game_files"}));
+              std::vector<Requirement>(ALL_REQUIREMENTS.begin(), ALL_REQUIREMENTS.end()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      CheckStatus::OK,
                      {"INFO VC++ found via 64-bit registry view", "INFO VC++ Runtime check: OK"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 #ifndef _WIN32
 TEST_F(SystemChecksTest, WithoutAPrefixTheRegistryIsUnavailableAndNoneIsCreated) {
@@ -270,13 +268,10 @@ TEST_F(UnresponsiveWineChecks, AStopEndsTheRunningChecksAndFillsTheRest) {
     });
     const CheckResults results = run_all_checks(DEFAULT_CONFIG, _base.path(), stop.get_token());
     stopper.join();
-    ASSERT_EQ(results.size(), 4u);
-    EXPECT_EQ(results[0].second.status, CheckStatus::OK);
-    EXPECT_EQ(results[1].second.text(), "Error: Check stopped");
-    EXPECT_EQ(results[2].first, "directx");
-    EXPECT_EQ(results[2].second.text(), "Error: Stopped before this check ran");
-    EXPECT_EQ(results[3].first, "game_files");
-    EXPECT_EQ(results[3].second.text(), "Error: Stopped before this check ran");
+    EXPECT_EQ(results[Requirement::ARCHITECTURE].status, CheckStatus::OK);
+    EXPECT_EQ(results[Requirement::VC_RUNTIME].text(), "Error: Check stopped");
+    EXPECT_EQ(results[Requirement::DIRECTX].text(), "Error: Stopped before this check ran");
+    EXPECT_EQ(results[Requirement::GAME_FILES].text(), "Error: Stopped before this check ran");
     EXPECT_FALSE(_wine.any_running());
     EXPECT_THAT(logged(), Contains("INFO System checks stopped"));
     EXPECT_THAT(logged(), Not(Contains("INFO System checks complete")));
@@ -438,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
         GameCase{"AFolderNamedMainExe", {"main.exe/"}, 1, "main.exe", "main.exe found"},
         GameCase{
             "NothingAtAll", {"Client/readme.txt"}, 0, "", "main.exe or Launcher.exe not found"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SystemChecksTest, SubfoldersAreWalkedInListingOrderDepthFirst) {
     TempDir base;
@@ -483,33 +478,11 @@ TEST_F(SystemChecksTest, ALinkToAFolderIsNotEntered) {
 // The search as an ordinary user sees it: root may list any folder, so a child process drops
 // to the unprivileged user first.
 std::string relative_path_found_as_unprivileged_user(const std::filesystem::path& base) {
-    if (::geteuid() != 0) {
-        return find_game_executable(base).relative_path;
-    }
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        return "pipe failed";
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string answer = "setuid failed";
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            const GameExecutable game = find_game_executable(base);
-            answer = game.error.empty() ? game.relative_path : "error: " + game.error;
-        }
-        [[maybe_unused]] auto written = ::write(channel[1], answer.data(), answer.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string answer;
-    char buffer[512];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        answer.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(channel[0]);
-    ::waitpid(child, nullptr, 0);
-    return answer;
+    const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+    return test_support::answer_in_child(nobody, [&base] {
+        const GameExecutable game = find_game_executable(base);
+        return game.error.empty() ? game.relative_path : "error: " + game.error;
+    });
 }
 
 TEST_F(SystemChecksTest, AFolderThatCannotBeListedIsSkipped) {
@@ -541,28 +514,31 @@ TEST_F(SystemChecksTest, RunAllChecksGivesFourResultsInOrder) {
     config["required_arch"] = "x86";
     build_tree(base.path(), {"main.exe"});
     const CheckResults results = run_all_checks(config, base.path());
-    ASSERT_EQ(results.size(), 4u);
-    EXPECT_EQ(results[0].first, "architecture");
-    EXPECT_EQ(results[0].second.status, CheckStatus::OK) << "required_arch changes nothing";
-    EXPECT_EQ(results[2].first, "directx");
-    EXPECT_EQ(results[2].second.status, CheckStatus::OK);
-    EXPECT_EQ(results[3].second.details, "main.exe found");
+    EXPECT_EQ(results[Requirement::ARCHITECTURE].status, CheckStatus::OK)
+        << "required_arch changes nothing";
+    EXPECT_EQ(results[Requirement::DIRECTX].status, CheckStatus::OK);
+    EXPECT_EQ(results[Requirement::GAME_FILES].details, "main.exe found");
     EXPECT_EQ(logged().back(), "INFO System checks complete");
 }
 
 TEST(CheckSummaries, PassedMissingAndErrorKeys) {
-    const CheckResults results = {{"architecture", {CheckStatus::OK, "AMD64"}},
-                                  {"vcruntime", {CheckStatus::MISSING, "x"}},
-                                  {"directx", {CheckStatus::ERROR, ""}},
-                                  {"game_files", {CheckStatus::MISSING, ""}}};
+    CheckResults results;
+    results[Requirement::ARCHITECTURE] = {CheckStatus::OK, "AMD64"};
+    results[Requirement::VC_RUNTIME] = {CheckStatus::MISSING, "x"};
+    results[Requirement::DIRECTX] = {CheckStatus::ERROR, ""};
+    results[Requirement::GAME_FILES] = {CheckStatus::MISSING, ""};
     EXPECT_FALSE(all_checks_passed(results));
-    EXPECT_TRUE(all_checks_passed({}));
-    EXPECT_TRUE(all_checks_passed({{"architecture", {CheckStatus::OK, ""}}}));
-    EXPECT_EQ(get_missing_checks(results), (std::vector<std::string>{"vcruntime", "game_files"}));
-    EXPECT_EQ(get_error_checks(results), (std::vector<std::string>{"directx"}));
-    EXPECT_EQ(find_check(results, "vcruntime")->text(), "Missing: x");
-    EXPECT_EQ(find_check(results, "directx")->text(), "Error");
-    EXPECT_EQ(find_check(results, "nothing"), nullptr);
+    EXPECT_FALSE(all_checks_passed(CheckResults{})) << "a check that has not run has not passed";
+    CheckResults passed;
+    for (const Requirement requirement : ALL_REQUIREMENTS) {
+        passed[requirement] = {CheckStatus::OK, ""};
+    }
+    EXPECT_TRUE(all_checks_passed(passed));
+    EXPECT_EQ(get_missing_checks(results),
+              (std::vector<Requirement>{Requirement::VC_RUNTIME, Requirement::GAME_FILES}));
+    EXPECT_EQ(get_error_checks(results), (std::vector<Requirement>{Requirement::DIRECTX}));
+    EXPECT_EQ(results[Requirement::VC_RUNTIME].text(), "Missing: x");
+    EXPECT_EQ(results[Requirement::DIRECTX].text(), "Error");
     EXPECT_EQ(display_value(CheckStatus::WAITING), "Waiting...");
 }
 

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"entries", {{{"name", "big.bin"}, {"pattern", 100000}}}}, {"truncate", 0.5}},
             "the archive is cut short: its central directory is missing ({size} "
             "bytes)"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 struct MethodCase {
     const char* method;
@@ -207,9 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodCase{"bzip2", false, 300000}, MethodCase{"lzma", false, 300000},
                       MethodCase{"lzma", false, 0}, MethodCase{"deflated", true, 300000},
                       MethodCase{"lzma", true, 70000}),
-    [](const auto& info) {
-        return std::string(info.param.method) + (info.param.zip64 ? "Zip64" : "") +
-               std::to_string(info.param.size);
+    [](const auto& test) {
+        return std::string(test.param.method) + (test.param.zip64 ? "Zip64" : "") +
+               std::to_string(test.param.size);
     });
 
 // An LZMA entry as 7-Zip writes them: the size known from the headers, no end marker (which
@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedEntryCase{"Truncated", game_dat({{"pattern", 300000}}), 0.5},
         DamagedEntryCase{"DiskFull", game_dat({{"pattern", 1 << 20}, {"method", "deflated"}}), 0,
                          64 * 1024}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(ExtractZipTest, StopInsideALargeEntryEndsSoonAndLeavesTheOldFile) {
     constexpr int LARGE = 256 << 20;
@@ -575,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"UnsupportedMethod",
                    one_entry({{"name", "ppmd.bin"}, {"text", "x"}, {"method_id", 98}}),
                    "ERROR Unexpected extraction error: "}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // The LZMA entry of lzma_entry_without_end_marker with the dictionary size its header asks
 // for replaced; the data decodes with any dictionary at least as large as the encoder's.
@@ -691,7 +691,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{{"name", "a.bin"}, {"pattern", 1000}}, {{"name", "b.bin"}, {"text", "b"}}}},
                      {"end_record", {{"entries", 1}}}},
                     "its central directory of 102 bytes holds more than its 1 records"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // Each archive whose directory records carry their sizes and offsets in ZIP64 extra fields, and
 // whose end is a ZIP64 end record, as archives past 4 GiB or 65,535 entries have them.

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"TruncatedAtTheEnd", "ok\xE2\x82", false, "ok" + REPLACEMENT + REPLACEMENT},
         Utf8Case{"CutAtTheStart", "\x82\xAC rest", true, " rest"},
         Utf8Case{"NotCutAtTheStart", "\x82 rest", false, REPLACEMENT + " rest"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(OutputFile, KeepsTheEndAndStartsWithAWholeCharacter) {
     const OutputFile output;

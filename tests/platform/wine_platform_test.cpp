@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegistryCase{"LargeQword", "REG_QWORD", "0x100000001", REG_TYPE_QWORD,
                                    0x100000001ULL},
                       RegistryCase{"DigitAsText", "REG_SZ", "1", REG_TYPE_SZ, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RegistryReadTest, TheTwoViewsAreApart) {
     ASSERT_EQ(run_reg({"add", TEST_KEY_PATH, "/v", "Installed", "/t", "REG_DWORD", "/d", "7", "/f",
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, TimeOutTest,
                          ::testing::Values(StartedProgramCase{"WaitedFor", ""},
                                            StartedProgramCase{"Beside", "start /b "},
                                            StartedProgramCase{"OwnConsole", "start \"\" "}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // The interpreter's own end ends nothing else: what the batch file left running finishes.
 TEST_F(CommandInterpreterTest, WhatTheBatchFileLeavesRunningRunsOn) {

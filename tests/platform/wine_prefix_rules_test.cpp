@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "support/as_other_user.h"
 #include "support/stand_in_wine.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -48,39 +49,13 @@ struct RightsCase {
     }
 };
 
-// Runs query_admin_rights with WINEPREFIX=prefix in a child, as `user` when given, and hands
-// the answer back through a pipe as "flag\nrule\nremedy".
+// Asks query_admin_rights with WINEPREFIX=prefix, as `user` when given.
 AdminQuery query_in_child(const fs::path& prefix, const passwd* user) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        throw std::runtime_error("pipe");
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        if (user && (::setgroups(0, nullptr) != 0 || ::setgid(user->pw_gid) != 0 ||
-                     ::setuid(user->pw_uid) != 0)) {
-            ::_exit(2);
-        }
+    const std::string answer = test_support::answer_in_child(user, [&prefix] {
         ::setenv("WINEPREFIX", prefix.c_str(), 1);
         const AdminQuery query = query_admin_rights();
-        const std::string answer =
-            std::string(query.is_admin ? "1" : "0") + "\n" + query.rule + "\n" + query.remedy;
-        [[maybe_unused]] auto written = ::write(channel[1], answer.data(), answer.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string answer;
-    char buffer[512];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        answer.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("the child could not ask");
-    }
+        return std::string(query.is_admin ? "1" : "0") + "\n" + query.rule + "\n" + query.remedy;
+    });
     const auto first = answer.find('\n');
     const auto second = answer.find('\n', first + 1);
     return {answer.front() == '1',
@@ -150,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "belongs to another user (user id 0)"},
                       RightsCase{"Root", PrefixState::READ_ONLY_SYSTEM_FOLDER, true, true,
                                  "the effective user is root"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Wine calls under a time limit and a stop.

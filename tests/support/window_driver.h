@@ -1,17 +1,16 @@
 #pragma once
 // Drives the installer window from outside, as a player and its workers do: controls are found
-// by object name, worker results are delivered to the window's slots by name, and check
-// completions are counted through its signal.
+// by object name, and what the workers report goes to the window's install session through its
+// public calls; check completions are counted through the session's signal.
 
-#include <QMetaObject>
 #include <QObject>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 
+#include "engine/config_loader.h"
 #include "support/widget_testing.h"
 #include "ui/installer_window.h"
 
@@ -25,30 +24,16 @@ Widget* child(const QObject& parent, const char* name) {
     return found;
 }
 
-// Calls a slot of the window by name, on this thread, as a queued worker signal would.
-template <typename... Arguments>
-void deliver(InstallerWindow& window, const char* slot, Arguments... arguments) {
-    ASSERT_TRUE(QMetaObject::invokeMethod(&window, slot, Qt::DirectConnection, arguments...))
-        << "no slot " << slot;
+// A window for `base_dir` with the config.json written there, as start-up reads it.
+inline std::unique_ptr<InstallerWindow> window_for(const std::filesystem::path& base_dir) {
+    return std::make_unique<InstallerWindow>(base_dir, load_config(base_dir));
 }
 
-inline void deliver_check_results(InstallerWindow& window, const CheckResults& results) {
-    deliver(window, "_on_checks_complete", Q_ARG(vireth::CheckResults, results));
-}
-
-inline void deliver_stage(InstallerWindow& window, InstallStage stage) {
-    deliver(window, "_on_stage_changed", Q_ARG(vireth::InstallStage, stage));
-}
-
-inline void deliver_progress(InstallerWindow& window, qint64 current, qint64 total) {
-    deliver(window, "_on_progress", Q_ARG(qint64, current), Q_ARG(qint64, total));
-}
-
-// Counts the window's completed checks from its construction on.
+// Counts the checks whose results the window's session has applied, from its construction on.
 class CheckCounter {
 public:
     explicit CheckCounter(InstallerWindow& window) : _count(std::make_shared<int>(0)) {
-        QObject::connect(&window, &InstallerWindow::checks_completed, &window,
+        QObject::connect(&window.session(), &InstallSession::checks_completed, &window,
                          [count = _count] { ++*count; });
     }
     int count() const { return *_count; }

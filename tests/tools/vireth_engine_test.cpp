@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "the Wine prefix {prefix} is a 32-bit prefix, and the game needs a 64-bit "
                         "one; create one with: WINEARCH=win64 WINEPREFIX={prefix}64 wineboot -i, "
                         "and start the installer with that WINEPREFIX"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FindGameCommand, PrintsThePathOrNothing) {
     TempDir base;
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {},
                           1,
                           "result: False\ncode: -1\ntext: Batch file not found: {path}\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // ---------------------------------------------------------------------------------------------
 // cleanup
@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"TimeOutZero", {"run-batch", "a.bat", "--timeout", "0"}, "--timeout"},
         UsageErrorCase{"RuntimeWithoutBaseDir", {"install-runtime", "vcredist"}, "BASEDIR"},
         UsageErrorCase{"UnknownRuntime", {"install-runtime", "physx", "base"}, "physx"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace vireth

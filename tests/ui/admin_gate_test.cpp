@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                         test_support::child<QPushButton>(*dialog, "exitButton")->click();
                     }},
         DeclineCase{"Closed", [](AdminDialog* dialog) { dialog->close(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AdminGate, AHandedOverRelaunchEndsThisRun) {
     when_shown<AdminDialog>([](AdminDialog* dialog) {

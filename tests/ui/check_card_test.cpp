@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "ui/icon_loader.h"
 #include "without_resources.h"
@@ -14,7 +15,7 @@ namespace {
 
 struct SubtitleCase {
     const char* name;
-    const char* title;
+    std::optional<Requirement> requirement;  // none: a card without wording of its own
     CheckStatus status;
     const char* details;
     const char* subtitle;
@@ -26,16 +27,18 @@ void PrintTo(const SubtitleCase& value, std::ostream* out) {
 
 class Subtitle : public ::testing::TestWithParam<SubtitleCase> {};
 
-TEST_P(Subtitle, DependsOnTheTitleStatusAndDetails) {
-    CheckCard card(QString::fromLatin1(Icons::MEMORY), QString::fromUtf8(GetParam().title));
+TEST_P(Subtitle, DependsOnTheRequirementStatusAndDetails) {
+    const std::optional<Requirement> requirement = GetParam().requirement;
+    CheckCard card(QString::fromLatin1(Icons::MEMORY), QStringLiteral("Disk Space"),
+                   requirement ? &requirement_info(*requirement).card : nullptr);
     card.set_status(GetParam().status, QString::fromUtf8(GetParam().details));
     EXPECT_EQ(card.subtitle_label()->text().toStdString(), GetParam().subtitle);
 }
 
-constexpr const char* ARCH = "System Architecture (x64)";
-constexpr const char* VCRT = "VC++ 2015-2022 Redistributable";
-constexpr const char* DX = "DirectX 9 Runtime";
-constexpr const char* GAME = "Game Files (main.exe)";
+constexpr Requirement ARCH = Requirement::ARCHITECTURE;
+constexpr Requirement VCRT = Requirement::VC_RUNTIME;
+constexpr Requirement DX = Requirement::DIRECTX;
+constexpr Requirement GAME = Requirement::GAME_FILES;
 
 INSTANTIATE_TEST_SUITE_P(
     Titles, Subtitle,
@@ -62,17 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "DirectX check failed"},
         SubtitleCase{"GameOk", GAME, CheckStatus::OK, "Found: main.exe", "main.exe found"},
         SubtitleCase{"GameMissing", GAME, CheckStatus::MISSING, "", "main.exe not found"},
-        SubtitleCase{"ArchitectureWinsOverDirectX", "DirectX Architecture", CheckStatus::MISSING,
-                     "Missing: x", "Architecture not supported"},
-        SubtitleCase{"OtherTitleShowsDetails", "Disk Space", CheckStatus::OK, "12 GB free",
+        SubtitleCase{"VcRuntimeErrorSaysWhy", VCRT, CheckStatus::ERROR,
+                     "Windows registry not available: Wine is not installed",
+                     "Windows registry not available: Wine is not installed"},
+        SubtitleCase{"WithoutWordingShowsDetails", std::nullopt, CheckStatus::OK, "12 GB free",
                      "12 GB free"},
-        SubtitleCase{"OtherTitleWithoutDetailsShowsDisplayValue", "Disk Space",
-                     CheckStatus::MISSING, "", "Missing"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        SubtitleCase{"WithoutWordingOrDetailsShowsDisplayValue", std::nullopt, CheckStatus::MISSING,
+                     "", "Missing"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CheckCard, StartsInTheWaitingLook) {
     CheckCard card(QString::fromLatin1(Icons::BUILD),
-                   QStringLiteral("VC++ 2015-2022 Redistributable"));
+                   QStringLiteral("VC++ 2015-2022 Redistributable"),
+                   &requirement_info(Requirement::VC_RUNTIME).card);
     EXPECT_EQ(card.icon_name(), "build");
     EXPECT_EQ(card.title_text(), "VC++ 2015-2022 Redistributable");
     EXPECT_EQ(card.title_label()->text(), card.title_text());
@@ -86,15 +91,16 @@ TEST(CheckCard, StartsInTheWaitingLook) {
 }
 
 TEST(CheckCard, SetStatusFadesThePillIn) {
-    CheckCard card(QString::fromLatin1(Icons::MEMORY), QStringLiteral("DirectX 9 Runtime"));
+    CheckCard card(QString::fromLatin1(Icons::MEMORY), QStringLiteral("DirectX 9 Runtime"),
+                   &requirement_info(Requirement::DIRECTX).card);
     card.set_status(CheckStatus::OK);
     EXPECT_EQ(card.status_pill()->text(), "OK");
     EXPECT_NE(qobject_cast<QGraphicsOpacityEffect*>(card.status_pill()->graphicsEffect()), nullptr);
 }
 
 TEST(CheckCard, ShowsAColouredDotWhenTheIconFilesAreMissing) {
-    CheckCard card(QString::fromLatin1(Icons::FOLDER_OPEN),
-                   QStringLiteral("Game Files (main.exe)"));
+    CheckCard card(QString::fromLatin1(Icons::FOLDER_OPEN), QStringLiteral("Game Files (main.exe)"),
+                   &requirement_info(Requirement::GAME_FILES).card);
     auto without_resources = std::make_unique<test_support::WithoutCompiledResources>();
     const struct {
         CheckStatus status;

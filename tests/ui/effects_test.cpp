@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FadeDefaults,
     ::testing::Values(FadeCase{"FadeIn", [](QWidget* w) { return fade_in(w); }, 150, 0.0, 1.0},
                       FadeCase{"FadeOut", [](QWidget* w) { return fade_out(w); }, 150, 1.0, 0.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct SlideCase {
     const char* direction;
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, SlideIn,
                          ::testing::Values(SlideCase{"up", {100, 70}}, SlideCase{"down", {100, 30}},
                                            SlideCase{"left", {120, 50}},
                                            SlideCase{"right", {80, 50}}),
-                         [](const auto& info) { return std::string(info.param.direction); });
+                         [](const auto& test) { return std::string(test.param.direction); });
 
 TEST(SlideIn, UnknownDirectionFailsWithTheGivenText) {
     QWidget widget;

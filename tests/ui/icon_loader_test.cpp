@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnchangedColourCase{"InsideStyle",
                             "<rect width=\"24\" height=\"24\" style=\"fill:currentColor\"/>",
                             Qt::black}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ColorizeSvgIcon, UnparsableResultOrUnreadableTextGivesThePlainIcon) {
     TempDir folder;

@@ -20,7 +20,6 @@
 #endif
 #include "support/widget_testing.h"
 #include "support/window_driver.h"
-#include "ui/application_start.h"
 #include "ui/components/check_card.h"
 #include "ui/components/download_stats.h"
 #include "ui/components/modern_button.h"
@@ -28,6 +27,7 @@
 #include "ui/components/status_pill.h"
 #include "ui/components/success_panel.h"
 #include "ui/installer_window.h"
+#include "ui/screen_centre.h"
 
 namespace vireth {
 namespace {
@@ -35,10 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::CheckCounter;
 using test_support::child;
-using test_support::deliver;
-using test_support::deliver_check_results;
-using test_support::deliver_progress;
-using test_support::deliver_stage;
 using test_support::four_results;
 using test_support::InstallFixture;
 using test_support::process_events_until;
@@ -79,7 +75,7 @@ protected:
 
     std::unique_ptr<InstallerWindow> open_window() {
         test_support::write_file(base_dir() / "config.json", config.dump());
-        auto window = std::make_unique<InstallerWindow>(base_dir());
+        auto window = test_support::window_for(base_dir());
         _checks = std::make_unique<CheckCounter>(*window);
         window->show();
         return window;
@@ -141,10 +137,12 @@ TEST_F(InstallerWindowTest, ConstructionBuildsTheTreeAndLogsHiddenWidgets) {
     EXPECT_THAT(lines, Contains("INFO UI Setup complete - Requirements card visible: False"));
     EXPECT_THAT(lines, Contains("INFO Install buttons visible: False"));
     EXPECT_THAT(lines, Contains("INFO Progress bar visible: False"));
-    const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
-    EXPECT_THAT(lines,
-                Contains("INFO Window centered on screen at (" + std::to_string(centre.x() - 250) +
-                         ", " + std::to_string(centre.y() - 340) + ")"));
+    const QPoint centred =
+        centred_position(QGuiApplication::primaryScreen()->geometry(), QSize(500, 680));
+    EXPECT_EQ(window->pos(), centred);
+    EXPECT_THAT(
+        lines, Contains("INFO Window centered on screen at (" + std::to_string(centred.x()) + ", " +
+                        std::to_string(centred.y()) + ")"));
     save_screenshot(*window, "1_system_check");
     ASSERT_TRUE(wait_for_checks());
 }
@@ -167,7 +165,7 @@ TEST_F(InstallerWindowTest, ArchitectureErrorFormDisablesTheFourInstallButtons) 
 TEST_F(InstallerWindowTest, AFolderThatCannotBeWrittenIsSaidAtOnceAndOffersNoInstall) {
     test_support::write_file(base_dir() / "config.json", config.dump());
     const test_support::WithoutWriteAccess read_only(base_dir());
-    auto window = std::make_unique<InstallerWindow>(base_dir());
+    auto window = test_support::window_for(base_dir());
     _checks = std::make_unique<CheckCounter>(*window);
     window->show();
     const QString notice = QString::fromStdString(
@@ -175,8 +173,8 @@ TEST_F(InstallerWindowTest, AFolderThatCannotBeWrittenIsSaidAtOnceAndOffersNoIns
         ". Move the installer to a folder you own, or run it as administrator. Log: " +
         log_file_path().string());
     EXPECT_EQ(status_text(*window), notice) << "said before the checks end";
-    deliver_check_results(*window, four_results(CheckStatus::OK, CheckStatus::MISSING,
-                                                CheckStatus::OK, CheckStatus::MISSING));
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK, CheckStatus::MISSING));
     EXPECT_EQ(status_text(*window), notice);
     EXPECT_EQ(enabled_buttons(*window), (std::vector<bool>{false, false, false, false, true}));
     save_screenshot(*window, "folder_cannot_be_written");
@@ -197,7 +195,7 @@ TEST_P(InstallerWindowPhases, CheckResultsDecideThePhaseAndTheButtons) {
     auto window = open_window();
     ASSERT_TRUE(wait_for_checks());
     QSignalSpy phases(window.get(), &InstallerWindow::phase_changed);
-    deliver_check_results(*window, GetParam().results);
+    window->session().report_check_results(GetParam().results);
     EXPECT_EQ(window->phase(), GetParam().phase);
     if (window->phase() != UIPhase::INSTALL_PHASE) {
         ASSERT_EQ(phases.count(), 1);
@@ -237,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              CheckStatus::MISSING, CheckStatus::MISSING),
                                 UIPhase::INSTALL_PHASE,
                                 {true, true, true, true, true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(InstallerWindowTest, NoInstallStartsWhileACheckRuns) {
     CheckGate gate;
@@ -245,12 +243,12 @@ TEST_F(InstallerWindowTest, NoInstallStartsWhileACheckRuns) {
     auto window = open_window();
     // The first check runs: Exit works, the install buttons wait for its results.
     EXPECT_EQ(enabled_buttons(*window), (std::vector<bool>{false, false, false, false, true}));
-    deliver(*window, "on_auto_install");  // as a click that slipped through
+    window->session().install_all_missing();  // as a click that slipped through
     EXPECT_EQ(window->phase(), UIPhase::SYSTEM_CHECK);
     gate.release();
     ASSERT_TRUE(wait_for_checks());
-    deliver_check_results(*window, four_results(CheckStatus::OK, CheckStatus::OK,
-                                                CheckStatus::MISSING, CheckStatus::MISSING));
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::MISSING, CheckStatus::MISSING));
     EXPECT_EQ(enabled_buttons(*window), std::vector<bool>(5, true));
 
     // An install whose download fails (nothing is published), then the check that verifies it.
@@ -265,7 +263,7 @@ TEST_F(InstallerWindowTest, NoInstallStartsWhileACheckRuns) {
     for (const char* name : INSTALL_BUTTONS) {
         QTest::mouseClick(child<ModernButton>(*window, name), Qt::LeftButton);
     }
-    deliver(*window, "on_download_client");
+    window->session().install(Requirement::GAME_FILES);
     gate.release();
     ASSERT_TRUE(wait_for_checks(seen + 1));
     process_events_until([] { return false; }, 300);  // a wrongly started install would log now
@@ -295,8 +293,8 @@ TEST_F(InstallerWindowTest, ClosingDuringAHungCheckEndsPromptly) {
 TEST_F(InstallerWindowTest, AFailedStepIsNamedOnTheStatusLineUntilTheNextAction) {
     auto window = open_window();
     ASSERT_TRUE(wait_for_checks());
-    deliver_check_results(*window, four_results(CheckStatus::OK, CheckStatus::MISSING,
-                                                CheckStatus::MISSING, CheckStatus::MISSING));
+    window->session().report_check_results(four_results(
+        CheckStatus::OK, CheckStatus::MISSING, CheckStatus::MISSING, CheckStatus::MISSING));
     // Nothing is published, so the first step's download fails.
     QTest::mouseClick(child<ModernButton>(*window, "autoInstallButton"), Qt::LeftButton);
     ASSERT_TRUE(wait_for_checks(3));
@@ -322,33 +320,34 @@ TEST_F(InstallerWindowTest, TheStatisticsLineShowsWhatTheReportsCount) {
     ASSERT_TRUE(wait_for_checks());
     auto* bar = child<ModernProgressBar>(*window, "progressBar");
     auto* stats = child<DownloadStats>(*window, "downloadStats");
+    InstallSession& session = window->session();
 
-    deliver_stage(*window, InstallStage::DOWNLOADING);
-    deliver_progress(*window, 31'457'280, 62'914'560);
+    session.report_stage(InstallStage::DOWNLOADING);
+    session.report_progress(31'457'280, 62'914'560);
     EXPECT_TRUE(stats->isVisible());
     EXPECT_EQ(stats->left_label()->text(), QString::fromUtf8("50% · 30.0 / 60.0 MB"));
     EXPECT_EQ(bar->value(), 50);
 
-    deliver_stage(*window, InstallStage::EXTRACTING);
-    deliver_progress(*window, 1234, 5000);
+    session.report_stage(InstallStage::EXTRACTING);
+    session.report_progress(1234, 5000);
     EXPECT_EQ(stats_text(*window), "Extracting 1,234 of 5,000 files | 24%");
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 24);
 
-    deliver_stage(*window, InstallStage::RUNNING_INSTALLER);
+    session.report_stage(InstallStage::RUNNING_INSTALLER);
     EXPECT_EQ(stats_text(*window), " | ");
     EXPECT_TRUE(stats->isVisible()) << "the line keeps its place";
     EXPECT_EQ(bar->maximum(), 0) << "busy while the installer runs";
 
     // A download without a length: what has arrived, and a busy bar...
-    deliver_stage(*window, InstallStage::DOWNLOADING);
-    deliver_progress(*window, 3 * 1048576 / 2, 0);
+    session.report_stage(InstallStage::DOWNLOADING);
+    session.report_progress(3 * 1048576 / 2, 0);
     EXPECT_EQ(stats->left_label()->text(), "1.5 MB downloaded");
     EXPECT_EQ(bar->maximum(), 0);
     // ...and the next download is measured again.
-    deliver_stage(*window, InstallStage::DOWNLOADING);
+    session.report_stage(InstallStage::DOWNLOADING);
     EXPECT_TRUE(stats->isVisible());
-    deliver_progress(*window, 512, 2048);
+    session.report_progress(512, 2048);
     EXPECT_EQ(stats->left_label()->text(), QString::fromUtf8("25% · 0.5 / 2.0 KB"));
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 25);
@@ -357,10 +356,10 @@ TEST_F(InstallerWindowTest, TheStatisticsLineShowsWhatTheReportsCount) {
 TEST_F(InstallerWindowTest, ProgressWithoutLengthOutsideAStageTurnsTheBarBusy) {
     auto window = open_window();
     ASSERT_TRUE(wait_for_checks());
-    deliver_progress(*window, 100, 0);
+    window->session().report_progress(100, 0);
     auto* bar = child<ModernProgressBar>(*window, "progressBar");
     EXPECT_EQ(bar->maximum(), 0) << "indeterminate";
-    deliver_progress(*window, 1, 3);
+    window->session().report_progress(1, 3);
     EXPECT_EQ(bar->maximum(), 0) << "a later total does not switch it back";
 }
 

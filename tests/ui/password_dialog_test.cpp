@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("p\u00e4ssw\u00f6rd"), true},
         AttemptCase{"NoDigestAcceptsNothing", "", "", false},
         AttemptCase{"NoDigestNotEvenAnything", "", "abc", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PasswordDialog, AWrongAttemptShowsTheErrorStyleForASecondAndStaysOpen) {
     PasswordDialog dialog(nullptr, ABC_DIGEST);

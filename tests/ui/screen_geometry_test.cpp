@@ -188,7 +188,7 @@ TEST_P(Screens, EveryControlIsWholeLabelledAndApartFromItsNeighbours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tour, Screens, ::testing::ValuesIn(ScreenTour::screen_names()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 // WCAG's relative luminance of an sRGB colour, and the contrast ratio of two of them.
 double luminance(const QColor& color) {
@@ -251,7 +251,7 @@ TEST_P(Contrast, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tour, Contrast, ::testing::ValuesIn(ScreenTour::screen_names()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 // The sizes the code gives its texts are the sizes drawn: no sheet-wide size replaces them.
 TEST(ScreenFonts, TheSizesSetInCodeAreTheSizesThatRender) {

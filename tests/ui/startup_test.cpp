@@ -19,14 +19,18 @@ using test_support::TempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-TEST(PrepareProcess, OverwritesTheFourRenderingVariables) {
-    setenv("QT_QUICK_BACKEND", "opengl", 1);
+// The user's own values win; the defaults fill in what the user left unset. A Widgets program
+// has no Quick scene to set a backend for.
+TEST(PrepareProcess, SetsTheRenderingVariablesTheUserLeftUnset) {
+    unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    unsetenv("QT_ENABLE_HIGHDPI_SCALING");
+    unsetenv("QT_QUICK_BACKEND");
     setenv("LIBGL_ALWAYS_SOFTWARE", "0", 1);
     prepare_process();
     EXPECT_STREQ(std::getenv("QT_AUTO_SCREEN_SCALE_FACTOR"), "1");
     EXPECT_STREQ(std::getenv("QT_ENABLE_HIGHDPI_SCALING"), "1");
-    EXPECT_STREQ(std::getenv("QT_QUICK_BACKEND"), "software");
-    EXPECT_STREQ(std::getenv("LIBGL_ALWAYS_SOFTWARE"), "1");
+    EXPECT_STREQ(std::getenv("LIBGL_ALWAYS_SOFTWARE"), "0") << "the user's own value";
+    EXPECT_EQ(std::getenv("QT_QUICK_BACKEND"), nullptr);
 }
 
 TEST(ConfigurationSummary, WritesBooleansAsPythonDoesAndCountsTheDlls) {

@@ -28,9 +28,10 @@ TEST(TestOverridesPanel, StartsWithEveryRowOnAuto) {
     TestOverridesPanel panel;
     EXPECT_EQ(panel.width(), 400);
     EXPECT_EQ(panel.property("hoverable").toString(), "false");
-    EXPECT_THAT(panel.get_overrides(), ElementsAre(Pair("vcruntime", OverrideMode::AUTO),
-                                                   Pair("directx", OverrideMode::AUTO),
-                                                   Pair("game_files", OverrideMode::AUTO)));
+    EXPECT_THAT(panel.get_overrides(),
+                ElementsAre(Pair(Requirement::VC_RUNTIME, OverrideMode::AUTO),
+                            Pair(Requirement::DIRECTX, OverrideMode::AUTO),
+                            Pair(Requirement::GAME_FILES, OverrideMode::AUTO)));
     for (const std::string key : {"vcruntime", "directx", "game_files"}) {
         EXPECT_TRUE(choice(panel, key + "Auto")->isChecked());
         EXPECT_FALSE(choice(panel, key + "ForceMissing")->isChecked());
@@ -60,15 +61,17 @@ TEST(TestOverridesPanel, EachChangeSetsItsRowsModeAndSignalsOnce) {
     // The rows are independent: forcing DirectX left VC++ forced.
     EXPECT_TRUE(choice(panel, "vcruntimeForceMissing")->isChecked());
     EXPECT_TRUE(choice(panel, "directxForceMissing")->isChecked());
-    EXPECT_THAT(panel.get_overrides(), ElementsAre(Pair("vcruntime", OverrideMode::FORCE_MISSING),
-                                                   Pair("directx", OverrideMode::FORCE_MISSING),
-                                                   Pair("game_files", OverrideMode::AUTO)));
+    EXPECT_THAT(panel.get_overrides(),
+                ElementsAre(Pair(Requirement::VC_RUNTIME, OverrideMode::FORCE_MISSING),
+                            Pair(Requirement::DIRECTX, OverrideMode::FORCE_MISSING),
+                            Pair(Requirement::GAME_FILES, OverrideMode::AUTO)));
 
     choice(panel, "vcruntimeAuto")->click();
     EXPECT_EQ(changes.count(), 3);
-    EXPECT_THAT(panel.get_overrides(), ElementsAre(Pair("vcruntime", OverrideMode::AUTO),
-                                                   Pair("directx", OverrideMode::FORCE_MISSING),
-                                                   Pair("game_files", OverrideMode::AUTO)));
+    EXPECT_THAT(panel.get_overrides(),
+                ElementsAre(Pair(Requirement::VC_RUNTIME, OverrideMode::AUTO),
+                            Pair(Requirement::DIRECTX, OverrideMode::FORCE_MISSING),
+                            Pair(Requirement::GAME_FILES, OverrideMode::AUTO)));
 }
 
 TEST(TestOverridesPanel, CloseOnlyHidesIt) {
@@ -77,7 +80,8 @@ TEST(TestOverridesPanel, CloseOnlyHidesIt) {
     choice(panel, "game_filesForceMissing")->click();
     child<QPushButton>(panel, "closeButton")->click();
     EXPECT_TRUE(panel.isHidden());
-    EXPECT_THAT(panel.get_overrides(), Contains(Pair("game_files", OverrideMode::FORCE_MISSING)));
+    EXPECT_THAT(panel.get_overrides(),
+                Contains(Pair(Requirement::GAME_FILES, OverrideMode::FORCE_MISSING)));
 }
 
 }  // namespace

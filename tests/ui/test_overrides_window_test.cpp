@@ -36,8 +36,6 @@ namespace {
 
 using test_support::CheckCounter;
 using test_support::child;
-using test_support::deliver;
-using test_support::deliver_check_results;
 using test_support::process_events_until;
 using test_support::TempDir;
 using test_support::when_shown;
@@ -53,10 +51,16 @@ CheckResults results_with(CheckStatus vcruntime, CheckStatus directx, CheckStatu
 // Each entry as "key: Status: details", for readable comparisons.
 std::vector<std::string> texts(const CheckResults& results) {
     std::vector<std::string> lines;
-    for (const auto& [key, result] : results) {
-        lines.push_back(key + ": " + result.text());
+    for (const Requirement requirement : ALL_REQUIREMENTS) {
+        lines.push_back(std::string(requirement_info(requirement).key) + ": " +
+                        results[requirement].text());
     }
     return lines;
+}
+
+QString subtitle_of(Requirement requirement, CheckStatus status, const char* details) {
+    return CheckCard::subtitle_for(&requirement_info(requirement).card, status,
+                                   QString::fromUtf8(details));
 }
 
 // Holds the window's checks at their first step while `held` is set.
@@ -78,7 +82,7 @@ protected:
                 "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
         })");
         setup_logging(_base.path());
-        _window = std::make_unique<InstallerWindow>(_base.path());
+        _window = test_support::window_for(_base.path());
         _checks = std::make_unique<CheckCounter>(*_window);
         // The window's own first check must be in before results are handed to it, or its late
         // arrival would replace them.
@@ -107,7 +111,8 @@ protected:
     TestOverridesPanel& panel() { return *find_panel(); }
     void choose(const char* choice) { child<QRadioButton>(panel(), choice)->click(); }
     CheckCard& card(const char* name) { return *child<CheckCard>(*_window, name); }
-    bool shown(const char* name) const { return !child(*_window, name)->isHidden(); }
+    // Whether it shows once the window does.
+    bool shown(const char* name) const { return child(*_window, name)->isVisibleTo(_window.get()); }
     QPoint centred_panel_position() {
         return {(_window->width() - panel().width()) / 2,
                 (_window->height() - panel().height()) / 2};
@@ -133,7 +138,8 @@ protected:
 
 TEST_F(OverridesWindow, ForcingDirectXLeavesTheReadyPhaseAndAutoReturnsToIt) {
     InstallerWindow& window = *_window;
-    deliver_check_results(window, results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
+    window.session().report_check_results(
+        results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
     ASSERT_EQ(window.phase(), UIPhase::READY_PHASE);
     open_panel();
     ASSERT_NE(find_panel(), nullptr);
@@ -144,14 +150,16 @@ TEST_F(OverridesWindow, ForcingDirectXLeavesTheReadyPhaseAndAutoReturnsToIt) {
     EXPECT_EQ(window.phase(), UIPhase::INSTALL_PHASE);
     EXPECT_EQ(card("dxCard").status_pill()->status(), "MISSING");
     EXPECT_EQ(card("dxCard").subtitle_label()->text(),
-              CheckCard::subtitle_for("DirectX 9 Runtime", CheckStatus::MISSING, OVERRIDE_DETAILS));
+              subtitle_of(Requirement::DIRECTX, CheckStatus::MISSING, OVERRIDE_DETAILS));
     EXPECT_EQ(card("vcCard").status_pill()->status(), "OK");
-    for (const char* name : {"requirementsCard", "buttonContainer", "autoInstallButton",
-                             "installDxButton", "exitButton", "statusLabel"}) {
+    // The install phase as a check shows it, the progress bar and the statistics included, so
+    // that the next install shows its progress.
+    for (const char* name :
+         {"requirementsCard", "buttonContainer", "autoInstallButton", "installDxButton",
+          "exitButton", "statusLabel", "progressBar", "downloadStats"}) {
         EXPECT_TRUE(shown(name)) << name;
     }
-    for (const char* name : {"successPanel", "installVcButton", "downloadClientButton",
-                             "progressBar", "downloadStats"}) {
+    for (const char* name : {"successPanel", "installVcButton", "downloadClientButton"}) {
         EXPECT_FALSE(shown(name)) << name;
     }
     EXPECT_EQ(child<QLabel>(window, "statusLabel")->text(),
@@ -171,7 +179,7 @@ TEST_F(OverridesWindow, ForcingDirectXLeavesTheReadyPhaseAndAutoReturnsToIt) {
 TEST_F(OverridesWindow, ForcingARequirementThatIsReallyMissingChangesNothing) {
     InstallerWindow& window = *_window;
     const CheckResults real = results_with(CheckStatus::MISSING, CheckStatus::OK, CheckStatus::OK);
-    deliver_check_results(window, real);
+    window.session().report_check_results(real);
     ASSERT_EQ(window.phase(), UIPhase::INSTALL_PHASE);
     open_panel();
 
@@ -179,8 +187,7 @@ TEST_F(OverridesWindow, ForcingARequirementThatIsReallyMissingChangesNothing) {
     EXPECT_EQ(window.phase(), UIPhase::INSTALL_PHASE);
     EXPECT_EQ(card("vcCard").status_pill()->status(), "MISSING");
     EXPECT_EQ(card("vcCard").subtitle_label()->text(),
-              CheckCard::subtitle_for("VC++ 2015-2022 Redistributable", CheckStatus::MISSING,
-                                      "Not installed"));
+              subtitle_of(Requirement::VC_RUNTIME, CheckStatus::MISSING, "Not installed"));
     EXPECT_TRUE(shown("installVcButton"));
     EXPECT_FALSE(shown("installDxButton"));
     EXPECT_FALSE(shown("downloadClientButton"));
@@ -192,16 +199,17 @@ TEST_F(OverridesWindow, ForcingARequirementThatIsReallyMissingChangesNothing) {
 // The rule itself, without widgets: only a met requirement can be forced, the order stays.
 TEST(OverrideRule, ForcesOnlyMetRequirementsAndKeepsTheOrder) {
     const CheckResults real = results_with(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK);
-    const OverrideMap overrides = {{"vcruntime", OverrideMode::FORCE_MISSING},
-                                   {"directx", OverrideMode::FORCE_MISSING},
-                                   {"game_files", OverrideMode::AUTO}};
+    const OverrideMap overrides = {{Requirement::VC_RUNTIME, OverrideMode::FORCE_MISSING},
+                                   {Requirement::DIRECTX, OverrideMode::FORCE_MISSING},
+                                   {Requirement::GAME_FILES, OverrideMode::AUTO}};
     EXPECT_THAT(
         texts(apply_overrides(real, overrides)),
         ElementsAre("architecture: OK: AMD64",
                     std::string("vcruntime: Missing: ") + OVERRIDE_DETAILS,
                     "directx: Missing: Missing: d3dx9_43.dll", "game_files: OK: Found: main.exe"));
     EXPECT_EQ(texts(apply_overrides(real, {})), texts(real));
-    const CheckResults errors = {{"vcruntime", {CheckStatus::ERROR, "no registry"}}};
+    CheckResults errors = real;
+    errors[Requirement::VC_RUNTIME] = {CheckStatus::ERROR, "no registry"};
     EXPECT_EQ(texts(apply_overrides(errors, overrides)), texts(errors)) << "a failure stays";
 }
 
@@ -216,7 +224,8 @@ TEST_F(OverridesWindow, AChangeBeforeTheFirstCheckIsIgnored) {
     const QString dx_status = card("dxCard").status_pill()->status();
 
     choose("directxForceMissing");
-    EXPECT_THAT(panel().get_overrides(), Contains(Pair("directx", OverrideMode::FORCE_MISSING)));
+    EXPECT_THAT(panel().get_overrides(),
+                Contains(Pair(Requirement::DIRECTX, OverrideMode::FORCE_MISSING)));
     EXPECT_EQ(window.phase(), UIPhase::SYSTEM_CHECK);
     EXPECT_EQ(card("dxCard").status_pill()->status(), dx_status);
     EXPECT_THAT(override_messages(), IsEmpty());
@@ -224,7 +233,8 @@ TEST_F(OverridesWindow, AChangeBeforeTheFirstCheckIsIgnored) {
     // The check that then completes decides by the forced result.
     g_checks_held = false;
     ASSERT_TRUE(_checks->wait_for(1));
-    deliver_check_results(window, results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
+    window.session().report_check_results(
+        results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
     EXPECT_EQ(window.phase(), UIPhase::INSTALL_PHASE);
     EXPECT_TRUE(shown("installDxButton"));
     EXPECT_EQ(card("dxCard").status_pill()->status(), "OK") << "a check shows the real results";
@@ -232,7 +242,8 @@ TEST_F(OverridesWindow, AChangeBeforeTheFirstCheckIsIgnored) {
 
 TEST_F(OverridesWindow, ThePanelOpenedTwiceKeepsItsChoices) {
     InstallerWindow& window = *_window;
-    deliver_check_results(window, results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
+    window.session().report_check_results(
+        results_with(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
     open_panel();
     TestOverridesPanel* first = find_panel();
     choose("vcruntimeForceMissing");
@@ -248,9 +259,10 @@ TEST_F(OverridesWindow, ThePanelOpenedTwiceKeepsItsChoices) {
     EXPECT_TRUE(child<QRadioButton>(panel(), "vcruntimeForceMissing")->isChecked());
     EXPECT_TRUE(child<QRadioButton>(panel(), "directxForceMissing")->isChecked());
     EXPECT_TRUE(child<QRadioButton>(panel(), "game_filesAuto")->isChecked());
-    EXPECT_THAT(panel().get_overrides(), ElementsAre(Pair("vcruntime", OverrideMode::FORCE_MISSING),
-                                                     Pair("directx", OverrideMode::FORCE_MISSING),
-                                                     Pair("game_files", OverrideMode::AUTO)));
+    EXPECT_THAT(panel().get_overrides(),
+                ElementsAre(Pair(Requirement::VC_RUNTIME, OverrideMode::FORCE_MISSING),
+                            Pair(Requirement::DIRECTX, OverrideMode::FORCE_MISSING),
+                            Pair(Requirement::GAME_FILES, OverrideMode::AUTO)));
     const auto all = messages();
     EXPECT_EQ(std::count(all.begin(), all.end(),
                          "INFO Developer access granted - showing test overrides"),

@@ -15,18 +15,20 @@
 #include "support/earlier_installer.h"
 #include "support/https_test_server.h"
 #include "support/install_fixture.h"
+#include "support/log_reader.h"
 #include "support/widget_testing.h"
 #include "support/wine_prefix.h"
 #include "ui/auto_install_worker.h"
 #include "ui/check_worker.h"
+#include "ui/install_session.h"
 
 namespace vireth {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::four_results;
 using test_support::HttpsTestServer;
 using test_support::InstallFixture;
-using test_support::results_for;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
@@ -90,9 +92,9 @@ RunRecord run_to_end(AutoInstallWorker& worker, int timeout_ms = 60000) {
         record.events.push_back("status " + text.toStdString());
     });
     QObject::connect(&worker, &AutoInstallWorker::step_complete, &receiver,
-                     [&](const QString& step, bool success, const QString& error) {
-                         record.events.push_back("step " + step.toStdString() + " " +
-                                                 (success ? "true" : "false") + " " +
+                     [&](Requirement step, bool success, const QString& error) {
+                         record.events.push_back("step " + std::string(requirement_info(step).key) +
+                                                 " " + (success ? "true" : "false") + " " +
                                                  error.toStdString());
                      });
     QObject::connect(&worker, &AutoInstallWorker::all_complete, &receiver, [&](bool success) {
@@ -132,22 +134,30 @@ TEST_F(AutoInstallTest, EmptyMapInstallsNothingAndSucceeds) {
 
 TEST_F(AutoInstallTest, OnlyMissingEntriesRunAndOthersAreSkipped) {
     // Nothing is published: a component that ran would fail its download.
-    AutoInstallWorker worker(base_dir(), config,
-                             results_for({{"architecture", CheckStatus::MISSING},
-                                          {"vcruntime", CheckStatus::OK},
-                                          {"directx", CheckStatus::ERROR},
-                                          {"game_files", CheckStatus::WAITING}}));
-    const RunRecord record = run_to_end(worker);
-    EXPECT_THAT(record.events, ElementsAre("all true"));
+    InstallSession session(base_dir(), config);
+    session.report_check_results(four_results(CheckStatus::MISSING, CheckStatus::OK,
+                                              CheckStatus::ERROR, CheckStatus::WAITING));
+    session.install_all_missing();
+    ASSERT_TRUE(test_support::process_events_until(
+        [&] {
+            const auto lines = logged();
+            return std::find(lines.begin(), lines.end(),
+                             "INFO Installation complete. Success: True") != lines.end();
+        },
+        60000));
+    const auto lines = logged();
+    EXPECT_THAT(lines, Contains("INFO Auto-install sequence complete"));
+    for (const std::string& line : lines) {
+        EXPECT_FALSE(line.starts_with("INFO Step: ")) << line;
+    }
 }
 
 TEST_F(AutoInstallTest, FailedVcDownloadStopsTheSequence) {
     publish_runtime("directx.zip", "install_directx.bat", 0);
     publish_client_with_main_exe();
-    AutoInstallWorker worker(base_dir(), config,
-                             results_for({{"vcruntime", CheckStatus::MISSING},
-                                          {"directx", CheckStatus::MISSING},
-                                          {"game_files", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(
+        base_dir(), config,
+        {Requirement::VC_RUNTIME, Requirement::DIRECTX, Requirement::GAME_FILES});
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events,
                 ElementsAre("status Installing VC++ Runtime...",
@@ -163,8 +173,7 @@ TEST_F(AutoInstallTest, FailedVcDownloadStopsTheSequence) {
 
 TEST_F(AutoInstallTest, ClientStepForwardsDownloadAndExtractionProgressInOrder) {
     publish_client_with_main_exe();
-    AutoInstallWorker worker(base_dir(), config,
-                             results_for({{"game_files", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, {Requirement::GAME_FILES});
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events,
                 ElementsAre("status Downloading game client...",
@@ -183,8 +192,7 @@ TEST_F(AutoInstallTest, ClientStepForwardsDownloadAndExtractionProgressInOrder) 
 TEST_F(AutoInstallTest, DigestMismatchFailsTheDownloadStep) {
     publish_client_with_main_exe();
     config["client_zip_sha256"] = std::string(64, 'a');
-    AutoInstallWorker worker(base_dir(), config,
-                             results_for({{"game_files", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, {Requirement::GAME_FILES});
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events, Contains("step game_files false Download failed: Failed to download "
                                         "game client"));
@@ -196,8 +204,7 @@ TEST_F(AutoInstallTest, DigestMismatchFailsTheDownloadStep) {
 
 TEST_F(AutoInstallTest, ServerWithoutLengthGivesTotalZeroOnEveryDownloadReport) {
     config["vcredist_zip_url"] = HttpsTestServer::get().url("/_test/chunked/50000");
-    AutoInstallWorker worker(base_dir(), config,
-                             results_for({{"vcruntime", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, {Requirement::VC_RUNTIME});
     const RunRecord record = run_to_end(worker);
     // The body is no archive, so the run stops at the extraction, after the whole download.
     EXPECT_THAT(record.events, Contains("step vcruntime false Failed to extract VC++ installer"));
@@ -211,8 +218,7 @@ TEST_F(AutoInstallTest, ServerWithoutLengthGivesTotalZeroOnEveryDownloadReport) 
 
 TEST_F(AutoInstallTest, StopDuringSlowDownloadEndsTheRunWithinASecond) {
     config["vcredist_zip_url"] = HttpsTestServer::get().url("/_test/drip/100000?interval=0.05");
-    AutoInstallWorker worker(base_dir(), config,
-                             results_for({{"vcruntime", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, {Requirement::VC_RUNTIME});
     QObject receiver;
     bool progressed = false;
     QObject::connect(&worker, &AutoInstallWorker::progress, &receiver,
@@ -232,7 +238,7 @@ TEST_F(AutoInstallTest, StopDuringSlowDownloadEndsTheRunWithinASecond) {
 // The batch files run in Windows' cmd: natively, Wine's.
 TEST_F(AutoInstallTest, OnlyDirectXMissingRunsOnlyDirectX) {
     publish_runtime("directx.zip", "install_directx.bat", 0);
-    AutoInstallWorker worker(base_dir(), config, results_for({{"directx", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, {Requirement::DIRECTX});
     const RunRecord record = run_to_end(worker);
     // However long cmd takes to start here, the seconds it shows are not what this test is about.
     EXPECT_THAT(without_installer_time(record.events),
@@ -259,7 +265,7 @@ TEST_F(AutoInstallTest, OnlyDirectXMissingRunsOnlyDirectX) {
 
 TEST_F(AutoInstallTest, FailingDirectXInstallerLeavesItsArchiveAndFolder) {
     publish_runtime("directx.zip", "install_directx.bat", 3);
-    AutoInstallWorker worker(base_dir(), config, results_for({{"directx", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, {Requirement::DIRECTX});
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events,
                 Contains("step directx false DirectX installation failed (exit code: 3)"));
@@ -277,8 +283,7 @@ TEST_F(AutoInstallTest, CloseDuringARuntimeInstallerKeepsItsFolderUntilItEnds) {
               {{{"name", "install_vcredist.bat"},
                 {"text", "@echo off\r\nping -n 5 127.0.0.1 >nul\r\necho done> finished.txt\r\n"}},
                {{"name", "payload.dll"}, {"text", "the runtime"}}}}});
-    AutoInstallWorker worker(base_dir(), config,
-                             results_for({{"vcruntime", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, {Requirement::VC_RUNTIME});
     const fs::path folder = base_dir() / "vcredist";
     worker.start();
     ASSERT_TRUE(test_support::process_events_until(
@@ -313,8 +318,7 @@ TEST_F(AutoInstallTest, ARuntimeInstallWaitsForTheInstallerOfAnEarlierRun) {
     const fs::path batch = base_dir() / "vcredist" / "install_vcredist.bat";
     test_support::EarlierInstaller earlier(
         batch, "ping -n 3 127.0.0.1 >nul\r\necho done> ..\\earlier_finished.txt");
-    AutoInstallWorker worker(base_dir(), config,
-                             results_for({{"vcruntime", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, {Requirement::VC_RUNTIME});
 
     const RunRecord record = run_to_end(worker);
 
@@ -335,8 +339,7 @@ TEST_F(AutoInstallTest, ARunningInstallerShowsItsTimeAgainstTheLimitOnceASecond)
     publish("vcredist.zip", {{"entries",
                               {{{"name", "install_vcredist.bat"},
                                 {"text", "@echo off\r\nping -n 4 127.0.0.1 >nul\r\n"}}}}});
-    AutoInstallWorker worker(base_dir(), config,
-                             results_for({{"vcruntime", CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, {Requirement::VC_RUNTIME});
 
     const RunRecord record = run_to_end(worker);
 
@@ -377,7 +380,7 @@ TEST_P(RuntimeFolderNameTest, FailsTheStepBeforeAnythingIsDownloaded) {
         name = (base_dir().parent_path() / "elsewhere").string();
     }
     config[c.key] = name;
-    AutoInstallWorker worker(base_dir(), config, results_for({{c.step, CheckStatus::MISSING}}));
+    AutoInstallWorker worker(base_dir(), config, {*requirement_named(c.step)});
     const RunRecord record = run_to_end(worker);
     const std::string message = std::string("Invalid ") + c.key + " '" + name +
                                 "': not a plain folder name in the base directory";
@@ -397,8 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderNameCase{"directx", "directx_folder_name", "a\\b"},
                       FolderNameCase{"directx", "directx_folder_name", "C:x"},
                       FolderNameCase{"directx", "directx_folder_name", "."}),
-    [](const auto& info) {
-        return std::string(info.param.step) + "_" + std::to_string(info.index);
+    [](const auto& test) {
+        return std::string(test.param.step) + "_" + std::to_string(test.index);
     });
 
 TEST(CheckWorker, DeliversTheFourResultsThroughItsOwnSignal) {
@@ -417,10 +420,11 @@ TEST(CheckWorker, DeliversTheFourResultsThroughItsOwnSignal) {
     ASSERT_TRUE(test_support::process_events_until(
         [&] { return delivered.has_value() && worker.isFinished(); }, 60000));
     join(worker);
-    ASSERT_EQ(delivered->size(), 4u);
-    EXPECT_EQ((*delivered)[0].first, "architecture");
-    EXPECT_EQ((*delivered)[3].first, "game_files");
-    EXPECT_EQ((*delivered)[3].second.status, CheckStatus::MISSING);
+    for (const Requirement requirement : ALL_REQUIREMENTS) {
+        EXPECT_NE((*delivered)[requirement].status, CheckStatus::WAITING)
+            << requirement_info(requirement).key;
+    }
+    EXPECT_EQ((*delivered)[Requirement::GAME_FILES].status, CheckStatus::MISSING);
 }
 
 }  // namespace

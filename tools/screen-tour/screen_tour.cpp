@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QThread>
@@ -16,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/config_loader.h"
 #include "engine/logger.h"
 #include "engine/system_checks.h"
 #include "ui/components/admin_dialog.h"
@@ -28,38 +28,47 @@ namespace vireth {
 
 namespace {
 
+// The four results in the order of the requirements.
+CheckResults results_of(CheckResult architecture, CheckResult vcruntime, CheckResult directx,
+                        CheckResult game_files) {
+    CheckResults results;
+    results[Requirement::ARCHITECTURE] = std::move(architecture);
+    results[Requirement::VC_RUNTIME] = std::move(vcruntime);
+    results[Requirement::DIRECTX] = std::move(directx);
+    results[Requirement::GAME_FILES] = std::move(game_files);
+    return results;
+}
+
 // Samples of what the checks report on a machine that lacks the named requirements.
 CheckResults results_missing(bool vcruntime, bool directx, bool game_files) {
     const auto entry = [](bool missing, const char* missing_details, const char* ok_details) {
         return missing ? CheckResult{CheckStatus::MISSING, missing_details}
                        : CheckResult{CheckStatus::OK, ok_details};
     };
-    return {{"architecture", {CheckStatus::OK, "AMD64"}},
-            {"vcruntime", entry(vcruntime, "VC++ runtime not installed", "")},
-            {"directx", entry(directx,
-                              "Missing: d3dx9_29.dll, d3dx9_30.dll, d3dx9_31.dll, d3dx9_32.dll, "
-                              "d3dx9_33.dll (and 14 more)",
-                              "")},
-            {"game_files", entry(game_files, "", "Found: main.exe")}};
+    return results_of({CheckStatus::OK, "AMD64"},
+                      entry(vcruntime, "VC++ runtime not installed", ""),
+                      entry(directx,
+                            "Missing: d3dx9_29.dll, d3dx9_30.dll, d3dx9_31.dll, d3dx9_32.dll, "
+                            "d3dx9_33.dll (and 14 more)",
+                            ""),
+                      entry(game_files, "", "Found: main.exe"));
 }
 
 CheckResults architecture_error_results() {
-    return {{"architecture", {CheckStatus::ERROR, "Unsupported architecture: X86"}},
-            {"vcruntime", {CheckStatus::MISSING, "VC++ runtime not installed"}},
-            {"directx", {CheckStatus::MISSING, "Missing: d3dx9_43.dll, xinput1_3.dll"}},
-            {"game_files", {CheckStatus::MISSING, ""}}};
+    return results_of({CheckStatus::ERROR, "Unsupported architecture: X86"},
+                      {CheckStatus::MISSING, "VC++ runtime not installed"},
+                      {CheckStatus::MISSING, "Missing: d3dx9_43.dll, xinput1_3.dll"},
+                      {CheckStatus::MISSING, ""});
 }
 
 // Linux without what Wine needs, as the checks report it: the registry cannot be asked, and the
 // prefix's system folder holds none of the DirectX files yet. `vc_details` says why.
 CheckResults without_wine_results(const char* vc_details) {
-    return {{"architecture", {CheckStatus::OK, "AMD64"}},
-            {"vcruntime", {CheckStatus::ERROR, vc_details}},
-            {"directx",
-             {CheckStatus::MISSING,
-              "Missing: d3dx9_29.dll, d3dx9_30.dll, d3dx9_31.dll, d3dx9_32.dll, d3dx9_33.dll "
-              "(and 14 more)"}},
-            {"game_files", {CheckStatus::MISSING, "main.exe or Launcher.exe not found"}}};
+    return results_of({CheckStatus::OK, "AMD64"}, {CheckStatus::ERROR, vc_details},
+                      {CheckStatus::MISSING,
+                       "Missing: d3dx9_29.dll, d3dx9_30.dll, d3dx9_31.dll, d3dx9_32.dll, "
+                       "d3dx9_33.dll (and 14 more)"},
+                      {CheckStatus::MISSING, "main.exe or Launcher.exe not found"});
 }
 
 constexpr const char* NO_PREFIX_DETAILS =
@@ -86,13 +95,6 @@ bool wait_for(const std::function<bool()>& done, int timeout_ms = 30000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return done();
-}
-
-template <typename... Arguments>
-void deliver(QObject* window, const char* slot, Arguments... arguments) {
-    if (!QMetaObject::invokeMethod(window, slot, Qt::DirectConnection, arguments...)) {
-        throw std::logic_error(std::string("The window has no slot ") + slot);
-    }
 }
 
 // Holds the first check of a window until released, so that its checking screen can be seen,
@@ -171,7 +173,7 @@ void ScreenTour::_open_window(bool test_overrides) {
                                      {"client_download_url", server + "virethclient.zip"},
                                      {"enable_test_overrides", test_overrides}};
     std::ofstream(_base_dir / "config.json") << config.dump(2);
-    _window = std::make_unique<InstallerWindow>(_base_dir);
+    _window = std::make_unique<InstallerWindow>(_base_dir, load_config(_base_dir));
     _window->show();
 }
 
@@ -191,6 +193,7 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
     g_32_bit = name == "architecture_error";
     _open_window();
     InstallerWindow* window = _window.get();
+    InstallSession& session = window->session();
     if (checking) {
         settle(100);
         return window;
@@ -202,8 +205,7 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
     if (name == "architecture_error") {
         // The other rows as a 32-bit Windows without the runtimes would show them; the form
         // stays the one the window's own check gave it.
-        deliver(window, "_on_checks_complete",
-                Q_ARG(vireth::CheckResults, architecture_error_results()));
+        session.report_check_results(architecture_error_results());
         settle(300);
         return window;
     }
@@ -219,7 +221,7 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
     } else if (name == "install_phase_without_wine") {
         results = without_wine_results(NO_WINE_DETAILS);
     }
-    deliver(window, "_on_checks_complete", Q_ARG(vireth::CheckResults, results));
+    session.report_check_results(results);
 
     const bool installing =
         name == "3_installing" || name.rfind("installing_", 0) == 0 || name == "install_failed";
@@ -231,31 +233,26 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
         }
         if (name == "3_installing") {
             // A download of 64 MB, a second into it at 12 MB/s.
-            deliver(window, "_on_status_update", Q_ARG(QString, "Downloading VC++ Runtime..."));
-            deliver(window, "_on_stage_changed",
-                    Q_ARG(vireth::InstallStage, InstallStage::DOWNLOADING));
+            session.report_status("Downloading VC++ Runtime...");
+            session.report_stage(InstallStage::DOWNLOADING);
             settle(1000);
-            deliver(window, "_on_progress", Q_ARG(qint64, 12'600'000), Q_ARG(qint64, 64'000'000));
+            session.report_progress(12'600'000, 64'000'000);
         } else if (name == "installing_extraction") {
-            deliver(window, "_on_status_update", Q_ARG(QString, "Extracting VC++ installer..."));
-            deliver(window, "_on_stage_changed",
-                    Q_ARG(vireth::InstallStage, InstallStage::EXTRACTING));
-            deliver(window, "_on_progress", Q_ARG(qint64, 1234), Q_ARG(qint64, 5000));
+            session.report_status("Extracting VC++ installer...");
+            session.report_stage(InstallStage::EXTRACTING);
+            session.report_progress(1234, 5000);
         } else if (name == "installing_installer") {
-            deliver(window, "_on_status_update",
-                    Q_ARG(QString, "Running VC++ installer (this may take a few minutes)..."));
-            deliver(window, "_on_stage_changed",
-                    Q_ARG(vireth::InstallStage, InstallStage::RUNNING_INSTALLER));
+            session.report_status("Running VC++ installer (this may take a few minutes)...");
+            session.report_stage(InstallStage::RUNNING_INSTALLER);
         } else if (name == "install_failed") {
             // The DirectX step fails, the install ends, and the check that follows finds
             // DirectX and the client still missing.
-            deliver(window, "_on_step_outcome", Q_ARG(QString, "directx"), Q_ARG(bool, false));
-            deliver(window, "_on_install_complete", Q_ARG(bool, false));
+            session.report_step_complete(Requirement::DIRECTX, false, {});
+            session.report_install_complete(false);
             if (!wait_for([window] { return window->phase() != UIPhase::INSTALLING; })) {
                 throw std::runtime_error("The check after the install did not complete");
             }
-            deliver(window, "_on_checks_complete",
-                    Q_ARG(vireth::CheckResults, results_missing(false, true, true)));
+            session.report_check_results(results_missing(false, true, true));
         }
     }
     settle(name == "4_ready" ? 450 : 300);
@@ -287,8 +284,7 @@ QWidget* ScreenTour::_show_dialog_screen(const std::string& name) {
         settle(100);
         return _dialog.get();
     }
-    deliver(_window.get(), "_on_checks_complete",
-            Q_ARG(vireth::CheckResults, results_missing(false, false, false)));
+    _window->session().report_check_results(results_missing(false, false, false));
     settle(450);
     // The panel as the window places it: a child centred over the ready screen.
     auto* panel = new TestOverridesPanel(_window.get());

@@ -3,7 +3,7 @@
 // meets, one at a time, so that they can be saved as pictures and measured by the tests.
 //
 // The window is driven as its workers drive it: check results, install stages, progress and
-// status texts are delivered to its slots by name. An install started from a button downloads
+// status texts are reported to its install session. An install started from a button downloads
 // from a local server that accepts the connection and never answers, so the worker stays in its
 // download while the tour shows the stages.
 

@@ -36,8 +36,9 @@ int run_checks(const BaseDirArguments& arguments) {
     }
     const ConfigMap& config = *loaded;
     const CheckResults results = run_all_checks(config, base_dir);
-    for (const auto& [key, result] : results) {
-        std::cout << key << ": " << status_text(result.status);
+    for (const Requirement requirement : ALL_REQUIREMENTS) {
+        const CheckResult& result = results[requirement];
+        std::cout << requirement_info(requirement).key << ": " << status_text(result.status);
         if (!result.details.empty()) {
             std::cout << ": " << result.details;
         }

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "engine/client_setup.h"
 #include "engine/logger.h"
+#include "engine/requirement_install.h"
 #include "interrupt.h"
 #include "progress_line.h"
 
@@ -34,17 +35,25 @@ int run_install_client(const InstallClientArguments& arguments) {
         return 1;
     }
     ProgressLine line;
-    line.begin("Downloading the client", ProgressUnit::BYTES);
-    client_setup::ClientDownloadOptions options;
-    options.attempts = configured_download_attempts(base_dir);
-    options.status = [&line](const std::string& text) {
+    InstallReport report;
+    report.stage_begins = [&line](InstallStage stage, const std::string&) {
+        if (stage == InstallStage::DOWNLOADING) {
+            line.begin("Downloading the client", ProgressUnit::BYTES);
+        } else {
+            line.begin("Extracting the client", ProgressUnit::FILES);
+        }
+    };
+    report.progress = [&line](std::int64_t current, std::int64_t total) {
+        line.update(current, total);
+    };
+    report.status = [&line](const std::string& text) {
         line.relabel(text.empty() ? "Downloading the client" : text);
     };
-    const Outcome outcome = client_setup::install_client(
-        arguments.url, base_dir,
-        [&](std::int64_t current, std::int64_t total) { line.update(current, total); },
-        line.stage("Extracting the client", ProgressUnit::FILES), arguments.sha256,
-        stop_on_interrupt(), options);
+    ClientSource source;
+    source.url = arguments.url;
+    source.expected_sha256 = arguments.sha256;
+    source.attempts = configured_download_attempts(base_dir);
+    const Outcome outcome = install_client_reporting(source, base_dir, report, stop_on_interrupt());
     line.end();
     if (interrupted()) {
         client_setup::cleanup_client_zip(base_dir);  // the partial archive of a stopped download

@@ -39,12 +39,12 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
         return 1;
     }
     ProgressLine line;
-    RuntimeInstallReport report;
+    InstallReport report;
     std::string stage_text;  // put back when a wait to try again is over
-    report.stage_begins = [&line, &stage_text](RuntimeStage stage, const std::string& status_text) {
+    report.stage_begins = [&line, &stage_text](InstallStage stage, const std::string& status_text) {
         stage_text = status_text;
         line.begin(status_text,
-                   stage == RuntimeStage::DOWNLOADING ? ProgressUnit::BYTES : ProgressUnit::FILES);
+                   stage == InstallStage::DOWNLOADING ? ProgressUnit::BYTES : ProgressUnit::FILES);
     };
     report.progress = [&line](std::int64_t current, std::int64_t total) {
         line.update(current, total);

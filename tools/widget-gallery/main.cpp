@@ -34,17 +34,15 @@ constexpr CheckStatus ALL_STATUSES[] = {CheckStatus::WAITING, CheckStatus::OK, C
 // The four cards of the installer window, with the details their checks typically report.
 struct CardSample {
     const char* file;
-    const char* icon;
-    const char* title;
+    Requirement requirement;
     const char* details;
 };
 
 constexpr CardSample CARD_SAMPLES[] = {
-    {"check_card_architecture", Icons::MEMORY, "System Architecture (x64)", "AMD64"},
-    {"check_card_vcruntime", Icons::BUILD, "VC++ 2015-2022 Redistributable", ""},
-    {"check_card_directx", Icons::MEMORY, "DirectX 9 Runtime",
-     "Missing: d3dx9_43.dll, xinput1_3.dll"},
-    {"check_card_game_files", Icons::FOLDER_OPEN, "Game Files (main.exe)", ""},
+    {"check_card_architecture", Requirement::ARCHITECTURE, "AMD64"},
+    {"check_card_vcruntime", Requirement::VC_RUNTIME, ""},
+    {"check_card_directx", Requirement::DIRECTX, "Missing: d3dx9_43.dll, xinput1_3.dll"},
+    {"check_card_game_files", Requirement::GAME_FILES, ""},
 };
 
 QLabel* caption(const QString& text, QWidget* parent) {
@@ -162,14 +160,17 @@ void fill_download_stats(QWidget* content, QVBoxLayout* column) {
 }
 
 void fill_cards(const CardSample& sample, QWidget* content, QVBoxLayout* column) {
-    column->addWidget(new CheckCard(QString::fromLatin1(sample.icon),
-                                    QString::fromLatin1(sample.title), content));
+    const RequirementInfo& info = requirement_info(sample.requirement);
+    const auto new_card = [&info, content] {
+        return new CheckCard(QString::fromUtf8(info.card_icon), QString::fromUtf8(info.card_title),
+                             &info.card, content);
+    };
+    column->addWidget(new_card());
     for (const CheckStatus status : ALL_STATUSES) {
         if (status == CheckStatus::WAITING) {
             continue;  // the card above shows the waiting look it is built with
         }
-        auto* card = new CheckCard(QString::fromLatin1(sample.icon),
-                                   QString::fromLatin1(sample.title), content);
+        auto* card = new_card();
         card->set_status(status, QString::fromLatin1(sample.details));
         card->status_pill()->setGraphicsEffect(nullptr);  // the fade has not run here
         column->addWidget(card);

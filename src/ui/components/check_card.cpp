@@ -76,10 +76,12 @@ int text_width_of(const QLabel* label) {
 
 }  // namespace
 
-CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* parent)
+CheckCard::CheckCard(const QString& icon_name, const QString& title, const CardWording* wording,
+                     QWidget* parent)
     : GlassCard(true, parent),
       _icon_name(icon_name),
       _title_text(title),
+      _wording(wording),
       _icon_label(new QLabel(this)),
       _title_label(new QLabel(title, this)),
       _subtitle_label(new QLabel(QStringLiteral("Checking..."), this)),
@@ -135,7 +137,7 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, QWidget* pa
 void CheckCard::set_status(CheckStatus status, const QString& details) {
     show_status_icon(status);
     _status_pill->set_status(status, true);
-    _subtitle_text = subtitle_for(_title_text, status, details);
+    _subtitle_text = subtitle_for(_wording, status, details);
     fit_subtitle();
 }
 
@@ -182,42 +184,32 @@ void CheckCard::fit_subtitle() {
     _subtitle_label->setToolTip(shown == _subtitle_text ? QString() : _subtitle_text);
 }
 
-QString CheckCard::subtitle_for(const QString& title, CheckStatus status, const QString& details) {
-    const QString lowered = title.toLower();
-    const bool ok = status == CheckStatus::OK;
-    if (lowered.contains(QLatin1String("architecture"))) {
-        return ok ? details_or(details, QStringLiteral("AMD64"))
-                  : QStringLiteral("Architecture not supported");
+QString CheckCard::subtitle_for(const CardWording* wording, CheckStatus status,
+                                const QString& details) {
+    if (!wording) {
+        return details_or(details, display_text(status));
     }
-    if (lowered.contains(QLatin1String("vc++")) ||
-        lowered.contains(QLatin1String("redistributable"))) {
-        if (ok) {
-            return QStringLiteral("All required VC++ runtimes are installed");
-        }
-        // A check that could not be made says why (under Wine: what is missing and how to get
-        // it); "not found" would send the player to install a runtime that cannot help.
-        if (status == CheckStatus::ERROR && !details.isEmpty()) {
-            return details;
-        }
-        return QStringLiteral("VC++ runtime not found");
+    switch (status) {
+        case CheckStatus::OK:
+            return wording->ok
+                       ? QString::fromUtf8(wording->ok)
+                       : details_or(details, QString::fromUtf8(wording->ok_without_details));
+        case CheckStatus::MISSING:
+            if (wording->missing_details_marker &&
+                details.contains(QLatin1String(wording->missing_details_marker),
+                                 Qt::CaseSensitive)) {
+                return details;
+            }
+            return QString::fromUtf8(wording->missing);
+        case CheckStatus::ERROR:
+            if (wording->error_shows_details && !details.isEmpty()) {
+                return details;
+            }
+            break;
+        case CheckStatus::WAITING:
+            break;
     }
-    if (lowered.contains(QLatin1String("directx"))) {
-        if (ok) {
-            return QStringLiteral("All required DirectX 9 DLLs are present");
-        }
-        if (status == CheckStatus::MISSING) {
-            // The check's own list of absent DLLs reads "Missing: ..."; anything else (such
-            // as a developer override's note) gets the general wording.
-            return details.contains(QLatin1String("Missing"), Qt::CaseSensitive)
-                       ? details
-                       : QStringLiteral("DirectX legacy components: d3dx9_43, xaudio2_7 ...");
-        }
-        return QStringLiteral("DirectX check failed");
-    }
-    if (lowered.contains(QLatin1String("game")) || lowered.contains(QLatin1String("main.exe"))) {
-        return ok ? QStringLiteral("main.exe found") : QStringLiteral("main.exe not found");
-    }
-    return details_or(details, display_text(status));
+    return QString::fromUtf8(wording->error);
 }
 
 void CheckCard::show_status_icon(CheckStatus status) {

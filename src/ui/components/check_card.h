@@ -4,22 +4,26 @@
 #include <QString>
 
 #include "engine/check_status.h"
+#include "engine/requirements.h"
 #include "ui/components/glass_card.h"
 #include "ui/components/status_pill.h"
 
 // One row of the requirements list: status icon, title with a subtitle under it, status pill.
-// The subtitle's wording depends on the requirement, recognised from words in the title.
+// The subtitle's wording is the requirement's (from its table); a card without one shows the
+// check's details, or the status.
 class CheckCard : public GlassCard {
     Q_OBJECT
 
 public:
     // `icon_name` is kept but not drawn: the icon shown always follows the status.
-    CheckCard(const QString& icon_name, const QString& title, QWidget* parent = nullptr);
+    // `wording` outlives the card (the requirement table's); nullptr: no wording of its own.
+    CheckCard(const QString& icon_name, const QString& title,
+              const vireth::CardWording* wording = nullptr, QWidget* parent = nullptr);
 
     void set_status(vireth::CheckStatus status, const QString& details = QString());
 
-    // The subtitle a card titled `title` shows for a status and the check's details.
-    static QString subtitle_for(const QString& title, vireth::CheckStatus status,
+    // The subtitle a card with `wording` shows for a status and the check's details.
+    static QString subtitle_for(const vireth::CardWording* wording, vireth::CheckStatus status,
                                 const QString& details);
 
     const QString& icon_name() const { return _icon_name; }
@@ -53,6 +57,7 @@ private:
 
     QString _icon_name;
     QString _title_text;
+    const vireth::CardWording* _wording;
     QLabel* _icon_label;
     QLabel* _title_label;
     QLabel* _subtitle_label;

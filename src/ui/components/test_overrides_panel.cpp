@@ -42,17 +42,19 @@ void TestOverridesPanel::_setup_ui() {
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
 
-    _vc_row = _create_override_row("VC++ 2015-2022 Redistributable", "vcruntime", _override_vc);
-    _dx_row = _create_override_row("DirectX 9 Runtime", "directx", _override_dx);
-    _game_row = _create_override_row("Game Files (main.exe)", "game_files", _override_game);
-    for (const OverrideRow* row : {&_vc_row, &_dx_row, &_game_row}) {
-        layout->addLayout(_create_override_row_layout(*row));
+    for (const vireth::Requirement requirement : vireth::installable_requirements()) {
+        _rows.push_back(_create_override_row(requirement));
+        layout->addLayout(_create_override_row_layout(_rows.back()));
     }
     // Connected only now, so that checking the initial choices emits nothing.
-    connect(_vc_row.auto_button, &QRadioButton::toggled, this, &TestOverridesPanel::_on_vc_changed);
-    connect(_dx_row.auto_button, &QRadioButton::toggled, this, &TestOverridesPanel::_on_dx_changed);
-    connect(_game_row.auto_button, &QRadioButton::toggled, this,
-            &TestOverridesPanel::_on_game_changed);
+    for (std::size_t index = 0; index < _rows.size(); ++index) {
+        connect(_rows[index].auto_button, &QRadioButton::toggled, this,
+                [this, index](bool auto_checked) {
+                    _rows[index].mode =
+                        auto_checked ? OverrideMode::AUTO : OverrideMode::FORCE_MISSING;
+                    emit overrides_changed();
+                });
+    }
 
     _close_button = new ModernButton("Close", "secondary", this);
     _close_button->setObjectName("closeButton");
@@ -63,11 +65,12 @@ void TestOverridesPanel::_setup_ui() {
     vireth::fit_height_to_content(this, 400);
 }
 
-TestOverridesPanel::OverrideRow TestOverridesPanel::_create_override_row(const QString& text,
-                                                                         const char* key,
-                                                                         OverrideMode mode) {
-    OverrideRow row;
-    row.label = new QLabel(text, this);
+TestOverridesPanel::OverrideRow TestOverridesPanel::_create_override_row(
+    vireth::Requirement requirement) {
+    const vireth::RequirementInfo& info = vireth::requirement_info(requirement);
+    const char* key = info.key;
+    OverrideRow row{requirement};
+    row.label = new QLabel(QString::fromUtf8(info.card_title), this);
     row.label->setWordWrap(true);
     row.label->setStyleSheet(vireth::themed(
         "color: {text_secondary}; font-size: 12pt; font-weight: 500; background: transparent; "
@@ -86,7 +89,7 @@ TestOverridesPanel::OverrideRow TestOverridesPanel::_create_override_row(const Q
     row.group->setExclusive(true);
     row.group->addButton(row.auto_button, static_cast<int>(OverrideMode::AUTO));
     row.group->addButton(row.force_missing_button, static_cast<int>(OverrideMode::FORCE_MISSING));
-    (mode == OverrideMode::AUTO ? row.auto_button : row.force_missing_button)->setChecked(true);
+    row.auto_button->setChecked(true);
     return row;
 }
 
@@ -104,26 +107,9 @@ QVBoxLayout* TestOverridesPanel::_create_override_row_layout(const OverrideRow& 
 }
 
 vireth::OverrideMap TestOverridesPanel::get_overrides() const {
-    return {
-        {"vcruntime", _override_vc},
-        {"directx", _override_dx},
-        {"game_files", _override_game},
-    };
-}
-
-void TestOverridesPanel::_set_mode(OverrideMode& mode, bool auto_checked) {
-    mode = auto_checked ? OverrideMode::AUTO : OverrideMode::FORCE_MISSING;
-    emit overrides_changed();
-}
-
-void TestOverridesPanel::_on_vc_changed(bool auto_checked) {
-    _set_mode(_override_vc, auto_checked);
-}
-
-void TestOverridesPanel::_on_dx_changed(bool auto_checked) {
-    _set_mode(_override_dx, auto_checked);
-}
-
-void TestOverridesPanel::_on_game_changed(bool auto_checked) {
-    _set_mode(_override_game, auto_checked);
+    vireth::OverrideMap overrides;
+    for (const OverrideRow& row : _rows) {
+        overrides.emplace_back(row.requirement, row.mode);
+    }
+    return overrides;
 }

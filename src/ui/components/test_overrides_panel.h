@@ -16,8 +16,9 @@
 // The developer's panel that forces installable requirements to count as missing, so that the
 // window's phases can be walked through without changing the machine.
 //
-// Its choices are named after their requirement's key: "vcruntimeAuto" and
-// "vcruntimeForceMissing", likewise for "directx" and "game_files"; the button is "closeButton".
+// One row for each requirement the installer can install, titled as its card. Its choices are
+// named after the requirement's key: "vcruntimeAuto" and "vcruntimeForceMissing", likewise for
+// "directx" and "game_files"; the button is "closeButton".
 class TestOverridesPanel : public GlassCard {
     Q_OBJECT
 
@@ -27,17 +28,14 @@ public:
     vireth::OverrideMap get_overrides() const;
 
 signals:
-    // One of the three modes changed; emitted once per change, never at construction.
+    // One of the modes changed; emitted once per change, never at construction.
     void overrides_changed();
-
-private slots:
-    void _on_vc_changed(bool auto_checked);
-    void _on_dx_changed(bool auto_checked);
-    void _on_game_changed(bool auto_checked);
 
 private:
     // The two exclusive choices of one requirement.
     struct OverrideRow {
+        vireth::Requirement requirement;
+        vireth::OverrideMode mode = vireth::OverrideMode::AUTO;
         QLabel* label = nullptr;
         QRadioButton* auto_button = nullptr;
         QRadioButton* force_missing_button = nullptr;
@@ -45,17 +43,10 @@ private:
     };
 
     void _setup_ui();
-    OverrideRow _create_override_row(const QString& text, const char* key,
-                                     vireth::OverrideMode mode);
+    OverrideRow _create_override_row(vireth::Requirement requirement);
     QVBoxLayout* _create_override_row_layout(const OverrideRow& row);
-    void _set_mode(vireth::OverrideMode& mode, bool auto_checked);
 
-    vireth::OverrideMode _override_vc = vireth::OverrideMode::AUTO;
-    vireth::OverrideMode _override_dx = vireth::OverrideMode::AUTO;
-    vireth::OverrideMode _override_game = vireth::OverrideMode::AUTO;
-    OverrideRow _vc_row;
-    OverrideRow _dx_row;
-    OverrideRow _game_row;
+    std::vector<OverrideRow> _rows;
     ModernButton* _close_button = nullptr;
 };
 

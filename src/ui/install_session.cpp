@@ -1,0 +1,275 @@
+#include "ui/install_session.h"
+
+#include "engine/cleanup.h"
+#include "engine/installer_runner.h"
+#include "engine/utf8.h"
+#include "platform/platform.h"
+#include "ui/auto_install_worker.h"
+#include "ui/check_worker.h"
+#include "ui/worker_types.h"
+
+namespace vireth {
+
+namespace {
+
+std::string log_location() {
+    const std::filesystem::path path = log_file_path();
+    return path.empty() ? std::string("the log (none could be written)") : path_to_utf8(path);
+}
+
+// What a player in a folder they cannot write must know before anything fails there.
+std::string unwritable_folder_text(const std::filesystem::path& base_dir) {
+    return "This folder cannot be written: " + path_to_utf8(base_dir) +
+           ". Move the installer to a folder you own, or run it as administrator. Log: " +
+           log_location();
+}
+
+}  // namespace
+
+InstallSession::InstallSession(std::filesystem::path base_directory, ConfigMap config_map,
+                               QObject* parent)
+    : QObject(parent),
+      _logger(get_logger()),
+      _base_dir(std::move(base_directory)),
+      _config(std::move(config_map)),
+      _test_overrides_enabled(is_flag_on(_config, "enable_test_overrides")) {
+    register_worker_types();
+    _facts.log_location = log_location();
+    _view = view_of(_facts);
+}
+
+InstallSession::~InstallSession() = default;
+
+void InstallSession::start() {
+    if (!platform::can_create_files_in(_base_dir)) {
+        _facts.unwritable_notice = unwritable_folder_text(_base_dir);
+        _logger->error("The game folder cannot be written: {}", path_to_utf8(_base_dir));
+    }
+    check();
+}
+
+void InstallSession::check() {
+    if (_shut_down) {
+        return;
+    }
+    _logger->info("Starting initial system checks...");
+    auto worker = std::make_unique<CheckWorker>(_config, _base_dir, this);
+    const CheckWorker* started = worker.get();
+    connect(started, &CheckWorker::finished, this, [this, started](const CheckResults& results) {
+        if (_check && &_check->worker() == started) {
+            _facts.check_running = false;
+            report_check_results(results);
+        }
+    });
+    connect(started, &QThread::finished, this,
+            [this, started] { _on_check_thread_ended(started); });
+    _check = std::make_unique<WorkerJob>(std::move(worker));
+    _facts.check_running = true;
+    _facts.install_running = false;
+    _publish();
+    _check->worker().start();
+}
+
+void InstallSession::_on_check_thread_ended(const StoppableWorker* worker) {
+    if (!_check || &_check->worker() != worker || _shut_down) {
+        return;
+    }
+    _check.reset();
+    // Normally its results came first; a check that failed without results must not leave the
+    // install buttons disabled for good.
+    if (_facts.check_running) {
+        _facts.check_running = false;
+        _publish();
+    }
+}
+
+void InstallSession::report_check_results(const CheckResults& results) {
+    _logger->info("System checks complete");
+    _facts.results = results;
+    _facts.cards_show_overrides = false;
+    _facts.installing = false;
+    const bool architecture_failed =
+        results[Requirement::ARCHITECTURE].status == CheckStatus::ERROR;
+    if (!architecture_failed && all_checks_passed(effective_results(_facts))) {
+        _logger->info("All checks passed - transitioning to ready phase");
+        _logger->info("Transitioning to ready phase");
+        // Nothing is left to name on a status line once the game is ready.
+        _facts.failed_step.reset();
+    } else if (!architecture_failed) {
+        _logger->info("Some checks missing - showing install buttons");
+    }
+    _publish();
+    emit checks_completed();
+}
+
+void InstallSession::install_all_missing() {
+    std::vector<Requirement> missing;
+    if (_facts.results) {
+        for (const Requirement requirement : installable_requirements()) {
+            if ((*_facts.results)[requirement].status == CheckStatus::MISSING) {
+                missing.push_back(requirement);
+            }
+        }
+    }
+    _start_install("User clicked Auto Install", "Starting auto-install...", std::move(missing),
+                   true);
+}
+
+void InstallSession::install(Requirement requirement) {
+    const RequirementInstall* install = requirement_info(requirement).install;
+    if (!install) {
+        _logger->warn("Nothing can be installed for {}", requirement_info(requirement).key);
+        return;
+    }
+    _start_install(install->request_line, install->status_text, {requirement}, false);
+}
+
+void InstallSession::_start_install(const char* request_line, const char* status_text,
+                                    std::vector<Requirement> requirements, bool log_steps) {
+    if (_shut_down) {
+        return;
+    }
+    if (_facts.check_running) {
+        // The buttons are disabled while a check runs; a click that slipped through acts on
+        // results that are about to be replaced.
+        _logger->warn("Install request ignored while the system check is running");
+        return;
+    }
+    _logger->info("{}", request_line);
+    _install.reset();  // an earlier install's worker, if one still winds down
+    auto worker =
+        std::make_unique<AutoInstallWorker>(_base_dir, _config, std::move(requirements), this);
+    const AutoInstallWorker* started = worker.get();
+    const auto current = [this, started] { return _install && &_install->worker() == started; };
+    connect(started, &AutoInstallWorker::stage_changed, this, [this, current](InstallStage stage) {
+        if (current()) {
+            report_stage(stage);
+        }
+    });
+    connect(started, &AutoInstallWorker::progress, this,
+            [this, current](qint64 done, qint64 total) {
+                if (current()) {
+                    report_progress(done, total);
+                }
+            });
+    connect(started, &AutoInstallWorker::status, this, [this, current](const QString& text) {
+        if (current()) {
+            report_status(text);
+        }
+    });
+    connect(started, &AutoInstallWorker::step_failed, this,
+            [this, current](Requirement step, const QString& reason) {
+                if (current()) {
+                    report_step_failed(step, reason);
+                }
+            });
+    connect(started, &AutoInstallWorker::step_complete, this,
+            [this, current](Requirement step, bool success, const QString& error) {
+                if (current()) {
+                    report_step_complete(step, success, error);
+                }
+            });
+    connect(started, &AutoInstallWorker::all_complete, this, [this, current](bool success) {
+        if (current()) {
+            report_install_complete(success);
+        }
+    });
+    _install = std::make_unique<WorkerJob>(std::move(worker));
+    _log_steps = log_steps;
+    _facts.installing = true;
+    _facts.install_running = true;
+    _facts.install_status = status_text;
+    _facts.failed_step.reset();
+    _facts.failed_reason.clear();
+    _publish();
+    _install->worker().start();
+}
+
+void InstallSession::report_stage(InstallStage stage) {
+    emit stage_began(stage);
+}
+
+void InstallSession::report_progress(qint64 current, qint64 total) {
+    emit progressed(current, total);
+}
+
+void InstallSession::report_status(const QString& text) {
+    _facts.install_status = text.toStdString();
+    _publish();
+}
+
+void InstallSession::report_step_failed(Requirement, const QString& reason) {
+    _facts.failed_reason = reason.toStdString();
+}
+
+void InstallSession::report_step_complete(Requirement step, bool success, const QString& error) {
+    const char* key = requirement_info(step).key;
+    if (_log_steps && success) {
+        _logger->info("Step complete: {}", key);
+    } else if (_log_steps) {
+        _logger->error("Step failed: {} - {}", key, error.toStdString());
+    }
+    if (!success) {
+        _facts.failed_step = step;
+    }
+}
+
+void InstallSession::report_install_complete(bool success) {
+    _logger->info("Installation complete. Success: {}", bool_text(success));
+    _facts.install_running = false;
+    // The buttons come back when this check has delivered the results they act on.
+    check();
+}
+
+void InstallSession::set_overrides(const OverrideMap& overrides) {
+    _facts.overrides = overrides;
+    if (!_facts.results) {
+        return;  // the check that completes decides by them
+    }
+    for (const auto& [requirement, mode] : overrides) {
+        const char* key = requirement_info(requirement).key;
+        if (mode == OverrideMode::FORCE_MISSING) {
+            _logger->info("Test override: {} forced to MISSING", key);
+        } else {
+            _logger->info("Test override cleared for {}", key);
+        }
+    }
+    _facts.cards_show_overrides = true;
+    if (view_of(_facts).phase == UIPhase::READY_PHASE) {
+        _logger->info("Transitioning to ready phase");
+    }
+    _publish();
+}
+
+bool InstallSession::launch_game() {
+    _logger->info("User clicked Launch Game");
+    if (vireth::launch_game(_base_dir)) {
+        _logger->info("Game launched successfully");
+        return true;
+    }
+    _logger->error("Failed to launch game");
+    return false;
+}
+
+void InstallSession::shut_down() {
+    if (_shut_down) {
+        return;
+    }
+    _shut_down = true;
+    _logger->info("Window closing - performing cleanup");
+    _check.reset();
+    _install.reset();
+    cleanup::full_cleanup(_base_dir, _config);
+    log_shutdown();
+}
+
+void InstallSession::_publish() {
+    SessionView view = view_of(_facts);
+    if (view == _view) {
+        return;
+    }
+    _view = std::move(view);
+    emit view_changed(_view);
+}
+
+}  // namespace vireth

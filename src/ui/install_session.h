@@ -1,0 +1,94 @@
+#pragma once
+// One run of the installer as a flow, without widgets: it checks the requirements, installs
+// what the player asks for, applies the developer overrides and shuts down, and after every
+// change publishes the one value that says what the window shows (view_of, session_view.h).
+//
+// It owns the phase's facts, the running check and install (each a WorkerJob) and the failed
+// step. The workers' reports arrive through its public report_* calls, which tests and the
+// screen tour use as the workers do.
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "engine/config_loader.h"
+#include "engine/install_report.h"
+#include "engine/logger.h"
+#include "engine/requirements.h"
+#include "engine/system_checks.h"
+#include "ui/session_view.h"
+#include "ui/test_overrides.h"
+#include "ui/worker_job.h"
+
+namespace vireth {
+
+class InstallSession : public QObject {
+    Q_OBJECT
+
+public:
+    InstallSession(std::filesystem::path base_dir, ConfigMap config, QObject* parent = nullptr);
+    // Stops and waits for a running check or install; cleans nothing up (shut_down does).
+    ~InstallSession() override;
+
+    const ConfigMap& config() const { return _config; }
+    const std::filesystem::path& base_dir() const { return _base_dir; }
+    const SessionView& view() const { return _view; }
+    bool test_overrides_enabled() const { return _test_overrides_enabled; }
+
+    // Says at once when the game folder cannot be written, then runs the first check.
+    void start();
+    // Runs the requirement checks on a worker thread; install buttons wait for its results.
+    void check();
+    // "Auto Install All": every requirement the last check found missing, in install order.
+    void install_all_missing();
+    // One requirement, whatever the last check found.
+    void install(Requirement requirement);
+    // The developer overrides, from the panel; ignored for display until a check has delivered.
+    void set_overrides(const OverrideMap& overrides);
+    // Starts the game; true when it was started.
+    bool launch_game();
+    // Stops the workers and waits for them, removes what the installer left behind and writes
+    // the shutdown records. Only the first call acts; nothing starts afterwards.
+    void shut_down();
+
+    // What a check or an install reports, as its worker delivers it.
+    void report_check_results(const CheckResults& results);
+    void report_stage(InstallStage stage);
+    void report_progress(qint64 current, qint64 total);
+    void report_status(const QString& text);
+    void report_step_failed(Requirement step, const QString& reason);
+    void report_step_complete(Requirement step, bool success, const QString& error);
+    void report_install_complete(bool success);
+
+signals:
+    void view_changed(const vireth::SessionView& view);
+    // The counts that follow a stage's start and the counts themselves, for the progress bar
+    // and the statistics line; too frequent to be part of the view.
+    void stage_began(vireth::InstallStage stage);
+    void progressed(qint64 current, qint64 total);
+    // A check has delivered its results and the view shows them.
+    void checks_completed();
+
+private:
+    void _start_install(const char* request_line, const char* status_text,
+                        std::vector<Requirement> requirements, bool log_steps);
+    void _on_check_thread_ended(const StoppableWorker* worker);
+    void _publish();
+
+    std::shared_ptr<Logger> _logger;
+    const std::filesystem::path _base_dir;
+    const ConfigMap _config;
+    const bool _test_overrides_enabled;
+    SessionFacts _facts;
+    SessionView _view;
+    std::unique_ptr<WorkerJob> _check;
+    std::unique_ptr<WorkerJob> _install;
+    // "Auto Install All" logs each step's end; a single install does not.
+    bool _log_steps = false;
+    bool _shut_down = false;
+};
+
+}  // namespace vireth

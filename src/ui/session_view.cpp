@@ -1,0 +1,115 @@
+#include "ui/session_view.h"
+
+namespace vireth {
+
+namespace {
+
+bool architecture_failed(const SessionFacts& facts) {
+    return facts.results &&
+           (*facts.results)[Requirement::ARCHITECTURE].status == CheckStatus::ERROR;
+}
+
+UIPhase phase_of(const SessionFacts& facts) {
+    if (facts.installing) {
+        return UIPhase::INSTALLING;
+    }
+    if (!facts.results) {
+        return UIPhase::SYSTEM_CHECK;
+    }
+    if (!architecture_failed(facts) && all_checks_passed(effective_results(facts))) {
+        return UIPhase::READY_PHASE;
+    }
+    return UIPhase::INSTALL_PHASE;
+}
+
+std::array<CardView, REQUIREMENT_COUNT> cards_of(const SessionFacts& facts) {
+    const CheckResults shown =
+        facts.cards_show_overrides ? effective_results(facts) : *facts.results;
+    std::array<CardView, REQUIREMENT_COUNT> cards;
+    for (const Requirement requirement : ALL_REQUIREMENTS) {
+        cards[index_of(requirement)] = {shown[requirement].status, shown[requirement].details};
+    }
+    return cards;
+}
+
+ButtonsView buttons_of(const SessionFacts& facts) {
+    ButtonsView buttons;
+    // Before the first check, and beside an architecture error, every button shows (disabled).
+    if (facts.results && !architecture_failed(facts)) {
+        const CheckResults effective = effective_results(facts);
+        buttons.auto_install = false;
+        for (const Requirement requirement : ALL_REQUIREMENTS) {
+            const bool missing = effective[requirement].status == CheckStatus::MISSING;
+            buttons.auto_install = buttons.auto_install || missing;
+            buttons.install[index_of(requirement)] =
+                missing && requirement_info(requirement).install != nullptr;
+        }
+    }
+    // An install started while a check runs would act on results about to be replaced.
+    buttons.install_enabled = !facts.check_running && !facts.installing &&
+                              facts.unwritable_notice.empty() && !architecture_failed(facts);
+    buttons.exit_enabled = !facts.install_running;
+    return buttons;
+}
+
+void set_status(SessionView& view, const SessionFacts& facts) {
+    const auto say = [&view](std::string text, StatusTone tone) {
+        view.status_text = std::move(text);
+        view.status_tone = tone;
+    };
+    if (facts.install_running) {
+        say(facts.install_status, StatusTone::NORMAL);
+    } else if (view.phase == UIPhase::INSTALL_PHASE && architecture_failed(facts)) {
+        say(STATUS_ARCHITECTURE_ERROR, StatusTone::ARCHITECTURE_ERROR);
+    } else if (!facts.unwritable_notice.empty()) {
+        say(facts.unwritable_notice, StatusTone::FAILURE);
+    } else if (view.phase != UIPhase::INSTALL_PHASE) {
+        say(STATUS_CHECKING, StatusTone::NORMAL);  // the ready page shows no status line
+    } else if (facts.failed_step) {
+        say(failure_text(*facts.failed_step, facts.failed_reason, facts.log_location),
+            StatusTone::FAILURE);
+    } else {
+        say(STATUS_MISSING, StatusTone::NORMAL);
+    }
+}
+
+}  // namespace
+
+CheckResults effective_results(const SessionFacts& facts) {
+    if (!facts.results) {
+        return {};
+    }
+    return apply_overrides(*facts.results, facts.overrides);
+}
+
+std::string failure_text(Requirement step, const std::string& reason,
+                         const std::string& log_location) {
+    const std::string name = requirement_info(step).install
+                                 ? requirement_info(step).install->failed_step
+                                 : requirement_info(step).key;
+    if (reason.empty()) {
+        return name + " failed - see " + log_location;
+    }
+    return name + " failed: " + reason + ". Log: " + log_location;
+}
+
+SessionView view_of(const SessionFacts& facts) {
+    SessionView view;
+    view.phase = phase_of(facts);
+    view.page = view.phase == UIPhase::READY_PHASE ? Page::READY : Page::REQUIREMENTS;
+    if (facts.results) {
+        view.cards = cards_of(facts);
+    }
+    view.buttons = buttons_of(facts);
+    set_status(view, facts);
+    if (facts.install_running) {
+        view.progress = ProgressMode::COUNTING;
+    } else if (facts.check_running || !facts.results) {
+        view.progress = ProgressMode::BUSY;
+    } else {
+        view.progress = ProgressMode::FULL;
+    }
+    return view;
+}
+
+}  // namespace vireth

@@ -1,0 +1,94 @@
+#pragma once
+// What the window shows, as one value, and the pure rule that derives it from what the install
+// session knows. The window draws the value and decides nothing; a new action or requirement
+// changes the facts, this rule and its table of tests, not the window's flow.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "engine/install_report.h"
+#include "engine/requirements.h"
+#include "engine/system_checks.h"
+#include "ui/test_overrides.h"
+#include "ui/ui_phase.h"
+
+namespace vireth {
+
+// Everything the session knows that bears on the screen.
+struct SessionFacts {
+    // The last check's results; none before the first has delivered.
+    std::optional<CheckResults> results;
+    // The developer overrides and whether the cards show them: a check shows the real results,
+    // a change of the overrides the results they give.
+    OverrideMap overrides;
+    bool cards_show_overrides = false;
+    bool check_running = false;
+    // An install has started and the check that verifies it has not delivered yet.
+    bool installing = false;
+    // Its worker still runs; the check that verifies it has not started.
+    bool install_running = false;
+    // The status line's text while the install runs.
+    std::string install_status;
+    // The step of the last install that failed, why when it knew, and where the log is.
+    std::optional<Requirement> failed_step;
+    std::string failed_reason;
+    std::string log_location;
+    // Said at once when the game folder cannot be written; no install is offered then.
+    std::string unwritable_notice;
+};
+
+enum class StatusTone { NORMAL, FAILURE, ARCHITECTURE_ERROR };
+
+// The progress bar: busy while a check runs, full once it has, and counting what the stages of
+// a running install report.
+enum class ProgressMode { BUSY, FULL, COUNTING };
+
+// Which page of the window shows.
+enum class Page { REQUIREMENTS, READY };
+
+struct CardView {
+    CheckStatus status = CheckStatus::WAITING;
+    std::string details;
+
+    bool operator==(const CardView&) const = default;
+};
+
+struct ButtonsView {
+    // Which install buttons show; "Exit" always does.
+    bool auto_install = true;
+    std::array<bool, REQUIREMENT_COUNT> install{true, true, true, true};  // by requirement
+    bool install_enabled = false;
+    bool exit_enabled = true;
+
+    bool operator==(const ButtonsView&) const = default;
+};
+
+struct SessionView {
+    UIPhase phase = UIPhase::SYSTEM_CHECK;
+    Page page = Page::REQUIREMENTS;
+    // None before the first check: the cards keep their waiting look.
+    std::optional<std::array<CardView, REQUIREMENT_COUNT>> cards;
+    ButtonsView buttons;
+    std::string status_text;
+    StatusTone status_tone = StatusTone::NORMAL;
+    ProgressMode progress = ProgressMode::BUSY;
+
+    bool operator==(const SessionView&) const = default;
+};
+
+inline constexpr const char* STATUS_CHECKING = "Checking system requirements...";
+inline constexpr const char* STATUS_MISSING =
+    "Some requirements are missing. Use the buttons below to install.";
+inline constexpr const char* STATUS_ARCHITECTURE_ERROR = "ERROR: 64-bit Windows required";
+
+// The results the session acts on: the real ones with the overrides applied.
+CheckResults effective_results(const SessionFacts& facts);
+
+// "VC++ installation failed: REASON. Log: PATH", or "... failed - see PATH" without a reason.
+std::string failure_text(Requirement step, const std::string& reason,
+                         const std::string& log_location);
+
+SessionView view_of(const SessionFacts& facts);
+
+}  // namespace vireth

@@ -1,0 +1,241 @@
+// The rule that turns what the install session knows into what the window shows, case by case.
+
+#include "ui/session_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/check_results.h"
+
+namespace vireth {
+namespace {
+
+using test_support::four_results;
+
+constexpr CheckStatus OK = CheckStatus::OK;
+constexpr CheckStatus MISSING = CheckStatus::MISSING;
+constexpr CheckStatus ERROR = CheckStatus::ERROR;
+
+constexpr const char* LOG = "/games/Vireth/Vireth_Installer.log";
+
+SessionFacts checked(CheckResults results) {
+    SessionFacts facts;
+    facts.results = std::move(results);
+    facts.log_location = LOG;
+    return facts;
+}
+
+SessionFacts installing(SessionFacts facts, bool worker_running) {
+    facts.installing = true;
+    facts.install_running = worker_running;
+    facts.check_running = !worker_running;
+    facts.install_status = "Downloading VC++ Runtime...";
+    return facts;
+}
+
+SessionFacts with_dx_forced(SessionFacts facts) {
+    facts.overrides = {{Requirement::VC_RUNTIME, OverrideMode::AUTO},
+                       {Requirement::DIRECTX, OverrideMode::FORCE_MISSING},
+                       {Requirement::GAME_FILES, OverrideMode::AUTO}};
+    facts.cards_show_overrides = true;
+    return facts;
+}
+
+struct ViewCase {
+    const char* name;
+    SessionFacts facts;
+    UIPhase phase;
+    Page page;
+    std::vector<bool> buttons;  // shown: auto, VC++, DirectX, client
+    bool install_enabled;
+    bool exit_enabled;
+    std::string status;
+    StatusTone tone;
+    ProgressMode progress;
+};
+
+void PrintTo(const ViewCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+std::vector<ViewCase> cases() {
+    const CheckResults all_ok = four_results(OK, OK, OK, OK);
+    const CheckResults two_missing = four_results(OK, MISSING, OK, MISSING);
+    SessionFacts first_check;
+    first_check.check_running = true;
+    SessionFacts unwritable = checked(two_missing);
+    unwritable.unwritable_notice = "This folder cannot be written: /games/Vireth. Log: x";
+    SessionFacts failed = checked(two_missing);
+    failed.failed_step = Requirement::VC_RUNTIME;
+    failed.failed_reason = "the download server answered 404 instead of the file";
+    SessionFacts failed_without_reason = failed;
+    failed_without_reason.failed_reason.clear();
+    return {
+        {"FirstCheckRuns",
+         first_check,
+         UIPhase::SYSTEM_CHECK,
+         Page::REQUIREMENTS,
+         {true, true, true, true},
+         false,
+         true,
+         STATUS_CHECKING,
+         StatusTone::NORMAL,
+         ProgressMode::BUSY},
+        {"SomethingMissing",
+         checked(two_missing),
+         UIPhase::INSTALL_PHASE,
+         Page::REQUIREMENTS,
+         {true, true, false, true},
+         true,
+         true,
+         STATUS_MISSING,
+         StatusTone::NORMAL,
+         ProgressMode::FULL},
+        {"AnErrorAloneOffersNoInstall",
+         checked(four_results(OK, ERROR, OK, OK)),
+         UIPhase::INSTALL_PHASE,
+         Page::REQUIREMENTS,
+         {false, false, false, false},
+         true,
+         true,
+         STATUS_MISSING,
+         StatusTone::NORMAL,
+         ProgressMode::FULL},
+        {"EverythingInPlace",
+         checked(all_ok),
+         UIPhase::READY_PHASE,
+         Page::READY,
+         {false, false, false, false},
+         true,
+         true,
+         STATUS_CHECKING,
+         StatusTone::NORMAL,
+         ProgressMode::FULL},
+        {"ArchitectureError",
+         checked(four_results(ERROR, ERROR, ERROR, ERROR)),
+         UIPhase::INSTALL_PHASE,
+         Page::REQUIREMENTS,
+         {true, true, true, true},
+         false,
+         true,
+         STATUS_ARCHITECTURE_ERROR,
+         StatusTone::ARCHITECTURE_ERROR,
+         ProgressMode::FULL},
+        {"FolderCannotBeWritten",
+         unwritable,
+         UIPhase::INSTALL_PHASE,
+         Page::REQUIREMENTS,
+         {true, true, false, true},
+         false,
+         true,
+         unwritable.unwritable_notice,
+         StatusTone::FAILURE,
+         ProgressMode::FULL},
+        {"InstallRuns",
+         installing(checked(two_missing), true),
+         UIPhase::INSTALLING,
+         Page::REQUIREMENTS,
+         {true, true, false, true},
+         false,
+         false,
+         "Downloading VC++ Runtime...",
+         StatusTone::NORMAL,
+         ProgressMode::COUNTING},
+        {"InstallIsVerified",
+         installing(checked(two_missing), false),
+         UIPhase::INSTALLING,
+         Page::REQUIREMENTS,
+         {true, true, false, true},
+         false,
+         true,
+         STATUS_CHECKING,
+         StatusTone::NORMAL,
+         ProgressMode::BUSY},
+        {"FailedStepIsNamed",
+         failed,
+         UIPhase::INSTALL_PHASE,
+         Page::REQUIREMENTS,
+         {true, true, false, true},
+         true,
+         true,
+         std::string("VC++ installation failed: the download server answered 404 instead of the "
+                     "file. Log: ") +
+             LOG,
+         StatusTone::FAILURE,
+         ProgressMode::FULL},
+        {"FailedStepWithoutReason",
+         failed_without_reason,
+         UIPhase::INSTALL_PHASE,
+         Page::REQUIREMENTS,
+         {true, true, false, true},
+         true,
+         true,
+         std::string("VC++ installation failed - see ") + LOG,
+         StatusTone::FAILURE,
+         ProgressMode::FULL},
+        {"OverrideLeavesTheReadyPhase",
+         with_dx_forced(checked(all_ok)),
+         UIPhase::INSTALL_PHASE,
+         Page::REQUIREMENTS,
+         {true, false, true, false},
+         true,
+         true,
+         STATUS_MISSING,
+         StatusTone::NORMAL,
+         ProgressMode::FULL},
+        // Back from the ready phase through the overrides, the next install shows its progress
+        // bar and statistics: they are on the page the install shows.
+        {"InstallAfterOverrideLeftReady",
+         installing(with_dx_forced(checked(all_ok)), true),
+         UIPhase::INSTALLING,
+         Page::REQUIREMENTS,
+         {true, false, true, false},
+         false,
+         false,
+         "Downloading VC++ Runtime...",
+         StatusTone::NORMAL,
+         ProgressMode::COUNTING},
+    };
+}
+
+class SessionViewRule : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(SessionViewRule, DerivesWhatTheWindowShows) {
+    const ViewCase& expected = GetParam();
+    const SessionView view = view_of(expected.facts);
+    EXPECT_EQ(view.phase, expected.phase);
+    EXPECT_EQ(view.page, expected.page);
+    const ButtonsView& buttons = view.buttons;
+    EXPECT_EQ(
+        (std::vector<bool>{buttons.auto_install, buttons.install[index_of(Requirement::VC_RUNTIME)],
+                           buttons.install[index_of(Requirement::DIRECTX)],
+                           buttons.install[index_of(Requirement::GAME_FILES)]}),
+        expected.buttons);
+    EXPECT_EQ(buttons.install_enabled, expected.install_enabled);
+    EXPECT_EQ(buttons.exit_enabled, expected.exit_enabled);
+    if (expected.page == Page::REQUIREMENTS) {
+        EXPECT_EQ(view.status_text, expected.status);
+        EXPECT_EQ(view.status_tone, expected.tone);
+    }
+    EXPECT_EQ(view.progress, expected.progress);
+    EXPECT_EQ(view.cards.has_value(), expected.facts.results.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Facts, SessionViewRule, ::testing::ValuesIn(cases()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A check shows the real results on the cards; a change of the overrides the forced ones.
+TEST(SessionViewCards, ShowTheOverridesOnlyAfterTheyChanged) {
+    SessionFacts facts = with_dx_forced(checked(four_results(OK, OK, OK, OK)));
+    const CardView forced = (*view_of(facts).cards)[index_of(Requirement::DIRECTX)];
+    EXPECT_EQ(forced.status, MISSING);
+    EXPECT_EQ(forced.details, OVERRIDE_DETAILS);
+    facts.cards_show_overrides = false;
+    EXPECT_EQ((*view_of(facts).cards)[index_of(Requirement::DIRECTX)].status, OK);
+    EXPECT_EQ(view_of(facts).phase, UIPhase::INSTALL_PHASE) << "the phase follows the overrides";
+}
+
+}  // namespace
+}  // namespace vireth
