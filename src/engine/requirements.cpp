@@ -20,6 +20,7 @@ const std::array<RequirementInfo, REQUIREMENT_COUNT>& table() {
         "Step: Installing VC++ Runtime",
         "VC++ step failed: ",
         "VC++ installation",
+        "Install VC++",
         VCREDIST_RUNTIME.download_status,
         VCREDIST_RUNTIME.extract_status,
     };
@@ -36,6 +37,7 @@ const std::array<RequirementInfo, REQUIREMENT_COUNT>& table() {
         "Step: Installing DirectX Runtime",
         "DirectX step failed: ",
         "DirectX installation",
+        "Install DirectX",
         DIRECTX_RUNTIME.download_status,
         DIRECTX_RUNTIME.extract_status,
     };
@@ -52,6 +54,7 @@ const std::array<RequirementInfo, REQUIREMENT_COUNT>& table() {
         "Step: Downloading game client",
         "Client step failed: ",
         "Game client installation",
+        "Download Game Client",
         "Downloading game client...",
         // The client's status line names its download until the whole install has ended.
         "",

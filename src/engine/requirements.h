@@ -56,6 +56,7 @@ struct RequirementInstall {
     const char* step_line;       // INFO as its step starts
     const char* failure_prefix;  // ERROR, followed by the step's error
     const char* failed_step;     // names the step on the status line: "VC++ installation"
+    const char* button_text;     // the button that installs this requirement alone
     // Status texts of its stages; an empty text leaves the status line as it is.
     const char* download_status;
     const char* extract_status;

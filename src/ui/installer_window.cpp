@@ -212,12 +212,7 @@ QWidget* InstallerWindow::_create_install_buttons(QWidget* parent) {
     InstallSession* session = _session.get();
     connect(_install_buttons, &InstallButtons::auto_install_clicked, session,
             &InstallSession::install_all_missing);
-    connect(_install_buttons, &InstallButtons::install_vcredist_clicked, session,
-            [session] { session->install(Requirement::VC_RUNTIME); });
-    connect(_install_buttons, &InstallButtons::install_directx_clicked, session,
-            [session] { session->install(Requirement::DIRECTX); });
-    connect(_install_buttons, &InstallButtons::download_client_clicked, session,
-            [session] { session->install(Requirement::GAME_FILES); });
+    connect(_install_buttons, &InstallButtons::install_clicked, session, &InstallSession::install);
     connect(_install_buttons, &InstallButtons::exit_clicked, this, [this] {
         _logger->info("User clicked Exit");
         close();
@@ -272,10 +267,7 @@ void InstallerWindow::_draw(const SessionView& view) {
     _draw_cards(view);
     if (first || view.buttons != _drawn->buttons) {
         const ButtonsView& buttons = view.buttons;
-        _install_buttons->show_for_missing(buttons.install[index_of(Requirement::VC_RUNTIME)],
-                                           buttons.install[index_of(Requirement::DIRECTX)],
-                                           buttons.install[index_of(Requirement::GAME_FILES)],
-                                           buttons.auto_install);
+        _install_buttons->show_buttons(buttons.install, buttons.auto_install);
         _install_buttons->set_install_enabled(buttons.install_enabled);
         _install_buttons->set_exit_enabled(buttons.exit_enabled);
     }

@@ -23,12 +23,15 @@ ModernButton* make_button(const QString& text, const char* variant, const char* 
 InstallButtons::InstallButtons(QWidget* parent)
     : QWidget(parent),
       _auto_install_btn(
-          make_button(QStringLiteral("⚡ Auto Install All"), "primary", "autoInstallButton", this)),
-      _install_vc_btn(make_button("Install VC++", "warning", "installVcButton", this)),
-      _install_dx_btn(make_button("Install DirectX", "warning", "installDxButton", this)),
-      _download_client_btn(
-          make_button("Download Game Client", "secondary", "downloadClientButton", this)),
-      _exit_btn(make_button("Exit", "destructive", "exitButton", this)) {
+          make_button(QStringLiteral("⚡ Auto Install All"), "primary", "autoInstallButton", this)) {
+    using vireth::Requirement;
+    // Made in the order they are tabbed through.
+    ModernButton* install_vc =
+        _install_button(Requirement::VC_RUNTIME, "warning", "installVcButton");
+    ModernButton* install_dx = _install_button(Requirement::DIRECTX, "warning", "installDxButton");
+    ModernButton* download_client =
+        _install_button(Requirement::GAME_FILES, "secondary", "downloadClientButton");
+    _exit_btn = make_button("Exit", "destructive", "exitButton", this);
     setObjectName("buttonContainer");
     setMinimumHeight(MINIMUM_HEIGHT);
     auto* layout = new QVBoxLayout(this);
@@ -41,41 +44,50 @@ InstallButtons::InstallButtons(QWidget* parent)
 
     auto* second_row = new QHBoxLayout();
     second_row->setSpacing(BUTTON_SPACING);
-    second_row->addWidget(_install_vc_btn);
-    second_row->addWidget(_install_dx_btn);
+    second_row->addWidget(install_vc);
+    second_row->addWidget(install_dx);
     layout->addLayout(second_row);
 
     auto* third_row = new QHBoxLayout();
     third_row->setSpacing(BUTTON_SPACING);
-    _download_client_btn->setFixedHeight(vireth::BUTTON_HEIGHT);
+    download_client->setFixedHeight(vireth::BUTTON_HEIGHT);
     _exit_btn->setFixedHeight(vireth::BUTTON_HEIGHT);
-    third_row->addWidget(_download_client_btn, 1);
+    third_row->addWidget(download_client, 1);
     third_row->addWidget(_exit_btn, 1);
     layout->addLayout(third_row);
     // Fewer rows than the area's minimum height leaves room below them, not between them.
     layout->addStretch();
 
     connect(_auto_install_btn, &QPushButton::clicked, this, &InstallButtons::auto_install_clicked);
-    connect(_install_vc_btn, &QPushButton::clicked, this,
-            &InstallButtons::install_vcredist_clicked);
-    connect(_install_dx_btn, &QPushButton::clicked, this, &InstallButtons::install_directx_clicked);
-    connect(_download_client_btn, &QPushButton::clicked, this,
-            &InstallButtons::download_client_clicked);
     connect(_exit_btn, &QPushButton::clicked, this, &InstallButtons::exit_clicked);
 }
 
-void InstallButtons::show_for_missing(bool vcruntime, bool directx, bool game_files,
-                                      bool anything) {
-    _install_vc_btn->setVisible(vcruntime);
-    _install_dx_btn->setVisible(directx);
-    _download_client_btn->setVisible(game_files);
-    _auto_install_btn->setVisible(anything);
+ModernButton* InstallButtons::_install_button(vireth::Requirement requirement, const char* variant,
+                                              const char* name) {
+    const vireth::RequirementInstall& install = *vireth::requirement_info(requirement).install;
+    ModernButton* button = make_button(QString::fromUtf8(install.button_text), variant, name, this);
+    _install_btns[vireth::index_of(requirement)] = button;
+    connect(button, &QPushButton::clicked, this,
+            [this, requirement] { emit install_clicked(requirement); });
+    return button;
+}
+
+void InstallButtons::show_buttons(const std::array<bool, vireth::REQUIREMENT_COUNT>& install,
+                                  bool auto_install) {
+    for (const vireth::Requirement requirement : vireth::ALL_REQUIREMENTS) {
+        if (ModernButton* button = _install_btns[vireth::index_of(requirement)]) {
+            button->setVisible(install[vireth::index_of(requirement)]);
+        }
+    }
+    _auto_install_btn->setVisible(auto_install);
 }
 
 void InstallButtons::set_install_enabled(bool enabled) {
-    for (ModernButton* button :
-         {_auto_install_btn, _install_vc_btn, _install_dx_btn, _download_client_btn}) {
-        button->setEnabled(enabled);
+    _auto_install_btn->setEnabled(enabled);
+    for (ModernButton* button : _install_btns) {
+        if (button) {
+            button->setEnabled(enabled);
+        }
     }
 }
 

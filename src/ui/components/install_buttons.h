@@ -1,21 +1,26 @@
 #pragma once
 
+#include <array>
+
 #include <QWidget>
 
+#include "engine/requirements.h"
 #include "ui/components/modern_button.h"
 
 // The install phase's buttons in three rows: "⚡ Auto Install All"; "Install VC++" and "Install
-// DirectX"; "Download Game Client" and "Exit". It passes their clicks on; which of them show and
-// which are enabled the window decides and tells it.
+// DirectX"; "Download Game Client" and "Exit". Each single install button carries its
+// requirement's text from the requirement table and reports its requirement when clicked; which
+// of them show and which are enabled the window decides and tells it.
 class InstallButtons : public QWidget {
     Q_OBJECT
 
 public:
     explicit InstallButtons(QWidget* parent = nullptr);
 
-    // Shows each single-component button exactly when its component is missing, and "Auto
-    // Install All" when anything is; "Exit" always shows.
-    void show_for_missing(bool vcruntime, bool directx, bool game_files, bool anything);
+    // Shows the button of each requirement whose entry in `install` is set, and "Auto Install
+    // All" when `auto_install` is; "Exit" always shows.
+    void show_buttons(const std::array<bool, vireth::REQUIREMENT_COUNT>& install,
+                      bool auto_install);
 
     // The four buttons that start an install; "Exit" is not among them.
     void set_install_enabled(bool enabled);
@@ -23,17 +28,17 @@ public:
 
 signals:
     void auto_install_clicked();
-    void install_vcredist_clicked();
-    void install_directx_clicked();
-    void download_client_clicked();
+    void install_clicked(vireth::Requirement requirement);
     void exit_clicked();
 
 private:
+    ModernButton* _install_button(vireth::Requirement requirement, const char* variant,
+                                  const char* name);
+
     ModernButton* _auto_install_btn;
-    ModernButton* _install_vc_btn;
-    ModernButton* _install_dx_btn;
-    ModernButton* _download_client_btn;
-    ModernButton* _exit_btn;
+    // By requirement; none for one the installer cannot put in place.
+    std::array<ModernButton*, vireth::REQUIREMENT_COUNT> _install_btns{};
+    ModernButton* _exit_btn = nullptr;
 };
 
 // Global like the other components, for the style sheet's type selectors (see glass_card.h).
