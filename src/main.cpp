@@ -1,6 +1,7 @@
 // Entry point: prepares the process, opens the log, loads the configuration and runs the
 // installer inside one guarded region whose outcome becomes the exit code.
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -77,6 +78,12 @@ int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
         }
         // Before anything looks at the game folder, so that the checks see a whole client.
         vireth::cleanup::recover_interrupted_placement(base_dir);
+        // What a run that ended without closing left behind goes now, not at this run's close;
+        // an installer of that run still running keeps its folder.
+        if (vireth::cleanup::has_temp_files(base_dir, config)) {
+            logger->info("Removing what an earlier run left behind");
+            vireth::cleanup::full_cleanup(base_dir, config, std::chrono::milliseconds{0});
+        }
         return vireth::run_application_start(base_dir, config);
     } catch (const vireth::MissingComponentError& missing) {
         const std::string advice =

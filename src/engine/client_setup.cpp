@@ -82,6 +82,9 @@ Outcome run_steps(const std::string& url, const fs::path& base_dir,
         return fail_after_download(base_dir, "Verification failed: main.exe not found",
                                    "the client archive holds no main.exe at its top. Tell support");
     }
+    if (options.status) {
+        options.status(CLIENT_PLACING_STATUS);
+    }
     if (Outcome placed = place_client_files(base_dir); !placed.success) {
         return fail_after_download(base_dir, "Installation failed: " + placed.error,
                                    "the client could not be moved into the game folder; the game "

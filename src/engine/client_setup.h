@@ -14,7 +14,11 @@
 
 namespace vireth::client_setup {
 
-// How the client's download retries, and what it says while it waits to try again.
+// The status line while the unpacked client is moved into the game folder.
+inline constexpr const char* CLIENT_PLACING_STATUS = "Moving game client into place...";
+
+// How the client's download retries, and what it says while it waits to try again and while
+// it moves the client into place.
 struct ClientDownloadOptions {
     int attempts = 1;
     std::function<void(const std::string& status_text)> status;

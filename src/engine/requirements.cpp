@@ -56,8 +56,7 @@ const std::array<RequirementInfo, REQUIREMENT_COUNT>& table() {
         "Game client installation",
         "Download Game Client",
         "Downloading game client...",
-        // The client's status line names its download until the whole install has ended.
-        "",
+        "Extracting game client...",
     };
 
     static const std::array<RequirementInfo, REQUIREMENT_COUNT> requirements = {{

@@ -271,6 +271,21 @@ CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path
     return results;
 }
 
+CheckResult check_requirement(Requirement requirement, const ConfigMap& config,
+                              const std::filesystem::path& base_dir, StopToken stop) {
+    switch (requirement) {
+        case Requirement::ARCHITECTURE:
+            return check_architecture(config_text(config, "required_arch", "x64"));
+        case Requirement::VC_RUNTIME:
+            return check_vc_runtime(std::move(stop));
+        case Requirement::DIRECTX:
+            return check_directx(directx_dll_names(config));
+        case Requirement::GAME_FILES:
+            break;
+    }
+    return check_game_files(base_dir);
+}
+
 bool is_64bit_os() {
     const ArchitectureFacts facts = architecture_facts();
     return is_64bit(facts, upper_case(facts.machine));

@@ -79,6 +79,10 @@ void set_architecture_probe(ArchitectureProbe probe);
 CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path& base_dir,
                             StopToken stop = {});
 
+// One requirement checked alone, as run_all_checks checks it: for a card to tell the truth
+// right after its step.
+CheckResult check_requirement(Requirement requirement, const ConfigMap& config,
+                              const std::filesystem::path& base_dir, StopToken stop = {});
 bool is_64bit_os();
 CheckResult check_architecture(std::string_view required = "x64");
 CheckResult check_vc_runtime(StopToken stop = {});

@@ -5,6 +5,7 @@
 
 #include "engine/logger.h"
 #include "engine/requirement_install.h"
+#include "engine/system_checks.h"
 #include "ui/fatal_error.h"
 
 namespace vireth {
@@ -32,6 +33,7 @@ void AutoInstallWorker::run() {
 
 void AutoInstallWorker::_run_sequence() {
     get_logger()->info("Auto-install sequence starting...");
+    bool all_succeeded = true;
     try {
         for (const Requirement requirement : installable_requirements()) {
             if (std::find(_requirements.begin(), _requirements.end(), requirement) ==
@@ -48,12 +50,17 @@ void AutoInstallWorker::_run_sequence() {
             emit step_complete(requirement, outcome.success, QString::fromStdString(outcome.error));
             if (!outcome.success) {
                 get_logger()->error("{}{}", step.failure_prefix, outcome.error);
+                all_succeeded = false;
+            }
+            if (_stop.get_token().stop_requested()) {
                 emit all_complete(false);
                 return;
             }
+            emit requirement_checked(
+                requirement, check_requirement(requirement, _config, _base_dir, _stop.get_token()));
         }
         get_logger()->info("Auto-install sequence complete");
-        emit all_complete(true);
+        emit all_complete(all_succeeded);
     } catch (...) {
         const std::string text = describe_failure(std::current_exception()).description;
         get_logger()->error("Unexpected error in auto-install sequence: {}", text);

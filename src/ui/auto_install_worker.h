@@ -15,8 +15,9 @@
 namespace vireth {
 
 // Installs the given requirements in install order (VC++ runtime, DirectX, game client) on its
-// own thread, reporting through queued signals only; it touches no widget. The first step that
-// fails ends the run.
+// own thread, reporting through queued signals only; it touches no widget. None of the three
+// needs another to be installed, so a step that fails does not keep the next from its turn;
+// each step's requirement is checked again when it ends, for its card.
 class AutoInstallWorker : public StoppableWorker {
     Q_OBJECT
 
@@ -39,6 +40,9 @@ signals:
     // Sent before step_complete when a failed step knows why: the reason in a few words and the
     // next step, for the player.
     void step_failed(vireth::Requirement step, const QString& reason);
+    // After each step, its requirement as a check now finds it.
+    void requirement_checked(vireth::Requirement requirement, const vireth::CheckResult& result);
+    // Every step has had its turn (or a stop ended the run); success when none failed.
     void all_complete(bool success);
 
 protected:

@@ -94,7 +94,7 @@ void InstallSession::report_check_results(const CheckResults& results) {
         _logger->info("All checks passed - transitioning to ready phase");
         _logger->info("Transitioning to ready phase");
         // Nothing is left to name on a status line once the game is ready.
-        _facts.failed_step.reset();
+        _facts.failures.clear();
     } else if (!architecture_failed) {
         _logger->info("Some checks missing - showing install buttons");
     }
@@ -169,6 +169,12 @@ void InstallSession::_start_install(const char* request_line, const char* status
                     report_step_complete(step, success, error);
                 }
             });
+    connect(started, &AutoInstallWorker::requirement_checked, this,
+            [this, current](Requirement requirement, const CheckResult& result) {
+                if (current()) {
+                    report_requirement_checked(requirement, result);
+                }
+            });
     connect(started, &AutoInstallWorker::all_complete, this, [this, current](bool success) {
         if (current()) {
             report_install_complete(success);
@@ -179,8 +185,8 @@ void InstallSession::_start_install(const char* request_line, const char* status
     _facts.installing = true;
     _facts.install_running = true;
     _facts.install_status = status_text;
-    _facts.failed_step.reset();
-    _facts.failed_reason.clear();
+    _facts.failures.clear();
+    _step_reason.clear();
     _publish();
     _install->worker().start();
 }
@@ -199,7 +205,7 @@ void InstallSession::report_status(const QString& text) {
 }
 
 void InstallSession::report_step_failed(Requirement, const QString& reason) {
-    _facts.failed_reason = reason.toStdString();
+    _step_reason = reason.toStdString();
 }
 
 void InstallSession::report_step_complete(Requirement step, bool success, const QString& error) {
@@ -210,8 +216,18 @@ void InstallSession::report_step_complete(Requirement step, bool success, const 
         _logger->error("Step failed: {} - {}", key, error.toStdString());
     }
     if (!success) {
-        _facts.failed_step = step;
+        _facts.failures.push_back({step, _step_reason});
     }
+    _step_reason.clear();
+}
+
+void InstallSession::report_requirement_checked(Requirement requirement,
+                                                const CheckResult& result) {
+    if (!_facts.results) {
+        return;
+    }
+    (*_facts.results)[requirement] = result;
+    _publish();
 }
 
 void InstallSession::report_install_complete(bool success) {

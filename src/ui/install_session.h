@@ -62,6 +62,8 @@ public:
     void report_step_failed(Requirement step, const QString& reason);
     void report_step_complete(Requirement step, bool success, const QString& error);
     void report_install_complete(bool success);
+    // A requirement checked again after its step, so that its card tells the truth at once.
+    void report_requirement_checked(Requirement requirement, const CheckResult& result);
 
 signals:
     void view_changed(const vireth::SessionView& view);
@@ -88,6 +90,8 @@ private:
     std::unique_ptr<WorkerJob> _install;
     // "Auto Install All" logs each step's end; a single install does not.
     bool _log_steps = false;
+    // Why the step under way failed, until its end is reported.
+    std::string _step_reason;
     bool _shut_down = false;
 };
 

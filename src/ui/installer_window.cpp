@@ -1,14 +1,18 @@
 #include "ui/installer_window.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "ui/card_text_fit.h"
+#include "ui/components/cards_scroll_area.h"
 #include "ui/components/check_card.h"
 #include "ui/components/download_stats.h"
 #include "ui/components/glass_card.h"
@@ -89,7 +93,7 @@ InstallerWindow::InstallerWindow(const std::filesystem::path& base_directory, Co
       _logger(get_logger()),
       _session(std::make_unique<InstallSession>(base_directory, std::move(config), this)) {
     _setup_ui();
-    _center_on_screen();
+    _fit_to_screen();
     connect(_session.get(), &InstallSession::view_changed, this, &InstallerWindow::_draw);
     connect(_session.get(), &InstallSession::stage_began, this, &InstallerWindow::_on_stage_began);
     connect(_session.get(), &InstallSession::progressed, this, &InstallerWindow::_on_progress);
@@ -102,7 +106,7 @@ InstallerWindow::~InstallerWindow() = default;
 void InstallerWindow::_setup_ui() {
     setWindowTitle("Vireth Installer");
     apply_base_font(this);
-    setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);  // until it is placed on a screen
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
     setStyleSheet(get_stylesheet());
 
@@ -172,8 +176,13 @@ QWidget* InstallerWindow::_create_requirements_page() {
         card_layout->addWidget(card);
         _cards[index_of(requirement)] = card;
     }
-    layout->addWidget(_requirements_card);
+    auto* cards_area = new CardsScrollArea(_content);
+    cards_area->setObjectName("cardsArea");
+    cards_area->setWidget(_requirements_card);
+    layout->addWidget(cards_area);
     layout->addWidget(_create_install_buttons(_content));
+    // On a short screen the cards give up their height, never the buttons.
+    _install_buttons->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     _progress_bar = new ModernProgressBar(_content);
     _progress_bar->setObjectName("progressBar");
@@ -220,15 +229,45 @@ QWidget* InstallerWindow::_create_install_buttons(QWidget* parent) {
     return _install_buttons;
 }
 
-void InstallerWindow::_center_on_screen() {
-    QScreen* screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+QScreen* InstallerWindow::_screen() const {
+    return windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+}
+
+void InstallerWindow::_fit_to_screen() {
+    QScreen* screen = _screen();
     if (!screen) {
         _logger->warn("Could not detect screen for centering");
         return;
     }
-    const QPoint position = centred_position(screen->geometry(), size());
-    move(position);
-    _logger->info("Window centered on screen at ({}, {})", position.x(), position.y());
+    const QRect placed = placed_in(screen->availableGeometry(), {WINDOW_WIDTH, WINDOW_HEIGHT});
+    setFixedSize(placed.size());
+    move(placed.topLeft());
+    _logger->info("Window centered on screen at ({}, {})", placed.x(), placed.y());
+    if (placed.size() != QSize(WINDOW_WIDTH, WINDOW_HEIGHT)) {
+        _logger->info("Window fitted to the screen's free area: {} x {}", placed.width(),
+                      placed.height());
+    }
+    _fit_card_texts();
+}
+
+void InstallerWindow::_follow_screen() {
+    QWindow* window = windowHandle();
+    if (!window || _followed_window == window) {
+        return;
+    }
+    _followed_window = window;
+    // A new screen, a new scaling or a task bar that grew: placed again in the free area.
+    const auto watch = [this](QScreen* screen) {
+        if (screen) {
+            connect(screen, &QScreen::availableGeometryChanged, this,
+                    &InstallerWindow::_fit_to_screen, Qt::UniqueConnection);
+        }
+    };
+    connect(window, &QWindow::screenChanged, this, [this, watch](QScreen* screen) {
+        watch(screen);
+        _fit_to_screen();
+    });
+    watch(window->screen());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,6 +288,12 @@ void InstallerWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void InstallerWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (_drag_position) {
+        // Never left where its title bar, and so the way to drag it back, is off the screen.
+        if (QScreen* screen = _screen()) {
+            move(kept_inside(screen->availableGeometry(), frameGeometry()).topLeft());
+        }
+    }
     _drag_position.reset();
     event->accept();
 }
@@ -257,6 +302,7 @@ void InstallerWindow::mouseReleaseEvent(QMouseEvent* event) {
 // Drawing the session's view.
 
 void InstallerWindow::_draw(const SessionView& view) {
+    QWidget* focused_before = focusWidget();
     const bool first = !_drawn;
     if (first || view.page != _drawn->page) {
         _pages->setCurrentWidget(view.page == Page::READY ? _ready_page : _requirements_page);
@@ -280,8 +326,32 @@ void InstallerWindow::_draw(const SessionView& view) {
     if (view.page == Page::REQUIREMENTS) {
         _fit_card_texts();
     }
+    _keep_focus_useful(focused_before, phase_changed_now);
     if (phase_changed_now) {
         emit phase_changed(view.phase);
+    }
+}
+
+// A button that hides or is disabled under the focus hands it to the next control in the chain,
+// which after an install is the title bar's close button: the next Space would close the
+// installer. The focus goes to what the player most likely wants next instead.
+void InstallerWindow::_keep_focus_useful(QWidget* focused_before, bool phase_changed_now) {
+    if (_test_overrides_panel && _test_overrides_panel->isVisible()) {
+        return;
+    }
+    QWidget* focused = focusWidget();
+    const bool lost = !focused || !focused->isVisible() || !focused->isEnabled() ||
+                      (focused != focused_before && focused->objectName() == "closeButton");
+    if (!lost && !phase_changed_now) {
+        return;
+    }
+    QWidget* next = _drawn->page == Page::READY
+                        ? static_cast<QWidget*>(_success_panel->launch_button())
+                        : _install_buttons->most_useful();
+    if (next) {
+        next->setFocus(Qt::OtherFocusReason);
+    } else {
+        setFocus(Qt::OtherFocusReason);  // nothing to press while an install runs
     }
 }
 
@@ -300,26 +370,43 @@ void InstallerWindow::_draw_status(const SessionView& view) {
     if (!_drawn || view.status_tone != _drawn->status_tone) {
         _status_label->setStyleSheet(themed(style_of(view.status_tone)));
     }
-    _status_label->setText(QString::fromStdString(view.status_text));
+    const QString text = QString::fromStdString(view.status_text);
+    if (text == _status_label->text()) {
+        return;
+    }
+    _status_label->setText(text);
+    // Read out by screen readers as it changes, as a message box's text is.
+    if (view.page == Page::REQUIREMENTS) {
+        QAccessibleEvent announcement(_status_label, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announcement);
+        emit status_announced(text);
+    }
 }
 
 void InstallerWindow::_draw_progress(ProgressMode mode) {
     if (_drawn && _drawn->progress == ProgressMode::COUNTING) {
-        // The install has ended: its bar full, its figures gone.
+        // The install has ended: its figures gone, its bar where the last step left it.
         _stage.reset();
-        _progress_bar->set_value(100);
+        _stopped_at = _progress_bar->maximum() > 0 ? _progress_bar->value() : 0;
         _download_stats->clear_figures();
     }
+    _progress_bar->set_failed(mode == ProgressMode::FAILED);
     switch (mode) {
         case ProgressMode::BUSY:
             _progress_bar->set_indeterminate();
             break;
-        case ProgressMode::FULL:
+        case ProgressMode::EMPTY:
             _progress_bar->set_determinate();
-            _progress_bar->set_value(100);
+            _progress_bar->set_value(0);
+            break;
+        case ProgressMode::FAILED:
+            _progress_bar->set_determinate();
+            _progress_bar->set_value(_stopped_at);
             break;
         case ProgressMode::COUNTING:
-            break;  // the stages' reports drive the bar
+            _progress_bar->set_determinate();
+            _progress_bar->set_value(0);
+            break;  // the stages' reports drive the bar from here
     }
 }
 
@@ -329,7 +416,7 @@ void InstallerWindow::_fit_card_texts() {
         return;  // the labels have no width yet, or show no details; showing fits them
     }
     fit_card_texts(_cards, _content, CONTENT_WIDTH,
-                   WINDOW_HEIGHT - TitleBar::HEIGHT - CONTENT_TOP_SPACING);
+                   height() - TitleBar::HEIGHT - CONTENT_TOP_SPACING);
 }
 
 void InstallerWindow::_on_stage_began(InstallStage stage) {
@@ -389,10 +476,40 @@ void InstallerWindow::_launch_game() {
 
 void InstallerWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    _follow_screen();
     _fit_card_texts();
 }
 
+void InstallerWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (_test_overrides_panel && _test_overrides_panel->isVisible()) {
+        _test_overrides_panel->hide();
+        return;
+    }
+    _logger->info("User pressed Escape");
+    close();
+}
+
+bool InstallerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _test_overrides_panel && event->type() == QEvent::Hide) {
+        // The panel is modal while it shows: the window under it comes back with it gone.
+        centralWidget()->setEnabled(true);
+        _keep_focus_useful(nullptr, true);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void InstallerWindow::closeEvent(QCloseEvent* event) {
+    if (const std::string waiting = _drawn ? closing_status(*_drawn) : std::string();
+        !waiting.empty()) {
+        // Closing waits a few seconds for the installer: said before the wait, not after.
+        _status_label->setText(QString::fromStdString(waiting));
+        _status_label->repaint();
+    }
     _session->shut_down();
     event->accept();
 }
@@ -416,13 +533,19 @@ void InstallerWindow::_show_test_overrides() {
     _logger->info("Developer access granted - showing test overrides");
     if (!_test_overrides_panel) {
         _test_overrides_panel = new TestOverridesPanel(this);
+        _test_overrides_panel->installEventFilter(this);
         connect(_test_overrides_panel, &TestOverridesPanel::overrides_changed, this,
                 [this] { _session->set_overrides(_test_overrides_panel->get_overrides()); });
         _test_overrides_panel->move((width() - _test_overrides_panel->width()) / 2,
                                     (height() - _test_overrides_panel->height()) / 2);
     }
+    // Tab walks the panel alone, not the buttons hidden under it.
+    centralWidget()->setEnabled(false);
     _test_overrides_panel->show();
     _test_overrides_panel->raise();
+    if (auto* first_choice = _test_overrides_panel->findChild<QRadioButton*>()) {
+        first_choice->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 }  // namespace vireth

@@ -25,6 +25,8 @@
 #include "ui/ui_phase.h"
 
 class CheckCard;
+class QScreen;
+class QWindow;
 class DownloadStats;
 class GlassCard;
 class InstallButtons;
@@ -49,12 +51,17 @@ public:
 
 signals:
     void phase_changed(vireth::UIPhase phase);
+    // The status line changed and was handed to screen readers to read out.
+    void status_announced(const QString& text);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the developer's panel when it shows, else the window (as its close button).
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -62,13 +69,17 @@ private:
     QWidget* _create_requirements_page();
     QWidget* _create_ready_page();
     QWidget* _create_install_buttons(QWidget* parent);
-    void _center_on_screen();
+    QScreen* _screen() const;
+    // Placed in the free area of its screen, shrunk to it when the window does not fit.
+    void _fit_to_screen();
+    void _follow_screen();
 
     void _draw(const SessionView& view);
     void _draw_cards(const SessionView& view);
     void _draw_status(const SessionView& view);
     void _draw_progress(ProgressMode mode);
     void _fit_card_texts();
+    void _keep_focus_useful(QWidget* focused_before, bool phase_changed_now);
     void _on_stage_began(InstallStage stage);
     void _on_progress(qint64 current, qint64 total);
 
@@ -80,8 +91,11 @@ private:
     // The view on screen; none before the first drawing.
     std::optional<SessionView> _drawn;
     std::optional<QPoint> _drag_position;
+    QWindow* _followed_window = nullptr;
     // What the progress reports of the current install count; none outside an install.
     std::optional<InstallStage> _stage;
+    // Where the bar stood when the last install ended, for a failure to show it.
+    int _stopped_at = 0;
     TestOverridesPanel* _test_overrides_panel = nullptr;
 
     QStackedWidget* _pages = nullptr;

@@ -1,5 +1,11 @@
 #include "ui/session_view.h"
 
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "engine/runtime_components.h"
+
 namespace vireth {
 
 namespace {
@@ -65,9 +71,8 @@ void set_status(SessionView& view, const SessionFacts& facts) {
         say(facts.unwritable_notice, StatusTone::FAILURE);
     } else if (view.phase != UIPhase::INSTALL_PHASE) {
         say(STATUS_CHECKING, StatusTone::NORMAL);  // the ready page shows no status line
-    } else if (facts.failed_step) {
-        say(failure_text(*facts.failed_step, facts.failed_reason, facts.log_location),
-            StatusTone::FAILURE);
+    } else if (!facts.failures.empty()) {
+        say(failure_text(facts.failures, facts.log_location), StatusTone::FAILURE);
     } else {
         say(STATUS_MISSING, StatusTone::NORMAL);
     }
@@ -82,15 +87,35 @@ CheckResults effective_results(const SessionFacts& facts) {
     return apply_overrides(*facts.results, facts.overrides);
 }
 
-std::string failure_text(Requirement step, const std::string& reason,
+std::string failure_text(const std::vector<StepFailure>& failures,
                          const std::string& log_location) {
-    const std::string name = requirement_info(step).install
-                                 ? requirement_info(step).install->failed_step
-                                 : requirement_info(step).key;
-    if (reason.empty()) {
-        return name + " failed - see " + log_location;
+    const auto name_of = [](Requirement step) -> std::string {
+        return requirement_info(step).install ? requirement_info(step).install->failed_step
+                                              : requirement_info(step).key;
+    };
+    if (failures.size() == 1 && failures.front().reason.empty()) {
+        return name_of(failures.front().step) + " failed - see " + log_location;
     }
-    return name + " failed: " + reason + ". Log: " + log_location;
+    // Steps that failed for the same reason share one sentence: a server that is down fails
+    // every download alike.
+    std::vector<std::pair<std::string, std::vector<std::string>>> by_reason;
+    for (const StepFailure& failure : failures) {
+        auto same = std::find_if(by_reason.begin(), by_reason.end(),
+                                 [&](const auto& group) { return group.first == failure.reason; });
+        if (same == by_reason.end()) {
+            same = by_reason.insert(by_reason.end(), {failure.reason, {}});
+        }
+        same->second.push_back(name_of(failure.step));
+    }
+    std::string text;
+    for (const auto& [reason, names] : by_reason) {
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            const bool last = index + 1 == names.size();
+            text += (index == 0 ? "" : last ? " and " : ", ") + names[index];
+        }
+        text += reason.empty() ? " failed. " : " failed: " + reason + ". ";
+    }
+    return text + "Log: " + log_location;
 }
 
 SessionView view_of(const SessionFacts& facts) {
@@ -106,10 +131,30 @@ SessionView view_of(const SessionFacts& facts) {
         view.progress = ProgressMode::COUNTING;
     } else if (facts.check_running || !facts.results) {
         view.progress = ProgressMode::BUSY;
+    } else if (!facts.failures.empty()) {
+        view.progress = ProgressMode::FAILED;
     } else {
-        view.progress = ProgressMode::FULL;
+        view.progress = ProgressMode::EMPTY;
     }
     return view;
+}
+
+std::string closing_status(const SessionView& view) {
+    if (view.phase != UIPhase::INSTALLING) {
+        return {};
+    }
+    constexpr std::string_view RUNNING = "Running ";
+    constexpr std::string_view INSTALLER = " installer...";
+    for (const RuntimeComponent* component : runtime_components()) {
+        const std::string_view running = component->run_status;
+        if (view.status_text.rfind(running, 0) == 0 && running.rfind(RUNNING, 0) == 0 &&
+            running.ends_with(INSTALLER)) {
+            const std::string_view name =
+                running.substr(RUNNING.size(), running.size() - RUNNING.size() - INSTALLER.size());
+            return "Waiting for the " + std::string(name) + " installer to finish...";
+        }
+    }
+    return {};
 }
 
 }  // namespace vireth

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/install_report.h"
 #include "engine/requirements.h"
@@ -14,6 +15,14 @@
 #include "ui/ui_phase.h"
 
 namespace vireth {
+
+// A step of an install that failed, and why in a few words for the player (empty when unknown).
+struct StepFailure {
+    Requirement step;
+    std::string reason;
+
+    bool operator==(const StepFailure&) const = default;
+};
 
 // Everything the session knows that bears on the screen.
 struct SessionFacts {
@@ -30,9 +39,9 @@ struct SessionFacts {
     bool install_running = false;
     // The status line's text while the install runs.
     std::string install_status;
-    // The step of the last install that failed, why when it knew, and where the log is.
-    std::optional<Requirement> failed_step;
-    std::string failed_reason;
+    // The steps of the last install that failed, each with why when it knew, and where the log
+    // is.
+    std::vector<StepFailure> failures;
     std::string log_location;
     // Said at once when the game folder cannot be written; no install is offered then.
     std::string unwritable_notice;
@@ -40,9 +49,9 @@ struct SessionFacts {
 
 enum class StatusTone { NORMAL, FAILURE, ARCHITECTURE_ERROR };
 
-// The progress bar: busy while a check runs, full once it has, and counting what the stages of
-// a running install report.
-enum class ProgressMode { BUSY, FULL, COUNTING };
+// The progress bar: busy while a check runs, empty until something runs, counting what the
+// stages of a running install report, and stopped where a failed step left it (in red).
+enum class ProgressMode { BUSY, EMPTY, COUNTING, FAILED };
 
 // Which page of the window shows.
 enum class Page { REQUIREMENTS, READY };
@@ -79,16 +88,22 @@ struct SessionView {
 
 inline constexpr const char* STATUS_CHECKING = "Checking system requirements...";
 inline constexpr const char* STATUS_MISSING =
-    "Some requirements are missing. Use the buttons below to install.";
+    "Some requirements are missing. Use the buttons above to install.";
 inline constexpr const char* STATUS_ARCHITECTURE_ERROR = "ERROR: 64-bit Windows required";
 
 // The results the session acts on: the real ones with the overrides applied.
 CheckResults effective_results(const SessionFacts& facts);
 
-// "VC++ installation failed: REASON. Log: PATH", or "... failed - see PATH" without a reason.
-std::string failure_text(Requirement step, const std::string& reason,
-                         const std::string& log_location);
+// "VC++ installation failed: REASON. Log: PATH", or "... failed - see PATH" without a reason;
+// several failed steps each with their reason: "VC++ installation failed: REASON. DirectX
+// installation failed: REASON. Log: PATH".
+std::string failure_text(const std::vector<StepFailure>& failures, const std::string& log_location);
 
 SessionView view_of(const SessionFacts& facts);
+
+// What the status line says at once when the window closes while a runtime's installer runs
+// ("Waiting for the VC++ installer to finish..."): closing waits a moment for it. Empty when no
+// installer runs.
+std::string closing_status(const SessionView& view);
 
 }  // namespace vireth

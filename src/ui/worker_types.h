@@ -8,6 +8,7 @@
 #include "engine/system_checks.h"
 
 Q_DECLARE_METATYPE(vireth::CheckResults)
+Q_DECLARE_METATYPE(vireth::CheckResult)
 Q_DECLARE_METATYPE(vireth::InstallStage)
 Q_DECLARE_METATYPE(vireth::Requirement)
 

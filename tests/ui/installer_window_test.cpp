@@ -210,7 +210,7 @@ TEST_P(InstallerWindowPhases, CheckResultsDecideThePhaseAndTheButtons) {
     EXPECT_EQ(visible_buttons(*window), GetParam().buttons);
     EXPECT_EQ(enabled_buttons(*window), std::vector<bool>(5, true));
     EXPECT_EQ(status_text(*window),
-              "Some requirements are missing. Use the buttons below to install.");
+              "Some requirements are missing. Use the buttons above to install.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,11 +298,16 @@ TEST_F(InstallerWindowTest, AFailedStepIsNamedOnTheStatusLineUntilTheNextAction)
     // Nothing is published, so the first step's download fails.
     QTest::mouseClick(child<ModernButton>(*window, "autoInstallButton"), Qt::LeftButton);
     ASSERT_TRUE(wait_for_checks(3));
+    // Every step had its turn, and all three failed alike.
     EXPECT_EQ(status_text(*window),
-              QString::fromStdString("VC++ installation failed: the download server answered 404 "
+              QString::fromStdString("VC++ installation, DirectX installation and Game client "
+                                     "installation failed: the download server answered 404 "
                                      "instead of the file. Try again later; if it keeps "
                                      "happening, tell support. Log: " +
                                      log_file_path().string()));
+    auto* bar = child<ModernProgressBar>(*window, "progressBar");
+    EXPECT_TRUE(bar->failed());
+    EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(window->phase(), UIPhase::INSTALL_PHASE);
     save_screenshot(*window, "install_failed");
 
@@ -311,7 +316,55 @@ TEST_F(InstallerWindowTest, AFailedStepIsNamedOnTheStatusLineUntilTheNextAction)
     EXPECT_EQ(status_text(*window), "Downloading game client...");
     ASSERT_TRUE(wait_for_checks(4));
     EXPECT_EQ(status_text(*window),
-              "Some requirements are missing. Use the buttons below to install.");
+              "Some requirements are missing. Use the buttons above to install.");
+}
+
+// A player with only a keyboard: the focus always rests on the control they most likely want
+// next (never the title bar's close button, which the next Space would press), Return presses
+// it, and Escape closes the window.
+TEST_F(InstallerWindowTest, AKeyboardPlayerAlwaysHasAUsefulFocusAndEscapeCloses) {
+    auto window = open_window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(wait_for_checks());
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK, CheckStatus::OK));
+    auto* auto_install = child<ModernButton>(*window, "autoInstallButton");
+    EXPECT_EQ(window->focusWidget(), auto_install);
+
+    // Nothing is published: the install fails, and the focus comes back to the buttons.
+    QTest::keyClick(auto_install, Qt::Key_Return);
+    EXPECT_EQ(window->phase(), UIPhase::INSTALLING);
+    EXPECT_NE(window->focusWidget(), child(*window, "closeButton"));
+    ASSERT_TRUE(wait_for_checks(3));
+    ASSERT_EQ(window->phase(), UIPhase::INSTALL_PHASE);
+    EXPECT_EQ(window->focusWidget(), auto_install);
+
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
+    EXPECT_EQ(window->focusWidget(), child(*window, "launchButton"));
+    QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_THAT(logged(), Contains("INFO User pressed Escape"));
+}
+
+// What a screen reader is told: the controls' names, each card as one item with its whole text,
+// and every change of the status line as it happens.
+TEST_F(InstallerWindowTest, ScreenReadersHearNamesWholeCardsAndStatusChanges) {
+    auto window = open_window();
+    QSignalSpy announced(window.get(), &InstallerWindow::status_announced);
+    ASSERT_TRUE(wait_for_checks());
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK, CheckStatus::OK));
+
+    EXPECT_EQ(child(*window, "closeButton")->accessibleName(), "Close");
+    EXPECT_EQ(child(*window, "progressBar")->accessibleName(), "Installation progress");
+    auto* vc_card = child<CheckCard>(*window, "vcCard");
+    EXPECT_EQ(vc_card->accessibleName(), "VC++ 2015-2022 Redistributable");
+    EXPECT_EQ(vc_card->accessibleDescription(), "Missing. VC++ runtime not found");
+    ASSERT_FALSE(announced.isEmpty());
+    EXPECT_EQ(announced.last().at(0).toString(),
+              "Some requirements are missing. Use the buttons above to install.");
 }
 
 // What the statistics line says in each stage of an install.
@@ -398,6 +451,34 @@ TEST(CentredPosition, HalvesRoundTowardNegativeInfinity) {
     EXPECT_EQ(centred_position(QRect(0, 0, 900, 700), QSize(500, 680)), QPoint(200, 10));
     EXPECT_EQ(centred_position(QRect(0, 0, 600, 500), QSize(680, 581)), QPoint(-40, -41));
     EXPECT_EQ(centred_position(QRect(1920, 100, 900, 700), QSize(500, 680)), QPoint(2120, 110));
+}
+
+TEST(PlacedIn, KeepsThePreferredSizeWhereItFitsAndShrinksToTheFreeAreaElse) {
+    const struct {
+        const char* screen;
+        QRect free_area;
+        QRect placed;
+    } cases[] = {
+        {"full HD at 100 %, task bar below", {0, 0, 1920, 1040}, {710, 180, 500, 680}},
+        {"full HD at 150 %", {0, 0, 1280, 680}, {390, 0, 500, 680}},
+        {"1366 x 768 at 125 %", {0, 0, 1093, 582}, {296, 0, 500, 582}},
+        {"1366 x 768 at 150 %", {0, 0, 910, 472}, {205, 0, 500, 472}},
+        {"1366 x 768 at 200 %", {0, 0, 683, 354}, {91, 0, 500, 354}},
+        {"a narrow screen", {0, 0, 400, 300}, {0, 0, 400, 300}},
+        {"a second screen, task bar on top", {1920, 40, 1366, 728}, {2353, 64, 500, 680}},
+    };
+    for (const auto& screen : cases) {
+        EXPECT_EQ(placed_in(screen.free_area, QSize(500, 680)), screen.placed) << screen.screen;
+    }
+}
+
+TEST(KeptInside, MovesAWindowBackWhollyIntoTheFreeArea) {
+    const QRect free_area(0, 0, 1280, 680);
+    EXPECT_EQ(kept_inside(free_area, QRect(100, 0, 500, 680)), QRect(100, 0, 500, 680));
+    EXPECT_EQ(kept_inside(free_area, QRect(1000, -50, 500, 680)), QRect(780, 0, 500, 680));
+    EXPECT_EQ(kept_inside(free_area, QRect(-300, 200, 500, 680)), QRect(0, 0, 500, 680));
+    // Larger than the area: the title bar's corner stays inside.
+    EXPECT_EQ(kept_inside(QRect(0, 0, 400, 300), QRect(-10, -10, 500, 680)), QRect(0, 0, 500, 680));
 }
 
 }  // namespace

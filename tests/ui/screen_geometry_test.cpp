@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -139,6 +142,16 @@ bool text_fits(const QLabel* label, std::string& why) {
            widest_word <= label->contentsRect().width();
 }
 
+// The scroll area that shows `control` by scrolling, when one does and its scroll bar shows.
+const QWidget* scrolled_into_view_by(const QWidget* control) {
+    for (const QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent)) {
+            return area->verticalScrollBar()->isVisible() ? area : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 class Screens : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Screens, EveryControlIsWholeLabelledAndApartFromItsNeighbours) {
@@ -149,11 +162,13 @@ TEST_P(Screens, EveryControlIsWholeLabelledAndApartFromItsNeighbours) {
     ASSERT_FALSE(controls.empty());
 
     for (QWidget* control : controls) {
-        const QRect rect = rect_in(control, top);
+        // What a scroll area holds is read by scrolling it; the area itself must be whole.
+        const QWidget* scrolled = scrolled_into_view_by(control);
+        const QRect rect = rect_in(scrolled ? scrolled : control, top);
         EXPECT_TRUE(window.contains(rect)) << describe(control) << " lies outside the window";
         // A widget is drawn only inside its parents: whatever sticks out of one is cut off.
-        for (const QWidget* parent = control->parentWidget(); parent && parent != top;
-             parent = parent->parentWidget()) {
+        for (const QWidget* parent = scrolled ? scrolled->parentWidget() : control->parentWidget();
+             parent && parent != top; parent = parent->parentWidget()) {
             EXPECT_TRUE(rect_in(parent, top).contains(rect))
                 << describe(control) << " is cut off by " << describe(parent);
         }
@@ -242,8 +257,14 @@ TEST_P(Contrast, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
             (GetParam() == "overrides_panel" && !in_panel)) {
             continue;  // behind the panel lies the window, measured with the window
         }
+        // A text scrolled out of view is not drawn: what is drawn in its place does not count.
+        const QRect visible = control->visibleRegion().boundingRect();
+        if (visible.isEmpty()) {
+            continue;
+        }
+        const QRect drawn(control->mapTo(top, visible.topLeft()), visible.size());
         const QColor foreground = control->palette().color(control->foregroundRole());
-        const QColor background = background_of(screen, in_pixels(rect_in(control, top), screen));
+        const QColor background = background_of(screen, in_pixels(drawn, screen));
         EXPECT_GE(contrast(foreground, background), 4.5)
             << describe(control) << ": " << foreground.name().toStdString() << " on "
             << background.name().toStdString();
@@ -252,6 +273,34 @@ TEST_P(Contrast, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
 
 INSTANTIATE_TEST_SUITE_P(Tour, Contrast, ::testing::ValuesIn(ScreenTour::screen_names()),
                          [](const auto& test) { return test.param; });
+
+// On any screen and at any scaling the window lies wholly in the screen's free area, with its
+// title bar (to drag and close it) and Exit in view: at 100 % on a full HD screen with its
+// 500 x 680 look, at 150 % on a laptop shrunk to the free area.
+TEST(WindowPlacement, LiesWhollyInTheFreeAreaWithItsTitleBarAndExitInView) {
+    for (const char* name :
+         {"2_install_phase", "install_phase_without_wine_prefix", "3_installing", "4_ready"}) {
+        QWidget* window = tour().show_screen(name);
+        const QRect free_area = window->screen()->availableGeometry();
+        EXPECT_TRUE(free_area.contains(window->frameGeometry()))
+            << name << ": window " << window->frameGeometry().width() << " x "
+            << window->frameGeometry().height() << " in " << free_area.width() << " x "
+            << free_area.height();
+        if (free_area.height() >= 680) {
+            EXPECT_EQ(window->size(), QSize(500, 680)) << name;
+        }
+        for (const char* control : {"titleBar", "closeButton", "exitButton", "launchButton"}) {
+            auto* widget = window->findChild<QWidget*>(control);
+            if (!widget || !widget->isVisibleTo(window)) {
+                continue;
+            }
+            const QRect on_screen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(free_area.contains(on_screen)) << name << ": " << control;
+            EXPECT_TRUE(window->rect().contains(rect_in(widget, window)))
+                << name << ": " << control;
+        }
+    }
+}
 
 // The sizes the code gives its texts are the sizes drawn: no sheet-wide size replaces them.
 TEST(ScreenFonts, TheSizesSetInCodeAreTheSizesThatRender) {

@@ -68,10 +68,13 @@ std::vector<ViewCase> cases() {
     SessionFacts unwritable = checked(two_missing);
     unwritable.unwritable_notice = "This folder cannot be written: /games/Vireth. Log: x";
     SessionFacts failed = checked(two_missing);
-    failed.failed_step = Requirement::VC_RUNTIME;
-    failed.failed_reason = "the download server answered 404 instead of the file";
-    SessionFacts failed_without_reason = failed;
-    failed_without_reason.failed_reason.clear();
+    failed.failures = {
+        {Requirement::VC_RUNTIME, "the download server answered 404 instead of the file"}};
+    SessionFacts failed_without_reason = checked(two_missing);
+    failed_without_reason.failures = {{Requirement::VC_RUNTIME, ""}};
+    SessionFacts two_failed = checked(four_results(OK, MISSING, MISSING, OK));
+    two_failed.failures = {{Requirement::VC_RUNTIME, "the connection was lost"},
+                           {Requirement::DIRECTX, ""}};
     return {
         {"FirstCheckRuns",
          first_check,
@@ -92,7 +95,7 @@ std::vector<ViewCase> cases() {
          true,
          STATUS_MISSING,
          StatusTone::NORMAL,
-         ProgressMode::FULL},
+         ProgressMode::EMPTY},
         {"AnErrorAloneOffersNoInstall",
          checked(four_results(OK, ERROR, OK, OK)),
          UIPhase::INSTALL_PHASE,
@@ -102,7 +105,7 @@ std::vector<ViewCase> cases() {
          true,
          STATUS_MISSING,
          StatusTone::NORMAL,
-         ProgressMode::FULL},
+         ProgressMode::EMPTY},
         {"EverythingInPlace",
          checked(all_ok),
          UIPhase::READY_PHASE,
@@ -112,7 +115,7 @@ std::vector<ViewCase> cases() {
          true,
          STATUS_CHECKING,
          StatusTone::NORMAL,
-         ProgressMode::FULL},
+         ProgressMode::EMPTY},
         {"ArchitectureError",
          checked(four_results(ERROR, ERROR, ERROR, ERROR)),
          UIPhase::INSTALL_PHASE,
@@ -122,7 +125,7 @@ std::vector<ViewCase> cases() {
          true,
          STATUS_ARCHITECTURE_ERROR,
          StatusTone::ARCHITECTURE_ERROR,
-         ProgressMode::FULL},
+         ProgressMode::EMPTY},
         {"FolderCannotBeWritten",
          unwritable,
          UIPhase::INSTALL_PHASE,
@@ -132,7 +135,7 @@ std::vector<ViewCase> cases() {
          true,
          unwritable.unwritable_notice,
          StatusTone::FAILURE,
-         ProgressMode::FULL},
+         ProgressMode::EMPTY},
         {"InstallRuns",
          installing(checked(two_missing), true),
          UIPhase::INSTALLING,
@@ -164,7 +167,7 @@ std::vector<ViewCase> cases() {
                      "file. Log: ") +
              LOG,
          StatusTone::FAILURE,
-         ProgressMode::FULL},
+         ProgressMode::FAILED},
         {"FailedStepWithoutReason",
          failed_without_reason,
          UIPhase::INSTALL_PHASE,
@@ -174,7 +177,19 @@ std::vector<ViewCase> cases() {
          true,
          std::string("VC++ installation failed - see ") + LOG,
          StatusTone::FAILURE,
-         ProgressMode::FULL},
+         ProgressMode::FAILED},
+        {"EveryFailedStepIsNamed",
+         two_failed,
+         UIPhase::INSTALL_PHASE,
+         Page::REQUIREMENTS,
+         {true, true, true, false},
+         true,
+         true,
+         std::string("VC++ installation failed: the connection was lost. DirectX installation "
+                     "failed. Log: ") +
+             LOG,
+         StatusTone::FAILURE,
+         ProgressMode::FAILED},
         {"OverrideLeavesTheReadyPhase",
          with_dx_forced(checked(all_ok)),
          UIPhase::INSTALL_PHASE,
@@ -184,7 +199,7 @@ std::vector<ViewCase> cases() {
          true,
          STATUS_MISSING,
          StatusTone::NORMAL,
-         ProgressMode::FULL},
+         ProgressMode::EMPTY},
         // Back from the ready phase through the overrides, the next install shows its progress
         // bar and statistics: they are on the page the install shows.
         {"InstallAfterOverrideLeftReady",
@@ -235,6 +250,28 @@ TEST(SessionViewCards, ShowTheOverridesOnlyAfterTheyChanged) {
     facts.cards_show_overrides = false;
     EXPECT_EQ((*view_of(facts).cards)[index_of(Requirement::DIRECTX)].status, OK);
     EXPECT_EQ(view_of(facts).phase, UIPhase::INSTALL_PHASE) << "the phase follows the overrides";
+}
+
+// Closing while a runtime's installer runs says at once what the wait is for.
+TEST(ClosingStatus, NamesTheInstallerBeingWaitedFor) {
+    const struct {
+        UIPhase phase;
+        const char* status;
+        const char* said;
+    } cases[] = {
+        {UIPhase::INSTALLING, "Running VC++ installer... 1:23 of 10:00",
+         "Waiting for the VC++ installer to finish..."},
+        {UIPhase::INSTALLING, "Running DirectX installer...",
+         "Waiting for the DirectX installer to finish..."},
+        {UIPhase::INSTALLING, "Downloading game client...", ""},
+        {UIPhase::INSTALL_PHASE, "Running VC++ installer...", ""},
+    };
+    for (const auto& closing : cases) {
+        SessionView view;
+        view.phase = closing.phase;
+        view.status_text = closing.status;
+        EXPECT_EQ(closing_status(view), closing.said) << closing.status;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -163,7 +164,7 @@ TEST_F(OverridesWindow, ForcingDirectXLeavesTheReadyPhaseAndAutoReturnsToIt) {
         EXPECT_FALSE(shown(name)) << name;
     }
     EXPECT_EQ(child<QLabel>(window, "statusLabel")->text(),
-              "Some requirements are missing. Use the buttons below to install.");
+              "Some requirements are missing. Use the buttons above to install.");
     EXPECT_THAT(override_messages(), ElementsAre("INFO Test override cleared for vcruntime",
                                                  "INFO Test override: directx forced to MISSING",
                                                  "INFO Test override cleared for game_files"));
@@ -174,6 +175,31 @@ TEST_F(OverridesWindow, ForcingDirectXLeavesTheReadyPhaseAndAutoReturnsToIt) {
     EXPECT_TRUE(shown("successPanel"));
     EXPECT_EQ(card("dxCard").status_pill()->status(), "OK");
     EXPECT_EQ(override_messages().size(), 6u);
+}
+
+// The panel is modal while it shows: Tab walks its choices and its button only, and Escape
+// closes it (not the window), handing the window back whole.
+TEST_F(OverridesWindow, TabStaysInThePanelAndEscapeClosesIt) {
+    InstallerWindow& window = *_window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.session().report_check_results(
+        results_with(CheckStatus::MISSING, CheckStatus::OK, CheckStatus::OK));
+    open_panel();
+    ASSERT_TRUE(panel().isVisible());
+    for (int press = 0; press < 12; ++press) {
+        QWidget* focused = window.focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(panel().isAncestorOf(focused))
+            << "Tab reached " << focused->objectName().toStdString();
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QTest::keyClick(window.focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(panel().isVisible());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(child(window, "autoInstallButton")->isEnabled());
+    EXPECT_EQ(window.focusWidget(), child(window, "autoInstallButton"));
 }
 
 TEST_F(OverridesWindow, ForcingARequirementThatIsReallyMissingChangesNothing) {

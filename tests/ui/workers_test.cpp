@@ -68,6 +68,8 @@ void join(QThread& thread) {
 struct RunRecord {
     std::vector<std::string> events;
     std::vector<std::pair<qint64, qint64>> progress;
+    // "KEY STATUS" of each requirement checked again after its step.
+    std::vector<std::string> checked;
     bool finished = false;
     bool success = false;
 };
@@ -96,6 +98,11 @@ RunRecord run_to_end(AutoInstallWorker& worker, int timeout_ms = 60000) {
                          record.events.push_back("step " + std::string(requirement_info(step).key) +
                                                  " " + (success ? "true" : "false") + " " +
                                                  error.toStdString());
+                     });
+    QObject::connect(&worker, &AutoInstallWorker::requirement_checked, &receiver,
+                     [&](Requirement requirement, const CheckResult& result) {
+                         record.checked.push_back(std::string(requirement_info(requirement).key) +
+                                                  " " + std::string(display_value(result.status)));
                      });
     QObject::connect(&worker, &AutoInstallWorker::all_complete, &receiver, [&](bool success) {
         record.events.push_back(std::string("all ") + (success ? "true" : "false"));
@@ -152,33 +159,42 @@ TEST_F(AutoInstallTest, OnlyMissingEntriesRunAndOthersAreSkipped) {
     }
 }
 
-TEST_F(AutoInstallTest, FailedVcDownloadStopsTheSequence) {
+// None of the three steps needs another: a failed one leaves the next their turn, each step's
+// requirement is checked again for its card, and the run ends as failed.
+TEST_F(AutoInstallTest, AFailedVcDownloadLeavesTheOtherStepsTheirTurn) {
     publish_runtime("directx.zip", "install_directx.bat", 0);
     publish_client_with_main_exe();
     AutoInstallWorker worker(
         base_dir(), config,
         {Requirement::VC_RUNTIME, Requirement::DIRECTX, Requirement::GAME_FILES});
     const RunRecord record = run_to_end(worker);
-    EXPECT_THAT(record.events,
-                ElementsAre("status Installing VC++ Runtime...",
-                            "status Downloading VC++ Runtime...", "stage download",
-                            "step vcruntime false Failed to download VC++ installer", "all false"));
+    std::vector<std::string> steps;
+    std::copy_if(record.events.begin(), record.events.end(), std::back_inserter(steps),
+                 [](const std::string& event) {
+                     return event.starts_with("step ") || event.starts_with("all ");
+                 });
+    EXPECT_THAT(steps, ElementsAre("step vcruntime false Failed to download VC++ installer",
+                                   "step directx true ", "step game_files true ", "all false"));
+    ASSERT_EQ(record.checked.size(), 3u);
+    EXPECT_EQ(record.checked[0].substr(0, 10), "vcruntime ");
+    EXPECT_EQ(record.checked[2], "game_files OK");
     const auto lines = logged();
-    EXPECT_THAT(lines, Contains("INFO Step: Installing VC++ Runtime"));
     EXPECT_THAT(lines, Contains("ERROR VC++ step failed: Failed to download VC++ installer"));
     EXPECT_THAT(lines, Contains("ERROR Error: HTTP error: 404"));
-    EXPECT_THAT(lines, Not(Contains("INFO Step: Installing DirectX Runtime")));
-    EXPECT_FALSE(fs::exists(base_dir() / "main.exe"));
+    EXPECT_THAT(lines, Contains("INFO Step: Installing DirectX Runtime"));
+    EXPECT_TRUE(fs::exists(base_dir() / "main.exe"));
 }
 
 TEST_F(AutoInstallTest, ClientStepForwardsDownloadAndExtractionProgressInOrder) {
     publish_client_with_main_exe();
     AutoInstallWorker worker(base_dir(), config, {Requirement::GAME_FILES});
     const RunRecord record = run_to_end(worker);
-    EXPECT_THAT(record.events,
-                ElementsAre("status Downloading game client...",
-                            "status Downloading game client...", "stage download", "progress",
-                            "stage extract", "progress", "step game_files true ", "all true"));
+    EXPECT_THAT(
+        record.events,
+        ElementsAre("status Downloading game client...", "status Downloading game client...",
+                    "stage download", "progress", "status Extracting game client...",
+                    "stage extract", "progress", "status Moving game client into place...",
+                    "step game_files true ", "all true"));
     const qint64 archive_size = static_cast<qint64>(fs::file_size(published("virethclient.zip")));
     ASSERT_GE(record.progress.size(), 4u);
     const auto last_download = record.progress.end() - 4;

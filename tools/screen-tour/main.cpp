@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -20,8 +21,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Usage: screen-tour [OUTPUT_DIR] [SCREEN...]\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A 1920 x 1080 screen, where the window has its full size (the offscreen platform's own
+    // screen is 800 x 600, and the window would shrink to fit it).
+    QTemporaryDir screens;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screens.isValid()) {
+        QFile screen_file(screens.filePath(QStringLiteral("screen.json")));
+        if (screen_file.open(QIODevice::WriteOnly)) {
+            screen_file.write(
+                R"({"screens": [{"name": "full-hd", "width": 1920, "height": 1080}]})");
+            screen_file.close();
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen_file.fileName().toLocal8Bit());
     }
     QApplication application(argc, argv);
     const QDir output(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));

@@ -5,8 +5,10 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QSizePolicy>
 #include <QStringList>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,6 +34,27 @@ QString details_or(const QString& details, const QString& fallback) {
 
 // The text cut with an ellipsis so that, wrapped at `width` as a word-wrapping label wraps it,
 // it takes at most `max_lines` lines; unchanged when it fits.
+// `text` with line breaks put between words so that no line is wider than `width` (a word
+// wider than that keeps a line of its own): a plain tooltip is one line however long.
+QString wrapped_to_width(const QString& text, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) {
+        lines.push_back(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 int wrapped_height(const QString& text, const QFontMetrics& metrics, int width) {
     return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
 }
@@ -138,7 +161,19 @@ void CheckCard::set_status(CheckStatus status, const QString& details) {
     show_status_icon(status);
     _status_pill->set_status(status, true);
     _subtitle_text = subtitle_for(_wording, status, details);
+    _subtitle_expanded = false;
+    // A screen reader reads the card as one item: its title, then its status and whole text.
+    setAccessibleName(_title_text);
+    setAccessibleDescription(display_text(status) + QStringLiteral(". ") + _subtitle_text);
     fit_subtitle();
+}
+
+void CheckCard::mouseReleaseEvent(QMouseEvent* event) {
+    GlassCard::mouseReleaseEvent(event);
+    if (_subtitle_cut || _subtitle_expanded) {
+        _subtitle_expanded = !_subtitle_expanded;
+        fit_subtitle();
+    }
 }
 
 bool CheckCard::eventFilter(QObject* watched, QEvent* event) {
@@ -177,11 +212,16 @@ int CheckCard::subtitle_line_height(int line) const {
 void CheckCard::fit_subtitle() {
     const int width = text_width_of(_subtitle_label);
     const bool laid_out = _subtitle_label->isVisible() && width > 0;
-    const QString shown = laid_out ? elided_to_lines(_subtitle_text, _subtitle_label->font(), width,
-                                                     _subtitle_line_limit)
-                                   : _subtitle_text;
-    _subtitle_label->setText(shown);
-    _subtitle_label->setToolTip(shown == _subtitle_text ? QString() : _subtitle_text);
+    const QString cut = laid_out ? elided_to_lines(_subtitle_text, _subtitle_label->font(), width,
+                                                   _subtitle_line_limit)
+                                 : _subtitle_text;
+    _subtitle_cut = cut != _subtitle_text;
+    _subtitle_label->setText(_subtitle_expanded ? _subtitle_text : cut);
+    _subtitle_label->setToolTip(
+        _subtitle_cut && !_subtitle_expanded
+            ? wrapped_to_width(_subtitle_text, QToolTip::font(), TOOLTIP_WIDTH)
+            : QString());
+    setCursor(_subtitle_cut || _subtitle_expanded ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 QString CheckCard::subtitle_for(const CardWording* wording, CheckStatus status,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QLabel>
+
+class QMouseEvent;
 #include <QString>
 
 #include "engine/check_status.h"
@@ -45,8 +47,15 @@ public:
     // The height the subtitle's `line`-th line adds at the label's width.
     int subtitle_line_height(int line) const;
 
+    // A cut subtitle shows whole after a click on the card, and cut again after the next.
+    bool subtitle_expanded() const { return _subtitle_expanded; }
+
+    // The widest a tooltip line may be: the window's content, so that a long text wraps there.
+    static constexpr int TOOLTIP_WIDTH = 440;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void show_status_icon(vireth::CheckStatus status);
@@ -64,6 +73,8 @@ private:
     StatusPill* _status_pill;
     QString _subtitle_text;
     int _subtitle_line_limit = SUBTITLE_LINES;
+    bool _subtitle_cut = false;
+    bool _subtitle_expanded = false;
 };
 
 // Global for the style sheet's type selectors (see glass_card.h).

@@ -1,5 +1,7 @@
 #include "ui/components/install_buttons.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -58,6 +60,7 @@ InstallButtons::InstallButtons(QWidget* parent)
     // Fewer rows than the area's minimum height leaves room below them, not between them.
     layout->addStretch();
 
+    keep_rows_whole();
     connect(_auto_install_btn, &QPushButton::clicked, this, &InstallButtons::auto_install_clicked);
     connect(_exit_btn, &QPushButton::clicked, this, &InstallButtons::exit_clicked);
 }
@@ -80,6 +83,13 @@ void InstallButtons::show_buttons(const std::array<bool, vireth::REQUIREMENT_COU
         }
     }
     _auto_install_btn->setVisible(auto_install);
+    keep_rows_whole();
+}
+
+void InstallButtons::keep_rows_whole() {
+    // The area's minimum keeps its look with fewer rows; with more, a short window must not
+    // squeeze the rows below their buttons' height (the cards above scroll instead).
+    setMinimumHeight(std::max(MINIMUM_HEIGHT, layout()->minimumSize().height()));
 }
 
 void InstallButtons::set_install_enabled(bool enabled) {
@@ -93,4 +103,16 @@ void InstallButtons::set_install_enabled(bool enabled) {
 
 void InstallButtons::set_exit_enabled(bool enabled) {
     _exit_btn->setEnabled(enabled);
+}
+
+ModernButton* InstallButtons::most_useful() const {
+    if (_auto_install_btn->isVisibleTo(this) && _auto_install_btn->isEnabled()) {
+        return _auto_install_btn;
+    }
+    for (ModernButton* button : _install_btns) {
+        if (button && button->isVisibleTo(this) && button->isEnabled()) {
+            return button;
+        }
+    }
+    return nullptr;
 }

@@ -26,6 +26,10 @@ public:
     void set_install_enabled(bool enabled);
     void set_exit_enabled(bool enabled);
 
+    // The button a keyboard player most likely wants next: "Auto Install All", else the first
+    // single install; none when no install can be started ("Exit" is never pressed by chance).
+    ModernButton* most_useful() const;
+
 signals:
     void auto_install_clicked();
     void install_clicked(vireth::Requirement requirement);
@@ -34,6 +38,7 @@ signals:
 private:
     ModernButton* _install_button(vireth::Requirement requirement, const char* variant,
                                   const char* name);
+    void keep_rows_whole();
 
     ModernButton* _auto_install_btn;
     // By requirement; none for one the installer cannot put in place.

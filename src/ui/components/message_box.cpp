@@ -14,8 +14,6 @@ QString message_box_stylesheet() {
         "QMessageBox { background-color: {bg_dark}; font-family: 'Inter', 'Segoe UI', system-ui, "
         "sans-serif; }"
         "QMessageBox QLabel { color: {zinc_100}; background: transparent; font-size: 14px; }"
-        // Room for the longest line of the installer's messages, so none of them re-wraps.
-        "QMessageBox QLabel#qt_msgbox_label { min-width: 340px; }"
         "QMessageBox QPushButton { background-color: {primary}; color: {text_primary}; border: "
         "none; "
         "border-radius: 8px; padding: 8px 20px; min-width: 56px; font-size: 14px; "

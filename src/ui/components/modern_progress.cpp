@@ -1,5 +1,7 @@
 #include "ui/components/modern_progress.h"
 
+#include "ui/components/repolish.h"
+
 #include <cmath>
 #include <limits>
 
@@ -7,6 +9,7 @@ using namespace vireth;
 
 ModernProgressBar::ModernProgressBar(QWidget* parent) : QProgressBar(parent) {
     setTextVisible(false);
+    setProperty("failed", false);
     setAccessibleName("Installation progress");
     setFixedHeight(4);
     setRange(0, 100);
@@ -15,6 +18,15 @@ ModernProgressBar::ModernProgressBar(QWidget* parent) : QProgressBar(parent) {
 
 void ModernProgressBar::set_value(int value, bool /*animate*/) {
     setValue(value);
+}
+
+void ModernProgressBar::set_failed(bool failed) {
+    if (failed == _failed) {
+        return;
+    }
+    _failed = failed;
+    setProperty("failed", _failed);
+    vireth::repolish(this);
 }
 
 void ModernProgressBar::set_indeterminate() {

@@ -14,10 +14,16 @@ public:
     void set_value(int value, bool animate = true);
     void set_indeterminate();
     void set_determinate();
+    // A failed step's bar: drawn in the error colour where it stopped.
+    void set_failed(bool failed);
+    bool failed() const { return _failed; }
 
     // Sets the truncated percentage of current in total (0 when total is 0 or below); a
     // percentage outside the bar's range leaves the value as it was. Never changes the range.
     void update_download_progress(qint64 current, qint64 total);
+
+private:
+    bool _failed = false;
 };
 
 // Global for the style sheet's type selectors (see glass_card.h).

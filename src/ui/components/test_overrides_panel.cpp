@@ -21,7 +21,11 @@ void TestOverridesPanel::_setup_ui() {
         "border: 2px solid {zinc_500}; background-color: transparent; }"
         "QRadioButton::indicator:checked { border: 2px solid {indigo_400}; "
         "background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, "
-        "stop: 0 {indigo_400}, stop: 0.55 {indigo_400}, stop: 0.6 transparent); }"));
+        "stop: 0 {indigo_400}, stop: 0.55 {indigo_400}, stop: 0.6 transparent); }"
+        // A white ring around the choice the keyboard is on, 14:1 against the panel; the same
+        // border in the panel's colour keeps every choice's place when it moves.
+        "QRadioButton { border: 2px solid {zinc_800}; border-radius: 6px; padding: 2px 4px; }"
+        "QRadioButton:focus { border: 2px solid {white}; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);

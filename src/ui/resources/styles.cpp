@@ -118,6 +118,8 @@ void write_progress_rules(SheetWriter& sheet) {
                 "text-align: center", "height: 4px", "margin: 8px 0"});
     sheet.rule("ModernProgressBar::chunk",
                {"background-color: " + color("primary"), "border-radius: 2px"});
+    sheet.rule("ModernProgressBar[failed=\"true\"]::chunk",
+               {"background-color: " + color("error")});
 }
 
 void write_label_rules(SheetWriter& sheet) {

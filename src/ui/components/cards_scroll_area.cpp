@@ -1,0 +1,43 @@
+#include "ui/components/cards_scroll_area.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+CardsScrollArea::CardsScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The cards paint their own glass; the area itself stays see-through.
+    setStyleSheet("QScrollArea { background: transparent; border: none; }");
+    viewport()->setAutoFillBackground(false);
+}
+
+QSize CardsScrollArea::sizeHint() const {
+    if (!widget()) {
+        return QScrollArea::sizeHint();
+    }
+    const int frame = 2 * frameWidth();
+    QSize hint = widget()->sizeHint();
+    if (widget()->hasHeightForWidth() && width() > frame) {
+        hint.setHeight(
+            std::max(widget()->heightForWidth(width() - frame), widget()->minimumHeight()));
+    }
+    return hint + QSize(frame, frame);
+}
+
+void CardsScrollArea::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        updateGeometry();  // the texts wrap anew, and the cards want another height
+    }
+}
+
+bool CardsScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();  // a card's text changed its height
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
