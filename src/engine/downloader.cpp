@@ -238,6 +238,7 @@ public:
 
     std::int64_t stored() const { return _stored; }
     std::int64_t total() const { return _total; }
+    const std::string& validator() const { return _validator; }
 
 private:
     // With the length known, a volume that cannot take what is still to come is refused before
@@ -402,6 +403,7 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
         outcome.received = body.stored();
         outcome.announced = body.total();
         if (outcome.success()) {
+            outcome.validator = body.validator();
             return;
         }
         if (outcome.failure == DownloadFailure::STOPPED) {
