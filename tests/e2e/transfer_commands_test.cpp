@@ -135,6 +135,39 @@ TEST_F(TransferCommands, InstallClientReportsSuccessOrTheFailedStep) {
     EXPECT_EQ(mismatch.exit_code, 1);
 }
 
+TEST_F(TransferCommands, VerifyNamesEachMissingOrDamagedFileAndExitsWithOne) {
+    test_support::make_zip(HttpsTestServer::get().serve_dir() / "verified-client.zip",
+                           {{"entries",
+                             {{{"name", "main.exe"}, {"text", "MZ"}},
+                              {{"name", "data/level1.pak"}, {"pattern", 5000}},
+                              {{"name", "data/level2.pak"}, {"text", "level 2"}}}}});
+    const std::filesystem::path game_dir = _base / "Vireth Game";
+    std::filesystem::create_directories(game_dir);
+    ASSERT_EQ(run({"install-client", HttpsTestServer::get().url("/verified-client.zip"),
+                   game_dir.string()})
+                  .exit_code,
+              0);
+    test_support::write_file(game_dir / "screenshots" / "shot1.png", "the player's own");
+
+    const auto whole = run({"verify", game_dir.string()});
+    EXPECT_EQ(whole.output, "");
+    EXPECT_EQ(whole.exit_code, 0);
+
+    std::string level = read_file(game_dir / "data" / "level1.pak");
+    level[2500] = 'X';
+    test_support::write_file(game_dir / "data" / "level1.pak", level);
+    std::filesystem::remove(game_dir / "data" / "level2.pak");
+    const auto damaged = run({"verify", game_dir.string()});
+    EXPECT_EQ(damaged.output, "damaged: data/level1.pak\nmissing: data/level2.pak\n");
+    EXPECT_EQ(damaged.exit_code, 1);
+
+    const auto unrecorded = test_support::run_with_streams(
+        VIRETH_ENGINE_TOOL, {"verify", _base.path().string()}, test_support::StandardError::PIPE);
+    EXPECT_EQ(unrecorded.output, "");
+    EXPECT_THAT(unrecorded.errors, ::testing::HasSubstr("no record of an installed client"));
+    EXPECT_EQ(unrecorded.exit_code, 1);
+}
+
 // Every file below `folder` with its content, but for the lock that an installer working there
 // holds, which is its own.
 std::map<std::string, std::string> files_below(const std::filesystem::path& folder) {
