@@ -100,7 +100,7 @@ public:
         }
         get_logger()->info("Resuming the download kept from an earlier run at {}",
                            amount_text(_stored, _total));
-        return ResumePoint{_stored, _validator};
+        return ResumePoint{_stored, _validator, std::nullopt};
     }
 
     // Where the next try continues: the bytes stored so far, when the file's version is known
@@ -108,7 +108,7 @@ public:
     // kept bytes go.
     std::optional<ResumePoint> resume_point() {
         if (_stored > 0 && !_validator.empty() && _partial) {
-            return ResumePoint{_stored, _validator};
+            return ResumePoint{_stored, _validator, std::nullopt};
         }
         restart();
         return std::nullopt;
