@@ -168,6 +168,33 @@ TEST_F(TransferCommands, VerifyNamesEachMissingOrDamagedFileAndExitsWithOne) {
     EXPECT_EQ(unrecorded.exit_code, 1);
 }
 
+TEST_F(TransferCommands, RepairFetchesTheDamagedFilesAgainAndLeavesThePlayersOwn) {
+    test_support::make_zip(HttpsTestServer::get().serve_dir() / "repaired-client.zip",
+                           {{"entries",
+                             {{{"name", "main.exe"}, {"text", "MZ"}},
+                              {{"name", "data/level1.pak"}, {"pattern", 5000}},
+                              {{"name", "data/level2.pak"}, {"text", "level 2"}}}}});
+    const std::string url =
+        HttpsTestServer::get().url("/_test/published?name=repaired-client.zip&id=repair-command");
+    const std::filesystem::path game_dir = _base / "Vireth Game";
+    std::filesystem::create_directories(game_dir);
+    ASSERT_EQ(run({"install-client", url, game_dir.string()}).exit_code, 0);
+    test_support::write_file(game_dir / "screenshots" / "shot1.png", "the player's own");
+    std::filesystem::remove(game_dir / "data" / "level2.pak");
+
+    const auto repaired = run({"repair", url, game_dir.string()});
+    EXPECT_EQ(repaired.output, "result: True\n");
+    EXPECT_EQ(repaired.exit_code, 0);
+    EXPECT_EQ(read_file(game_dir / "data" / "level2.pak"), "level 2");
+    EXPECT_EQ(read_file(game_dir / "screenshots" / "shot1.png"), "the player's own");
+    EXPECT_EQ(run({"verify", game_dir.string()}).exit_code, 0);
+
+    const auto unrecorded = run({"repair", url, _base.path().string()});
+    EXPECT_THAT(unrecorded.output,
+                ::testing::HasSubstr("error: Repair failed: no record of the installed client"));
+    EXPECT_EQ(unrecorded.exit_code, 1);
+}
+
 // Every file below `folder` with its content, but for the lock that an installer working there
 // holds, which is its own.
 std::map<std::string, std::string> files_below(const std::filesystem::path& folder) {

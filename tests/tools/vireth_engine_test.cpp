@@ -292,7 +292,7 @@ TEST(InstallRuntimeCommand, ShowsTheInstallersTimeOnItsProgressLine) {
 // Every subcommand of the native build.
 const char* const SUBCOMMANDS[] = {"checks",          "find-game", "run-batch", "cleanup",
                                    "launch",          "download",  "extract",   "install-client",
-                                   "install-runtime", "verify"};
+                                   "install-runtime", "verify",    "repair"};
 
 TEST(VirethEngine, HelpListsEverySubcommandAndExitsWithZero) {
     const auto result = run_with_streams(TOOL, {"--help"}, StandardError::PIPE);

@@ -15,6 +15,7 @@ CommandRun define_extract_command(CLI::App& command);
 CommandRun define_install_client_command(CLI::App& command);
 CommandRun define_install_runtime_command(CLI::App& command);
 CommandRun define_verify_command(CLI::App& command);
+CommandRun define_repair_command(CLI::App& command);
 #endif
 
 CommandRun define_checks_command(CLI::App& command);
@@ -51,6 +52,8 @@ const Subcommand SUBCOMMANDS[] = {
      define_install_runtime_command},
     {"verify", "Check every file of the installed client against its record",
      define_verify_command},
+    {"repair", "Fetch again only the missing or damaged files of the installed client",
+     define_repair_command},
 #endif
 };
 
