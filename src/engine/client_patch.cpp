@@ -1,7 +1,9 @@
 #include "engine/client_patch.h"
 
+#include <stdexcept>
 #include <system_error>
 
+#include "engine/client_files.h"
 #include "engine/client_placement.h"
 #include "engine/client_record.h"
 #include "engine/file_writer.h"
@@ -82,6 +84,44 @@ void move_patch(const fs::path& base_dir, const fs::path& incoming, const fs::pa
 }
 
 }  // namespace
+
+ClientStagingPaths client_staging_paths(const fs::path& base_dir) {
+    const fs::path staging = base_dir / CLIENT_STAGING_FOLDER_NAME;
+    return {staging, staging / utf8_to_path(CLIENT_INCOMING_FOLDER),
+            staging / utf8_to_path(CLIENT_REPLACED_FOLDER), staging / CLIENT_PLACEMENT_JOURNAL,
+            staging / "fetched.pieces"};
+}
+
+void prepare_client_staging(const ClientStagingPaths& paths, const fs::path& base_dir) {
+    if (recover_client_placement(paths.journal, base_dir) == PlacementRecovery::FAILED) {
+        throw std::runtime_error("an interrupted move of the client could not be undone");
+    }
+    prepare_own_folder(paths.staging);
+    create_own_subfolder(paths.incoming.parent_path());
+    create_own_subfolder(paths.incoming);
+}
+
+void remove_client_staging(const ClientStagingPaths& paths, const fs::path& base_dir) {
+    try {
+        if (recover_client_placement(paths.journal, base_dir) != PlacementRecovery::FAILED &&
+            anything_at(paths.staging)) {
+            remove_folder_tree(paths.staging);
+        }
+    } catch (...) {
+        log_exception("Could not remove the staging folder " + path_to_utf8(paths.staging));
+    }
+}
+
+std::string blocked_place(const fs::path& base_dir, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        const fs::path place = base_dir / utf8_to_path(path);
+        std::error_code error;
+        if (is_folder_itself(place) && !fs::is_empty(place, error)) {
+            return path;
+        }
+    }
+    return {};
+}
 
 bool unpack_entry_to(platform::ReadOnlyFile& archive, const ZipEntry& entry,
                      const fs::path& destination, const StopToken& stop) {

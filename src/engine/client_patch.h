@@ -17,6 +17,31 @@
 
 namespace vireth {
 
+// The staging folder's parts that a repair and an update use (client_files.h).
+struct ClientStagingPaths {
+    std::filesystem::path staging;
+    std::filesystem::path incoming;  // the new files, under their recorded paths
+    std::filesystem::path replaced;  // what they replace, until the move is done
+    std::filesystem::path journal;
+    std::filesystem::path pieces;  // the entries fetched by ranges
+};
+
+ClientStagingPaths client_staging_paths(const std::filesystem::path& base_dir);
+
+// Makes the staging folder anew, after finishing or undoing a move that a crash interrupted.
+// Throws std::runtime_error when that move can be neither, std::filesystem::filesystem_error
+// when the folder cannot be made.
+void prepare_client_staging(const ClientStagingPaths& paths, const std::filesystem::path& base_dir);
+
+// Removes the staging folder unless it holds what undoing an interrupted move needs. Never
+// throws.
+void remove_client_staging(const ClientStagingPaths& paths, const std::filesystem::path& base_dir);
+
+// The recorded path among `paths` where a folder holding anything stands in the game folder,
+// if any: the player's, which the client never takes away; empty when there is none.
+std::string blocked_place(const std::filesystem::path& base_dir,
+                          const std::vector<std::string>& paths);
+
 struct ClientPatch {
     // Recorded paths whose new content waits below the incoming folder.
     std::vector<std::string> placed;

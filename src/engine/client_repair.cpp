@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* FETCHED_PIECES_NAME = "fetched.pieces";
-
 // A repair that cannot go on: the outcome it ends with.
 struct RepairStop {
     Outcome outcome;
@@ -34,21 +32,6 @@ struct RepairStop {
 
 [[noreturn]] void stop_repair(std::string message, std::string reason) {
     throw RepairStop{Outcome::failed(std::move(message), std::move(reason))};
-}
-
-struct StagingPaths {
-    fs::path staging;
-    fs::path incoming;
-    fs::path replaced;
-    fs::path journal;
-    fs::path pieces;
-};
-
-StagingPaths staging_paths(const fs::path& base_dir) {
-    const fs::path staging = base_dir / CLIENT_STAGING_FOLDER_NAME;
-    return {staging, staging / utf8_to_path(CLIENT_INCOMING_FOLDER),
-            staging / utf8_to_path(CLIENT_REPLACED_FOLDER), staging / CLIENT_PLACEMENT_JOURNAL,
-            staging / FETCHED_PIECES_NAME};
 }
 
 std::string lower_case(std::string_view text) {
@@ -70,7 +53,7 @@ public:
           _report(report),
           _options(options),
           _stop(std::move(stop)),
-          _paths(staging_paths(base_dir)) {}
+          _paths(client_staging_paths(base_dir)) {}
 
     Outcome run() {
         const std::optional<ClientRecord> record = read_client_record(_base_dir);
@@ -98,16 +81,7 @@ public:
         return Outcome::ok();
     }
 
-    void remove_staging() noexcept {
-        try {
-            if (recover_client_placement(_paths.journal, _base_dir) != PlacementRecovery::FAILED &&
-                anything_at(_paths.staging)) {
-                remove_folder_tree(_paths.staging);
-            }
-        } catch (...) {
-            log_exception("Could not remove the staging folder after a repair");
-        }
-    }
+    void remove_staging() noexcept { remove_client_staging(_paths, _base_dir); }
 
 private:
     void begin(ClientStage stage, const std::string& text) {
@@ -142,27 +116,22 @@ private:
     // A folder the player filled, standing where a file of the client belongs, is theirs to
     // move: nothing is fetched for a repair that could not put the file in place.
     void check_places() const {
-        for (const std::string& path : _faulty) {
-            const fs::path place = _base_dir / utf8_to_path(path);
-            std::error_code error;
-            if (is_folder_itself(place) && !fs::is_empty(place, error)) {
-                stop_repair("Repair failed: a folder stands where the file " + path + " belongs",
-                            "the game folder holds a folder '" + path +
-                                "' with files in it where the game needs a file. Move that "
-                                "folder elsewhere, then repair the game again");
-            }
+        if (const std::string path = blocked_place(_base_dir, _faulty); !path.empty()) {
+            stop_repair("Repair failed: a folder stands where the file " + path + " belongs",
+                        "the game folder holds a folder '" + path +
+                            "' with files in it where the game needs a file. Move that folder "
+                            "elsewhere, then repair the game again");
         }
     }
 
     void prepare_staging() {
-        if (recover_client_placement(_paths.journal, _base_dir) == PlacementRecovery::FAILED) {
-            stop_repair("Repair failed: an interrupted move of the client could not be undone",
-                        "an earlier change of the client was interrupted and cannot be undone; "
-                        "the log says why");
+        try {
+            prepare_client_staging(_paths, _base_dir);
+        } catch (const std::runtime_error& failure) {
+            stop_repair(std::string("Repair failed: ") + failure.what(),
+                        "an earlier change of the client was interrupted and cannot be undone, "
+                        "or the staging folder cannot be made; the log says why");
         }
-        prepare_own_folder(_paths.staging);
-        create_own_subfolder(_paths.incoming.parent_path());
-        create_own_subfolder(_paths.incoming);
     }
 
     // The entry that holds each damaged file as the record knows it; empty when the archive
@@ -298,7 +267,7 @@ private:
     const ClientWorkReport& _report;
     const ClientRepairOptions& _options;
     StopToken _stop;
-    StagingPaths _paths;
+    ClientStagingPaths _paths;
     ClientRecord _record;
     std::vector<std::string> _faulty;
 };

@@ -8,12 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "client_work_line.h"
 #include "command_line.h"
 #include "commands.h"
 #include "engine/client_repair.h"
-#include "engine/logger.h"
 #include "interrupt.h"
-#include "progress_line.h"
 
 namespace vireth::tool {
 
@@ -26,11 +25,6 @@ struct RepairArguments {
     std::string log_dir;
 };
 
-// The progress line's unit for each stage of a repair or an update.
-ProgressUnit unit_of(ClientStage stage) {
-    return stage == ClientStage::UNPACKING ? ProgressUnit::FILES : ProgressUnit::BYTES;
-}
-
 int run_repair(const RepairArguments& arguments) {
     open_log(arguments.log_dir);
     const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
@@ -38,37 +32,14 @@ int run_repair(const RepairArguments& arguments) {
     if (!lock) {
         return 1;
     }
-    ProgressLine line;
-    std::string stage_text;
-    ClientWorkReport report;
-    report.stage_begins = [&](ClientStage stage, const std::string& text) {
-        stage_text = text;
-        line.begin(text, unit_of(stage));
-    };
-    report.progress = [&](std::int64_t current, std::int64_t total) {
-        line.update(current, total);
-    };
-    report.verify_progress = [&](const VerifyProgress& progress) {
-        line.update(static_cast<std::int64_t>(progress.bytes_done),
-                    static_cast<std::int64_t>(progress.byte_count));
-    };
-    report.status = [&](const std::string& text) {
-        line.relabel(text.empty() ? stage_text : text);
-    };
+    ClientWorkLine line;
     ClientRepairOptions options;
     options.attempts = configured_download_attempts(base_dir);
     options.expected_sha256 = arguments.sha256;
     const Outcome outcome =
-        repair_client(arguments.url, base_dir, report, options, stop_on_interrupt());
+        repair_client(arguments.url, base_dir, line.report(), options, stop_on_interrupt());
     line.end();
-    std::cout << "result: " << bool_text(outcome.success) << '\n';
-    if (!outcome.success) {
-        std::cout << "error: " << outcome.error << '\n';
-        if (!outcome.reason.empty()) {
-            std::cout << "reason: " << outcome.reason << '\n';
-        }
-    }
-    return outcome.success ? 0 : 1;
+    return print_client_outcome(outcome);
 }
 
 }  // namespace
