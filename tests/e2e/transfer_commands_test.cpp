@@ -160,6 +160,10 @@ TEST_F(TransferCommands, VerifyNamesEachMissingOrDamagedFileAndExitsWithOne) {
     const auto damaged = run({"verify", game_dir.string()});
     EXPECT_EQ(damaged.output, "damaged: data/level1.pak\nmissing: data/level2.pak\n");
     EXPECT_EQ(damaged.exit_code, 1);
+    // The quick check sees sizes only: the changed byte passes it.
+    const auto quick = run({"verify", "--quick", game_dir.string()});
+    EXPECT_EQ(quick.output, "missing: data/level2.pak\n");
+    EXPECT_EQ(quick.exit_code, 1);
 
     const auto unrecorded = test_support::run_with_streams(
         VIRETH_ENGINE_TOOL, {"verify", _base.path().string()}, test_support::StandardError::PIPE);
