@@ -8,8 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include <zlib.h>
-
+#include "engine/fast_crc32.h"
 #include "engine/logger.h"
 #include "engine/utf8.h"
 #include "platform/platform.h"
@@ -87,7 +86,7 @@ private:
                 _bytes_done += recorded.size;
                 return false;
             }
-            uLong crc = crc32_z(0, nullptr, 0);
+            std::uint32_t crc = 0;
             std::uint64_t offset = 0;
             while (offset < recorded.size) {
                 if (_stop.stop_requested()) {
@@ -97,12 +96,12 @@ private:
                 if (count == 0) {
                     break;  // shorter now than when it was opened
                 }
-                crc = crc32_z(crc, reinterpret_cast<const Bytef*>(block.data()), count);
+                crc = fast_crc32(crc, block.data(), count);
                 offset += count;
                 _bytes_done += count;
             }
             _bytes_done += recorded.size - std::min(offset, recorded.size);
-            return offset == recorded.size && static_cast<std::uint32_t>(crc) == recorded.crc;
+            return offset == recorded.size && crc == recorded.crc;
         } catch (const fs::filesystem_error& error) {
             get_logger()->warn("Could not read {}: {}", path_to_utf8(path), error.code().message());
             return false;
