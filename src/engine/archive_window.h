@@ -6,20 +6,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/platform.h"
+#include "engine/archive_bytes.h"
 
 namespace vireth {
 
 class ArchiveWindow {
 public:
-    explicit ArchiveWindow(platform::ReadOnlyFile& file);
+    explicit ArchiveWindow(ArchiveBytes& file);
 
     // The `length` bytes at `offset`, valid until the next call; nullptr when the file ends
     // before them. Records read in the order they lie in the file are read ahead of need.
     const std::uint8_t* bytes(std::uint64_t offset, std::size_t length);
 
 private:
-    platform::ReadOnlyFile& _file;
+    ArchiveBytes& _file;
     std::vector<std::uint8_t> _window;
     std::uint64_t _start = 0;
     std::size_t _length = 0;

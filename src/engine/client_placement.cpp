@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/journalled_moves.h"
 #include "engine/logger.h"
 #include "engine/own_folders.h"
 #include "engine/placement_journal.h"
@@ -18,43 +19,6 @@ namespace {
 [[noreturn]] void conflict(const fs::path& path, std::errc reason) {
     throw fs::filesystem_error("the client cannot replace it", path, std::make_error_code(reason));
 }
-
-// Renames each entry after recording it in the journal, and counts the checkpoints a test may
-// stop the process at.
-class JournalledMoves {
-public:
-    JournalledMoves(const fs::path& journal_path, const fs::path& game_dir)
-        : _journal(journal_path, game_dir) {}
-
-    void move(const fs::path& from, const fs::path& to) {
-        _journal.record_move(from, to);
-        checkpoint();
-        fs::rename(from, to);
-        checkpoint();
-    }
-
-    void commit() {
-        _journal.commit();
-        _journal.close();
-        checkpoint();
-    }
-
-    void abandon() noexcept {
-        try {
-            _journal.close();
-        } catch (...) {
-            // What reached the file is what undoing needs.
-        }
-    }
-
-private:
-    void checkpoint() {
-        placement_checkpoint_seam().call([](std::size_t) {}, _checkpoints++);
-    }
-
-    PlacementJournal _journal;
-    std::size_t _checkpoints = 0;
-};
 
 // Nothing is moved until every place is known to take what the client puts there.
 void check_places(const fs::path& incoming, const fs::path& game_dir) {

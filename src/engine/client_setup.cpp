@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "engine/archive_record.h"
 #include "engine/client_placement.h"
 #include "engine/file_writer.h"
 #include "engine/logger.h"
@@ -16,6 +17,16 @@ namespace {
 
 fs::path archive_path(const fs::path& base_dir) {
     return base_dir / CLIENT_ARCHIVE_NAME;
+}
+
+std::string lower_case(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
 }
 
 fs::path journal_path(const fs::path& base_dir) {
@@ -54,6 +65,46 @@ Outcome prepare_staging(const fs::path& base_dir) {
     return Outcome::ok();
 }
 
+// download_client, telling the version of the archive the server named, for the record.
+Outcome download_archive(const std::string& url, const fs::path& base_dir,
+                         const ProgressCallback& progress_callback,
+                         std::string_view expected_sha256, StopToken stop,
+                         const ClientDownloadOptions& options, std::string* validator) {
+    get_logger()->info("Downloading game client from: {}", url);
+    DownloadRequest request;
+    request.url = url;
+    request.destination = archive_path(base_dir);
+    request.expected_sha256 = std::string(expected_sha256);
+    request.progress = progress_callback;
+    request.stop = std::move(stop);
+    request.attempts = options.attempts;
+    request.status = options.status;
+    const DownloadOutcome fetched = download(request);
+    if (fetched.success()) {
+        if (validator) {
+            *validator = fetched.validator;
+        }
+        get_logger()->info("Client download complete: {}", path_to_utf8(request.destination));
+        return Outcome::ok();
+    }
+    get_logger()->error("Failed to download game client");
+    return Outcome::failed("Failed to download game client", player_reason(fetched));
+}
+
+// The record of the files the client places (client_record.h) goes into the unpacked client,
+// so that the move into the game folder puts it in place with them, or not at all.
+Outcome record_client(const fs::path& base_dir, ArchiveIdentity identity) {
+    try {
+        identity.length = fs::file_size(archive_path(base_dir));
+        record_unpacked_client(archive_path(base_dir), incoming_client(base_dir), identity);
+    } catch (...) {
+        const std::string description = describe_failure(std::current_exception()).description;
+        get_logger()->error("Could not record the client's files: {}", description);
+        return Outcome::failed(description);
+    }
+    return Outcome::ok();
+}
+
 Outcome fail_after_download(const fs::path& base_dir, std::string message, std::string reason) {
     remove_staging(base_dir);
     cleanup_client_zip(base_dir);
@@ -65,8 +116,9 @@ Outcome run_steps(const std::string& url, const fs::path& base_dir,
                   const ProgressCallback& extract_progress, std::string_view expected_sha256,
                   StopToken stop, const ClientDownloadOptions& options) {
     get_logger()->info("Step 1/4: Downloading client...");
-    if (Outcome fetched =
-            download_client(url, base_dir, download_progress, expected_sha256, stop, options);
+    ArchiveIdentity identity{url, {}, 0, lower_case(expected_sha256)};
+    if (Outcome fetched = download_archive(url, base_dir, download_progress, expected_sha256, stop,
+                                           options, &identity.validator);
         !fetched.success) {
         return Outcome::failed("Download failed: " + fetched.error, fetched.reason);
     }
@@ -81,6 +133,12 @@ Outcome run_steps(const std::string& url, const fs::path& base_dir,
     if (!verify_client(incoming_client(base_dir))) {
         return fail_after_download(base_dir, "Verification failed: main.exe not found",
                                    "the client archive holds no main.exe at its top. Tell support");
+    }
+    if (Outcome recorded = record_client(base_dir, identity); !recorded.success) {
+        return fail_after_download(base_dir, "Installation failed: " + recorded.error,
+                                   "the record of the client's files could not be written; the "
+                                   "game folder is as it was. " +
+                                       recorded.error);
     }
     if (options.status) {
         options.status(CLIENT_PLACING_STATUS);
@@ -127,22 +185,8 @@ Outcome install_client(const std::string& url, const fs::path& base_dir,
 Outcome download_client(const std::string& url, const fs::path& base_dir,
                         const ProgressCallback& progress_callback, std::string_view expected_sha256,
                         StopToken stop, const ClientDownloadOptions& options) {
-    get_logger()->info("Downloading game client from: {}", url);
-    DownloadRequest request;
-    request.url = url;
-    request.destination = archive_path(base_dir);
-    request.expected_sha256 = std::string(expected_sha256);
-    request.progress = progress_callback;
-    request.stop = std::move(stop);
-    request.attempts = options.attempts;
-    request.status = options.status;
-    const DownloadOutcome fetched = download(request);
-    if (fetched.success()) {
-        get_logger()->info("Client download complete: {}", path_to_utf8(request.destination));
-        return Outcome::ok();
-    }
-    get_logger()->error("Failed to download game client");
-    return Outcome::failed("Failed to download game client", player_reason(fetched));
+    return download_archive(url, base_dir, progress_callback, expected_sha256, std::move(stop),
+                            options, nullptr);
 }
 
 Outcome extract_client(const fs::path& base_dir, const ProgressCallback& progress_callback,

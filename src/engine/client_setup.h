@@ -1,7 +1,8 @@
 #pragma once
 // Installs the game client into the base directory: download the client archive, unpack it
-// into a staging folder, verify main.exe there, move it into the game folder, delete the archive.
-// A client that fails any step never reaches the game folder, which then stays as it was.
+// into a staging folder, verify main.exe there, move it into the game folder together with the
+// record of its files (client_record.h), delete the archive. A client that fails any step never
+// reaches the game folder, which then stays as it was.
 
 #include <filesystem>
 #include <string>

@@ -100,7 +100,7 @@ public:
         }
         get_logger()->info("Resuming the download kept from an earlier run at {}",
                            amount_text(_stored, _total));
-        return ResumePoint{_stored, _validator};
+        return ResumePoint{_stored, _validator, std::nullopt};
     }
 
     // Where the next try continues: the bytes stored so far, when the file's version is known
@@ -108,7 +108,7 @@ public:
     // kept bytes go.
     std::optional<ResumePoint> resume_point() {
         if (_stored > 0 && !_validator.empty() && _partial) {
-            return ResumePoint{_stored, _validator};
+            return ResumePoint{_stored, _validator, std::nullopt};
         }
         restart();
         return std::nullopt;
@@ -238,6 +238,7 @@ public:
 
     std::int64_t stored() const { return _stored; }
     std::int64_t total() const { return _total; }
+    const std::string& validator() const { return _validator; }
 
 private:
     // With the length known, a volume that cannot take what is still to come is refused before
@@ -402,6 +403,7 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
         outcome.received = body.stored();
         outcome.announced = body.total();
         if (outcome.success()) {
+            outcome.validator = body.validator();
             return;
         }
         if (outcome.failure == DownloadFailure::STOPPED) {

@@ -324,7 +324,9 @@ private:
                                       ? parse_content_range(*_headers.content_range)
                                       : std::nullopt;
             // Anything but the rest asked for would splice two pieces that do not meet.
-            if (!facts.content_range || facts.content_range->first != _request.resume->offset) {
+            const std::optional<std::int64_t>& last = _request.resume->last;
+            if (!facts.content_range || facts.content_range->first != _request.resume->offset ||
+                (last && facts.content_range->last != *last)) {
                 _end.range_refused = true;
                 _end.outcome.passing = true;
                 _end.outcome.failure = DownloadFailure::CONTENT;
@@ -486,14 +488,17 @@ void configure(CURL* handle, const TryRequest& request, Transfer& transfer, char
     set_option(handle, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
 }
 
-// "Range: bytes=N-" with "If-Range": the rest of the file, but only of the same version;
-// another version answers with the whole file (200), never a piece of itself.
+// "Range: bytes=N-" (or "bytes=N-M" for a piece) with "If-Range": the rest of the file, but only
+// of the same version; another version answers with the whole file (200), never a piece of
+// itself.
 HeaderList resume_headers(const std::optional<ResumePoint>& resume) {
     if (!resume) {
         return nullptr;
     }
-    curl_slist* list =
-        curl_slist_append(nullptr, fmt::format("Range: bytes={}-", resume->offset).c_str());
+    const std::string range = resume->last
+                                  ? fmt::format("Range: bytes={}-{}", resume->offset, *resume->last)
+                                  : fmt::format("Range: bytes={}-", resume->offset);
+    curl_slist* list = curl_slist_append(nullptr, range.c_str());
     if (list && !resume->validator.empty()) {
         list = curl_slist_append(list, ("If-Range: " + resume->validator).c_str());
     }

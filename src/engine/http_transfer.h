@@ -14,10 +14,12 @@
 namespace vireth {
 
 // Where a resumed download continues: the bytes already kept, and the version of the file they
-// belong to (its ETag, else its Last-Modified date), which the server checks (If-Range).
+// belong to (its ETag, else its Last-Modified date), which the server checks (If-Range). With
+// `last`, a piece of the file that ends there (a repair's entry), not the whole rest.
 struct ResumePoint {
     std::int64_t offset = 0;
     std::string validator;
+    std::optional<std::int64_t> last;
 };
 
 // "Content-Range: bytes FIRST-LAST/TOTAL" of a 206; TOTAL is "*" when unknown.

@@ -50,12 +50,12 @@ struct DirectoryBounds {
     std::uint64_t limit = 0;  // where the end records begin: the directory ends before
 };
 
-bool read_exactly(platform::ReadOnlyFile& file, std::uint64_t offset, std::uint8_t* bytes,
+bool read_exactly(ArchiveBytes& file, std::uint64_t offset, std::uint8_t* bytes,
                   std::size_t count) {
     return file.read_at(offset, reinterpret_cast<char*>(bytes), count) == count;
 }
 
-[[noreturn]] void fail_not_an_archive(platform::ReadOnlyFile& file) {
+[[noreturn]] void fail_not_an_archive(ArchiveBytes& file) {
     std::string start(FILE_KIND_SAMPLE_SIZE, '\0');
     start.resize(file.read_at(0, start.data(), start.size()));
     if (start.starts_with(LOCAL_HEADER_SIGNATURE)) {
@@ -68,7 +68,7 @@ bool read_exactly(platform::ReadOnlyFile& file, std::uint64_t offset, std::uint8
 
 // The end record is the last one whose comment reaches exactly to the end of the file; its
 // offset in the file, with its bytes in `record`.
-std::uint64_t find_end_record(platform::ReadOnlyFile& file,
+std::uint64_t find_end_record(ArchiveBytes& file,
                               std::array<std::uint8_t, END_RECORD_SIZE>& record) {
     const std::uint64_t tail_size =
         std::min<std::uint64_t>(file.size(), END_RECORD_SIZE + MAX_COMMENT_SIZE);
@@ -96,7 +96,7 @@ void check_agrees(std::uint64_t classic, std::uint64_t escape, std::uint64_t zip
 }
 
 // The ZIP64 end record, which the locator just before the classic end record points at.
-DirectoryBounds read_zip64_bounds(platform::ReadOnlyFile& file, const std::uint8_t* locator,
+DirectoryBounds read_zip64_bounds(ArchiveBytes& file, const std::uint8_t* locator,
                                   std::uint64_t locator_offset) {
     const std::uint64_t record_offset = load_u64(locator + 8);
     if (load_u32(locator + 4) != 0 || load_u32(locator + 16) > 1) {
@@ -117,7 +117,7 @@ DirectoryBounds read_zip64_bounds(platform::ReadOnlyFile& file, const std::uint8
     return {load_u64(&record[32]), load_u64(&record[40]), load_u64(&record[48]), record_offset};
 }
 
-DirectoryBounds read_bounds(platform::ReadOnlyFile& file) {
+DirectoryBounds read_bounds(ArchiveBytes& file) {
     std::array<std::uint8_t, END_RECORD_SIZE> end;
     const std::uint64_t end_offset = find_end_record(file, end);
     const std::uint16_t disk = load_u16(&end[4]);
@@ -250,7 +250,7 @@ ZipEntry parse_record(const std::uint8_t* record, std::uint64_t record_number) {
     return entry;
 }
 
-std::vector<ZipEntry> read_records(platform::ReadOnlyFile& file, const DirectoryBounds& bounds) {
+std::vector<ZipEntry> read_records(ArchiveBytes& file, const DirectoryBounds& bounds) {
     std::vector<ZipEntry> entries;
     entries.reserve(static_cast<std::size_t>(bounds.entry_count));
     ArchiveWindow window(file);
@@ -290,10 +290,21 @@ bool ZipEntry::is_encrypted() const {
     return (flags & (FLAG_ENCRYPTED | FLAG_STRONG_ENCRYPTION)) != 0;
 }
 
-ZipDirectory read_zip_directory(platform::ReadOnlyFile& file) {
-    const DirectoryBounds bounds = read_bounds(file);
+ZipDirectory read_zip_directory(ArchiveBytes& bytes) {
+    const DirectoryBounds bounds = read_bounds(bytes);
     check_bounds(bounds);
-    return {read_records(file, bounds), bounds.offset};
+    return {read_records(bytes, bounds), bounds.offset};
+}
+
+ZipDirectory read_zip_directory(platform::ReadOnlyFile& file) {
+    ArchiveFileBytes bytes(file);
+    return read_zip_directory(bytes);
+}
+
+std::uint64_t find_zip_directory(ArchiveBytes& bytes) {
+    const DirectoryBounds bounds = read_bounds(bytes);
+    check_bounds(bounds);
+    return bounds.offset;
 }
 
 }  // namespace vireth

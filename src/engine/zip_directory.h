@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/archive_bytes.h"
 #include "platform/platform.h"
 
 namespace vireth {
@@ -39,6 +40,12 @@ struct ZipDirectory {
 // ExtractionFailure (INVALID_ARCHIVE) for a file that is not a ZIP archive, saying what it is
 // instead, and for any record that disagrees with the others or points outside the file.
 // Failures to read the file are thrown as std::filesystem::filesystem_error.
+ZipDirectory read_zip_directory(ArchiveBytes& bytes);
 ZipDirectory read_zip_directory(platform::ReadOnlyFile& file);
+
+// Where the central directory begins, by the end records alone: what a reader that holds only
+// the archive's last bytes needs, to know which bytes before them it must fetch too. Throws as
+// read_zip_directory does.
+std::uint64_t find_zip_directory(ArchiveBytes& bytes);
 
 }  // namespace vireth

@@ -45,7 +45,8 @@ void locate_entry_data(platform::ReadOnlyFile& file, ZipDirectory& directory) {
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return entries[a].local_header_offset < entries[b].local_header_offset;
     });
-    ArchiveWindow window(file);
+    ArchiveFileBytes bytes(file);
+    ArchiveWindow window(bytes);
     for (std::size_t i = 0; i < order.size(); ++i) {
         ZipEntry& entry = entries[order[i]];
         locate(window, entry, directory.offset);

@@ -267,6 +267,34 @@ bool remove_link(const std::filesystem::path& path, std::error_code& error);
 
 namespace vireth::platform {
 
+// What stands at a name, seen without following a link.
+enum class EntryKind {
+    NOTHING,  // no entry of that name
+    FILE,     // a regular file
+    FOLDER,   // a folder itself
+    LINK,     // a symbolic link, or on Windows any reparse point (a junction included)
+    OTHER,    // anything else, or an entry the system would not describe
+};
+
+struct EntryFacts {
+    EntryKind kind = EntryKind::NOTHING;
+    std::uint64_t size = 0;  // of a FILE
+};
+
+// What stands at each of `names` (single components) directly in `folder`, in the order of
+// `names`; a link is reported, never followed. For the check of thousands of installed files at
+// every start: on Windows one listing of the folder answers for every name (compared without
+// regard to case, as the file system compares them), where asking for each file alone would
+// open each; elsewhere each name is asked of the open folder. A folder that cannot be opened
+// sets `error` and answers OTHER for every name.
+std::vector<EntryFacts> look_up_entries(const std::filesystem::path& folder,
+                                        const std::vector<std::filesystem::path>& names,
+                                        std::error_code& error);
+
+}  // namespace vireth::platform
+
+namespace vireth::platform {
+
 // Where a NewFile's writing starts.
 enum class FileStart {
     // A file that did not exist before: creating it fails when anything is already at the path,

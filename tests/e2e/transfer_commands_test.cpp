@@ -135,6 +135,100 @@ TEST_F(TransferCommands, InstallClientReportsSuccessOrTheFailedStep) {
     EXPECT_EQ(mismatch.exit_code, 1);
 }
 
+TEST_F(TransferCommands, VerifyNamesEachMissingOrDamagedFileAndExitsWithOne) {
+    test_support::make_zip(HttpsTestServer::get().serve_dir() / "verified-client.zip",
+                           {{"entries",
+                             {{{"name", "main.exe"}, {"text", "MZ"}},
+                              {{"name", "data/level1.pak"}, {"pattern", 5000}},
+                              {{"name", "data/level2.pak"}, {"text", "level 2"}}}}});
+    const std::filesystem::path game_dir = _base / "Vireth Game";
+    std::filesystem::create_directories(game_dir);
+    ASSERT_EQ(run({"install-client", HttpsTestServer::get().url("/verified-client.zip"),
+                   game_dir.string()})
+                  .exit_code,
+              0);
+    test_support::write_file(game_dir / "screenshots" / "shot1.png", "the player's own");
+
+    const auto whole = run({"verify", game_dir.string()});
+    EXPECT_EQ(whole.output, "");
+    EXPECT_EQ(whole.exit_code, 0);
+
+    std::string level = read_file(game_dir / "data" / "level1.pak");
+    level[2500] = 'X';
+    test_support::write_file(game_dir / "data" / "level1.pak", level);
+    std::filesystem::remove(game_dir / "data" / "level2.pak");
+    const auto damaged = run({"verify", game_dir.string()});
+    EXPECT_EQ(damaged.output, "damaged: data/level1.pak\nmissing: data/level2.pak\n");
+    EXPECT_EQ(damaged.exit_code, 1);
+    // The quick check sees sizes only: the changed byte passes it.
+    const auto quick = run({"verify", "--quick", game_dir.string()});
+    EXPECT_EQ(quick.output, "missing: data/level2.pak\n");
+    EXPECT_EQ(quick.exit_code, 1);
+
+    const auto unrecorded = test_support::run_with_streams(
+        VIRETH_ENGINE_TOOL, {"verify", _base.path().string()}, test_support::StandardError::PIPE);
+    EXPECT_EQ(unrecorded.output, "");
+    EXPECT_THAT(unrecorded.errors, ::testing::HasSubstr("no record of an installed client"));
+    EXPECT_EQ(unrecorded.exit_code, 1);
+}
+
+TEST_F(TransferCommands, RepairFetchesTheDamagedFilesAgainAndLeavesThePlayersOwn) {
+    test_support::make_zip(HttpsTestServer::get().serve_dir() / "repaired-client.zip",
+                           {{"entries",
+                             {{{"name", "main.exe"}, {"text", "MZ"}},
+                              {{"name", "data/level1.pak"}, {"pattern", 5000}},
+                              {{"name", "data/level2.pak"}, {"text", "level 2"}}}}});
+    const std::string url =
+        HttpsTestServer::get().url("/_test/published?name=repaired-client.zip&id=repair-command");
+    const std::filesystem::path game_dir = _base / "Vireth Game";
+    std::filesystem::create_directories(game_dir);
+    ASSERT_EQ(run({"install-client", url, game_dir.string()}).exit_code, 0);
+    test_support::write_file(game_dir / "screenshots" / "shot1.png", "the player's own");
+    std::filesystem::remove(game_dir / "data" / "level2.pak");
+
+    const auto repaired = run({"repair", url, game_dir.string()});
+    EXPECT_EQ(repaired.output, "result: True\n");
+    EXPECT_EQ(repaired.exit_code, 0);
+    EXPECT_EQ(read_file(game_dir / "data" / "level2.pak"), "level 2");
+    EXPECT_EQ(read_file(game_dir / "screenshots" / "shot1.png"), "the player's own");
+    EXPECT_EQ(run({"verify", game_dir.string()}).exit_code, 0);
+
+    const auto unrecorded = run({"repair", url, _base.path().string()});
+    EXPECT_THAT(unrecorded.output,
+                ::testing::HasSubstr("error: Repair failed: no record of the installed client"));
+    EXPECT_EQ(unrecorded.exit_code, 1);
+}
+
+TEST_F(TransferCommands, InstallClientOnAnInstalledClientUpdatesOnlyWhatDiffers) {
+    const std::filesystem::path archive = HttpsTestServer::get().serve_dir() / "updated-client.zip";
+    test_support::make_zip(archive, {{"entries",
+                                      {{{"name", "main.exe"}, {"text", "MZ 1.0"}},
+                                       {{"name", "data/kept.pak"}, {"pattern", 5000}},
+                                       {{"name", "data/dropped.pak"}, {"text", "old"}}}}});
+    const std::string url =
+        HttpsTestServer::get().url("/_test/published?name=updated-client.zip&id=update-command");
+    const std::filesystem::path game_dir = _base / "Vireth Game";
+    std::filesystem::create_directories(game_dir);
+    ASSERT_EQ(run({"install-client", url, game_dir.string()}).exit_code, 0);
+    test_support::write_file(game_dir / "screenshots" / "shot1.png", "the player's own");
+    test_support::make_zip(archive, {{"entries",
+                                      {{{"name", "main.exe"}, {"text", "MZ 1.1"}},
+                                       {{"name", "data/kept.pak"}, {"pattern", 5000}},
+                                       {{"name", "data/added.pak"}, {"text", "new"}}}}});
+
+    const auto updated =
+        run({"install-client", url, game_dir.string(), "--log-dir", _base.path().string()});
+    EXPECT_EQ(updated.output, "result: True\n");
+    EXPECT_EQ(updated.exit_code, 0);
+    EXPECT_EQ(read_file(game_dir / "main.exe"), "MZ 1.1");
+    EXPECT_EQ(read_file(game_dir / "data" / "added.pak"), "new");
+    EXPECT_FALSE(std::filesystem::exists(game_dir / "data" / "dropped.pak"));
+    EXPECT_EQ(read_file(game_dir / "screenshots" / "shot1.png"), "the player's own");
+    EXPECT_THAT(log_messages(_base / LOG_FILE_NAME),
+                Contains("INFO Client updated: 2 files new or changed, 1 removed"));
+    EXPECT_EQ(run({"verify", game_dir.string()}).exit_code, 0);
+}
+
 // Every file below `folder` with its content, but for the lock that an installer working there
 // holds, which is its own.
 std::map<std::string, std::string> files_below(const std::filesystem::path& folder) {
@@ -422,11 +516,14 @@ class TransferProgressLine : public TransferCommands,
 // of it is written; standard output is the same either way.
 TEST_P(TransferProgressLine, ShowsOnATerminalAndNeverOnAPipe) {
     const ProgressLineCase& c = GetParam();
-    const auto arguments = c.prepare(_base.path());
-    const auto piped = test_support::run_with_streams(VIRETH_ENGINE_TOOL, arguments,
-                                                      test_support::StandardError::PIPE);
-    const auto watched = test_support::run_with_streams(VIRETH_ENGINE_TOOL, arguments,
-                                                        test_support::StandardError::TERMINAL);
+    // Each run in a folder of its own: a second install-client in the same folder would update
+    // the client the first one installed, with other stages.
+    std::filesystem::create_directories(_base / "piped");
+    std::filesystem::create_directories(_base / "watched");
+    const auto piped = test_support::run_with_streams(
+        VIRETH_ENGINE_TOOL, c.prepare(_base / "piped"), test_support::StandardError::PIPE);
+    const auto watched = test_support::run_with_streams(
+        VIRETH_ENGINE_TOOL, c.prepare(_base / "watched"), test_support::StandardError::TERMINAL);
 
     EXPECT_EQ(piped.errors, "");
     EXPECT_THAT(piped.output, ::testing::MatchesRegex(c.output));

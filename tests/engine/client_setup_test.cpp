@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include "engine/client_record.h"
 #include "engine/logger.h"
 #include "engine/sha256_hasher.h"
 #include "support/file_system_faults.h"
@@ -113,6 +116,34 @@ TEST_F(ClientSetupTest, SuccessLogsEveryStepInOrderAndRemovesTheArchive) {
     EXPECT_EQ(read_file(_base_dir / "data" / "level1.pak"), "pak");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(std::int64_t{3}, std::int64_t{3}));
+}
+
+// The record lists what the install placed, each file with the size and CRC-32 the extraction
+// checked, and the archive it came from; the player's files beside the client are not in it.
+TEST_F(ClientSetupTest, RecordsEveryFileItPlacedAndTheArchive) {
+    const std::string url =
+        serve({{"entries",
+                {entry("main.exe", "MZ new game"),
+                 {{"name", "data/"}, {"folder", true}},
+                 entry("data/level1.pak", "pak"),
+                 entry("Data\\Level1.pak", "PAK, again"),
+                 entry("virethclient.record", "an entry named like the record")}}});
+    write_file(_base_dir / "settings.cfg", "the player's settings");
+
+    ASSERT_EQ(install_client(url, _base_dir, {}, {}, digest_of_served(url)), Outcome::ok());
+
+    const std::optional<ClientRecord> record = read_client_record(_base_dir);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->archive.url, url);
+    EXPECT_EQ(record->archive.length, fs::file_size(served_file(url)));
+    EXPECT_EQ(record->archive.sha256, digest_of_served(url));
+    const auto crc = [](const std::string& text) {
+        return static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    };
+    // Two entries for one file (as Windows compares names): the later one is what lies there.
+    EXPECT_THAT(record->files, ElementsAre(RecordedFile{"main.exe", 11, crc("MZ new game")},
+                                           RecordedFile{"Data/Level1.pak", 10, crc("PAK, again")}));
 }
 
 // Every file below the base directory with its content: the game folder as a player has it.

@@ -20,6 +20,8 @@ every other path is served from --serve-dir, when given, like a plain web server
 """
 
 import argparse
+import email.utils
+import hashlib
 import http.server
 import os
 import posixpath
@@ -286,14 +288,88 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
 
     def route_served(self, n):
-        """How many body bytes the ranged file ?id= has served, as decimal text."""
+        """How many body bytes the ranged or published file ?id= has served, as decimal text."""
         body = str(self.ranged_file()["served"]).encode()
         self.send_head(200, len(body))
         self.wfile.write(body)
 
+    def route_answers(self, n):
+        """How many answers the ranged or published file ?id= has given, as decimal text."""
+        body = str(self.ranged_file()["answers"]).encode()
+        self.send_head(200, len(body))
+        self.wfile.write(body)
+
+    @staticmethod
+    def asked_range(header, size):
+        """(first, last) of a single range "bytes=A-B", "bytes=A-" or "bytes=-N" in a file of
+        `size` bytes; None for no range or one this server ignores (several ranges); "unsatisfiable"
+        for a range that starts past the end."""
+        if not header.startswith("bytes=") or "," in header:
+            return None
+        first, _, last = header[len("bytes="):].partition("-")
+        try:
+            if first == "":
+                length = int(last)
+                return (max(0, size - length), size - 1) if length > 0 else "unsatisfiable"
+            first = int(first)
+            last = int(last) if last else size - 1
+        except ValueError:
+            return None
+        if first >= size or last < first:
+            return "unsatisfiable"
+        return first, min(last, size - 1)
+
+    def route_published(self, n):
+        """The file ?name= of the served folder, published as a download server publishes it:
+        with its length, a version (?validator=etag, the default: an ETag made from its content;
+        ?validator=date: its Last-Modified date; ?validator=none: neither) and single ranges
+        with If-Range, unless ?ranges=0. The body bytes of every answer count towards ?id= (see
+        /_test/served and /_test/answers)."""
+        path = self.local_path("/" + self.query.get("name", [""])[0])
+        if path is None or not os.path.isfile(path):
+            self.route_status(404)
+            return
+        with open(path, "rb") as source:
+            data = source.read()
+        kind = self.query.get("validator", ["etag"])[0]
+        etag = '"%s"' % hashlib.sha1(data).hexdigest()[:16]
+        date = email.utils.formatdate(os.path.getmtime(path), usegmt=True)
+        extra = []
+        if kind == "etag":
+            extra.append(("ETag", etag))
+        elif kind == "date":
+            extra.append(("Last-Modified", date))
+        asked = None
+        if self.query_number("ranges", 1):
+            extra.append(("Accept-Ranges", "bytes"))
+            if_range = self.headers.get("If-Range")
+            if if_range is None or (if_range == etag and kind == "etag") or (
+                    if_range == date and kind == "date"):
+                asked = self.asked_range(self.headers.get("Range", ""), len(data))
+        state = self.ranged_file()
+        with self.ranged_lock:
+            state["answers"] += 1
+        if asked == "unsatisfiable":
+            self.send_head(416, 0, [("Content-Range", "bytes */%d" % len(data))])
+            return
+        if asked is None:
+            body = data
+            self.send_head(200, len(body), extra)
+        else:
+            first, last = asked
+            body = data[first:last + 1]
+            extra.append(("Content-Range", "bytes %d-%d/%d" % (first, last, len(data))))
+            self.send_head(206, len(body), extra)
+        self.wfile.write(body)
+        self.wfile.flush()
+        with self.ranged_lock:
+            state["served"] += len(body)
+
     ROUTES = {
         "ranged": route_ranged,                        # /_test/ranged/N?id=&drop=&... (above)
         "served": route_served,                        # /_test/served?id=: bytes served so far
+        "answers": route_answers,                      # /_test/answers?id=: answers given so far
+        "published": route_published,                  # /_test/published?name=FILE (above)
         "bytes": route_bytes,                          # /_test/bytes/N: N bytes, length announced
         "empty": route_empty,                          # /_test/empty: 200 with an empty body
         "chunked": route_chunked,                      # /_test/chunked/N: no content-length

@@ -290,9 +290,9 @@ TEST(InstallRuntimeCommand, ShowsTheInstallersTimeOnItsProgressLine) {
 // Help and usage errors
 
 // Every subcommand of the native build.
-const char* const SUBCOMMANDS[] = {"checks",  "find-game",      "run-batch",
-                                   "cleanup", "launch",         "download",
-                                   "extract", "install-client", "install-runtime"};
+const char* const SUBCOMMANDS[] = {"checks",          "find-game", "run-batch", "cleanup",
+                                   "launch",          "download",  "extract",   "install-client",
+                                   "install-runtime", "verify",    "repair"};
 
 TEST(VirethEngine, HelpListsEverySubcommandAndExitsWithZero) {
     const auto result = run_with_streams(TOOL, {"--help"}, StandardError::PIPE);

@@ -14,6 +14,8 @@ CommandRun define_download_command(CLI::App& command);
 CommandRun define_extract_command(CLI::App& command);
 CommandRun define_install_client_command(CLI::App& command);
 CommandRun define_install_runtime_command(CLI::App& command);
+CommandRun define_verify_command(CLI::App& command);
+CommandRun define_repair_command(CLI::App& command);
 #endif
 
 CommandRun define_checks_command(CLI::App& command);
@@ -48,6 +50,10 @@ const Subcommand SUBCOMMANDS[] = {
      define_install_client_command},
     {"install-runtime", "Install the VC++ or DirectX runtime as the installer does",
      define_install_runtime_command},
+    {"verify", "Check every file of the installed client against its record",
+     define_verify_command},
+    {"repair", "Fetch again only the missing or damaged files of the installed client",
+     define_repair_command},
 #endif
 };
 

@@ -1,6 +1,8 @@
 // vireth-engine install-client URL BASEDIR [--sha256 HEX] [--log-dir DIR]: downloads the client
 // archive, unpacks it into a staging folder, verifies main.exe there, moves the client into
-// BASEDIR and deletes the archive. A failure or Ctrl-C leaves BASEDIR as it was.
+// BASEDIR and deletes the archive. On a client the installer installed (one with a record), it
+// updates instead: only what differs from the archive at URL is fetched. A failure or Ctrl-C
+// leaves BASEDIR as it was.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,9 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "client_work_line.h"
 #include "command_line.h"
 #include "commands.h"
+#include "engine/client_record.h"
 #include "engine/client_setup.h"
+#include "engine/client_update.h"
 #include "engine/logger.h"
 #include "engine/requirement_install.h"
 #include "interrupt.h"
@@ -27,12 +32,37 @@ struct InstallClientArguments {
     std::string log_dir;
 };
 
+// A record the installer cannot use is no installed client to update: a full install replaces
+// it along with the files.
+bool has_installed_client(const std::filesystem::path& base_dir) {
+    try {
+        return read_client_record(base_dir).has_value();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int run_update_client(const InstallClientArguments& arguments,
+                      const std::filesystem::path& base_dir) {
+    ClientWorkLine line;
+    ClientRepairOptions options;
+    options.attempts = configured_download_attempts(base_dir);
+    options.expected_sha256 = arguments.sha256;
+    const Outcome outcome =
+        update_client(arguments.url, base_dir, line.report(), options, stop_on_interrupt());
+    line.end();
+    return print_client_outcome(outcome);
+}
+
 int run_install_client(const InstallClientArguments& arguments) {
     open_log(arguments.log_dir);
     const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
     const auto lock = lock_game_folder(base_dir, "install-client");
     if (!lock) {
         return 1;
+    }
+    if (has_installed_client(base_dir)) {
+        return run_update_client(arguments, base_dir);
     }
     ProgressLine line;
     InstallReport report;
@@ -73,8 +103,10 @@ int run_install_client(const InstallClientArguments& arguments) {
 CommandRun define_install_client_command(CLI::App& command) {
     command.footer(
         "Downloads the client archive, unpacks it into a staging folder, checks main.exe there, "
-        "moves the client into BASEDIR and deletes the archive. A failure or Ctrl-C leaves "
-        "BASEDIR as it was.");
+        "moves the client into BASEDIR and deletes the archive. On a client the installer "
+        "installed, updates it instead, fetching only the files that differ from the archive at "
+        "URL (by ranges where the server takes them). A failure or Ctrl-C leaves BASEDIR as it "
+        "was.");
     auto arguments = std::make_shared<InstallClientArguments>();
     add_required_argument(command, "URL", arguments->url,
                           "the HTTPS address of the client archive");

@@ -1,0 +1,415 @@
+#include "engine/client_update.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "engine/archive_record.h"
+#include "engine/client_files.h"
+#include "engine/client_health.h"
+#include "engine/client_patch.h"
+#include "engine/client_record.h"
+#include "engine/client_setup.h"
+#include "engine/download_failure.h"
+#include "engine/file_writer.h"
+#include "engine/logger.h"
+#include "engine/piece_download.h"
+#include "engine/remote_archive.h"
+#include "engine/utf8.h"
+#include "engine/zip_entry_data.h"
+
+namespace vireth {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower_case(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
+}
+
+// What the server offers at the client's address, from a request for its first byte: the
+// answer names the archive's version and length, and whether the server takes ranges, without
+// sending the archive.
+struct Offer {
+    bool answered = false;
+    bool ranges = false;
+    DownloadOutcome outcome;
+    ArchiveIdentity identity;
+};
+
+Offer ask_for_offer(const std::string& url, std::string_view expected_sha256, StopToken stop,
+                    int timeout_seconds, int attempts,
+                    const std::function<void(const std::string&)>& status) {
+    PieceRequest request;
+    request.url = url;
+    request.first = 0;
+    request.last = 0;
+    request.stop = std::move(stop);
+    request.timeout_seconds = timeout_seconds;
+    request.attempts = attempts;
+    request.status = status;
+    const PieceFetch fetch = fetch_piece(request, [](const char*, std::size_t) {});
+    Offer offer;
+    offer.answered = fetch.answer != PieceAnswer::FAILED;
+    offer.ranges = fetch.answer == PieceAnswer::PIECE;
+    offer.outcome = fetch.outcome;
+    offer.identity = {url, fetch.validator, fetch.file_length, lower_case(expected_sha256)};
+    return offer;
+}
+
+// What an update changes: the entries to fetch and the paths they go to, the paths to remove,
+// and the record of the new client.
+struct UpdatePlan {
+    std::vector<std::size_t> wanted;  // entries of the new archive
+    std::vector<std::string> placed;  // their paths, in the same order
+    std::vector<std::string> removed;
+    ClientRecord record;
+    bool has_game = false;
+};
+
+UpdatePlan plan_update(const ClientRecord& installed, const ClientHealth& health,
+                       const std::vector<ZipEntry>& entries, const ArchiveIdentity& identity) {
+    std::unordered_map<std::string, const RecordedFile*> recorded;
+    for (const RecordedFile& file : installed.files) {
+        recorded[file.path] = &file;
+    }
+    std::unordered_map<std::string, bool> faulty;
+    for (const FaultyFile& file : health.faulty) {
+        faulty[file.path] = true;
+    }
+    UpdatePlan plan;
+    plan.record.archive = identity;
+    std::unordered_map<std::string, bool> kept;
+    for (const ArchiveFile& file : files_of_archive(entries)) {
+        plan.record.files.push_back(file.file);
+        kept[file.file.path] = true;
+        plan.has_game = plan.has_game || file.file.path == GAME_EXECUTABLE_NAME;
+        const auto old = recorded.find(file.file.path);
+        if (old == recorded.end() || !(*old->second == file.file) || faulty.count(file.file.path)) {
+            plan.wanted.push_back(file.entry);
+            plan.placed.push_back(file.file.path);
+        }
+    }
+    for (const RecordedFile& file : installed.files) {
+        if (!kept.count(file.path)) {
+            plan.removed.push_back(file.path);
+        }
+    }
+    return plan;
+}
+
+// Whether the offer is the installed archive, as far as one can tell without its directory.
+bool offer_is_installed(const ClientRecord& record, const Offer& offer) {
+    return same_archive(record.archive, offer.identity) && !offer.identity.validator.empty() &&
+           !record.archive.validator.empty();
+}
+
+RemoteArchive remote_of(const Offer& offer, StopToken stop, int attempts,
+                        const std::function<void(const std::string&)>& status) {
+    RemoteArchive archive;
+    archive.url = offer.identity.url;
+    archive.length = offer.identity.length;
+    archive.validator = offer.identity.validator;
+    archive.stop = std::move(stop);
+    archive.attempts = attempts;
+    archive.status = status;
+    return archive;
+}
+
+UpdateCheck run_check(const std::string& url, const fs::path& base_dir,
+                      std::string_view expected_sha256, std::chrono::milliseconds limit) {
+    const std::optional<ClientRecord> record = read_client_record(base_dir);
+    if (!record) {
+        return {UpdateAnswer::NONE, 0};
+    }
+    // However the network behaves, the answer comes by the time limit: the start-up never
+    // waits on a server that does not answer.
+    StopSource deadline;
+    std::jthread watch([&deadline, limit](std::stop_token done) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, done, limit, [] { return false; });
+        deadline.request_stop();
+    });
+    const int timeout_seconds = std::max(1, static_cast<int>((limit.count() + 999) / 1000));
+    const Offer offer =
+        ask_for_offer(url, expected_sha256, deadline.get_token(), timeout_seconds, 1, {});
+    if (!offer.answered) {
+        get_logger()->info(
+            "No answer about the client's archive ({}); playing with the "
+            "installed client",
+            offer.outcome.error);
+        return {UpdateAnswer::NO_ANSWER, 0};
+    }
+    const bool length_only = offer.identity.validator.empty() || record->archive.validator.empty();
+    if (offer_is_installed(*record, offer) ||
+        (length_only && same_archive(record->archive, offer.identity) && !offer.ranges)) {
+        return {UpdateAnswer::NONE, 0};
+    }
+    UpdateCheck check{UpdateAnswer::AVAILABLE, offer.identity.length};
+    if (offer.ranges) {
+        const RemoteDirectory directory =
+            fetch_remote_directory(remote_of(offer, deadline.get_token(), 1, {}));
+        if (directory.answer == RemoteAnswer::FAILED && deadline.stop_requested()) {
+            return {UpdateAnswer::NO_ANSWER, 0};
+        }
+        if (directory.answer == RemoteAnswer::READ) {
+            const UpdatePlan plan =
+                plan_update(*record, {}, directory.directory.entries, offer.identity);
+            if (length_only && plan.wanted.empty() && plan.removed.empty()) {
+                return {UpdateAnswer::NONE, 0};
+            }
+            check.download_bytes = remote_entries_size(directory.directory, plan.wanted);
+        }
+    }
+    get_logger()->info("Update available: {} ({} bytes to fetch)", url, check.download_bytes);
+    return check;
+}
+
+// An update that cannot go on: the outcome it ends with.
+struct UpdateStop {
+    Outcome outcome;
+};
+
+[[noreturn]] void stop_update(std::string message, std::string reason) {
+    throw UpdateStop{Outcome::failed(std::move(message), std::move(reason))};
+}
+
+class Update {
+public:
+    Update(const std::string& url, const fs::path& base_dir, const ClientWorkReport& report,
+           const ClientRepairOptions& options, StopToken stop)
+        : _url(url),
+          _base_dir(base_dir),
+          _report(report),
+          _options(options),
+          _stop(std::move(stop)),
+          _paths(client_staging_paths(base_dir)) {}
+
+    Outcome run() {
+        const std::optional<ClientRecord> record = read_client_record(_base_dir);
+        if (!record) {
+            stop_update("Update failed: no record of the installed client",
+                        "the installer has no record of the client in this folder, so it cannot "
+                        "tell which files are the game's. Install the client again");
+        }
+        _record = *record;
+        begin(ClientStage::FETCHING, "Looking for a new client...");
+        const Offer offer =
+            ask_for_offer(_url, _options.expected_sha256, _stop, DEFAULT_TIMEOUT_SECONDS,
+                          _options.attempts, _report.status);
+        if (!offer.answered) {
+            fail_fetch(offer.outcome);
+        }
+        const ClientHealth health = check_recorded_files(_base_dir, _record);
+        if (offer_is_installed(_record, offer) && health.whole()) {
+            get_logger()->info("The installed client is the one the server offers");
+            return Outcome::ok();
+        }
+        prepare_staging();
+        if (!offer.ranges || !update_by_ranges(offer, health)) {
+            update_from_whole_archive(offer, health);
+        }
+        return Outcome::ok();
+    }
+
+    void remove_staging() noexcept { remove_client_staging(_paths, _base_dir); }
+
+private:
+    void begin(ClientStage stage, const std::string& text) {
+        get_logger()->info("{}", text);
+        if (_report.stage_begins) {
+            _report.stage_begins(stage, text);
+        }
+    }
+
+    void check_stop() const {
+        if (_stop.stop_requested()) {
+            stop_update("Update stopped",
+                        "the update was stopped; the installed client is as it was");
+        }
+    }
+
+    [[noreturn]] void fail_fetch(const DownloadOutcome& outcome) const {
+        check_stop();
+        stop_update("Update failed: " + outcome.error, player_reason(outcome));
+    }
+
+    void prepare_staging() {
+        try {
+            prepare_client_staging(_paths, _base_dir);
+        } catch (const std::runtime_error& failure) {
+            stop_update(std::string("Update failed: ") + failure.what(),
+                        "an earlier change of the client was interrupted and cannot be undone, "
+                        "or the staging folder cannot be made; the log says why");
+        }
+    }
+
+    void check_plan(const UpdatePlan& plan) const {
+        if (!plan.has_game) {
+            stop_update("Update failed: the new client holds no main.exe",
+                        "the client archive holds no main.exe at its top. Tell support");
+        }
+        if (const std::string path = blocked_place(_base_dir, plan.placed); !path.empty()) {
+            stop_update("Update failed: a folder stands where the file " + path + " belongs",
+                        "the game folder holds a folder '" + path +
+                            "' with files in it where the game needs a file. Move that folder "
+                            "elsewhere, then update the game again");
+        }
+    }
+
+    void unpack(platform::ReadOnlyFile& archive, const std::vector<ZipEntry>& entries,
+                const std::vector<std::size_t>& order, const UpdatePlan& plan) {
+        begin(ClientStage::UNPACKING, "Unpacking the new files...");
+        for (std::size_t i = 0; i < plan.placed.size(); ++i) {
+            const fs::path destination = _paths.incoming / utf8_to_path(plan.placed[i]);
+            if (!unpack_entry_to(archive, entries[order[i]], destination, _stop)) {
+                check_stop();
+            }
+            if (_report.progress) {
+                _report.progress(static_cast<std::int64_t>(i + 1),
+                                 static_cast<std::int64_t>(plan.placed.size()));
+            }
+        }
+    }
+
+    void place(const UpdatePlan& plan) {
+        write_client_record(_paths.incoming / CLIENT_RECORD_NAME, plan.record);
+        begin(ClientStage::PLACING, "Putting the new client in place...");
+        ClientPatch patch;
+        patch.placed = plan.placed;
+        patch.removed = plan.removed;
+        patch.new_record = true;
+        apply_client_patch(_base_dir, _paths.incoming, _paths.replaced, _paths.journal, patch);
+        get_logger()->info("Client updated: {} files new or changed, {} removed",
+                           plan.placed.size(), plan.removed.size());
+    }
+
+    // False when the server turns out to give no pieces of the offered archive after all.
+    bool update_by_ranges(const Offer& offer, const ClientHealth& health) {
+        RemoteArchive archive = remote_of(offer, _stop, _options.attempts, _report.status);
+        const RemoteDirectory directory = fetch_remote_directory(archive);
+        if (directory.answer == RemoteAnswer::FAILED) {
+            fail_fetch(directory.outcome);
+        }
+        if (directory.answer == RemoteAnswer::NO_RANGES) {
+            return false;
+        }
+        const UpdatePlan plan =
+            plan_update(_record, health, directory.directory.entries, offer.identity);
+        check_plan(plan);
+        get_logger()->info("Fetching {} bytes of {} for {} new or changed files",
+                           remote_entries_size(directory.directory, plan.wanted), _url,
+                           plan.wanted.size());
+        const FetchedEntries fetched = fetch_remote_entries(
+            archive, directory.directory, plan.wanted, _paths.pieces, _report.progress);
+        if (fetched.answer == RemoteAnswer::FAILED) {
+            fail_fetch(fetched.outcome);
+        }
+        if (fetched.answer == RemoteAnswer::NO_RANGES) {
+            return false;
+        }
+        {
+            platform::ReadOnlyFile pieces(_paths.pieces);
+            std::vector<std::size_t> order(fetched.entries.size());
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                order[i] = i;
+            }
+            unpack(pieces, fetched.entries, order, plan);
+        }
+        place(plan);
+        return true;
+    }
+
+    void update_from_whole_archive(const Offer& offer, const ClientHealth& health) {
+        begin(ClientStage::FETCHING, "Downloading the client...");
+        client_setup::ClientDownloadOptions download_options;
+        download_options.attempts = _options.attempts;
+        download_options.status = _report.status;
+        const Outcome fetched = client_setup::download_client(
+            _url, _base_dir, _report.progress, _options.expected_sha256, _stop, download_options);
+        if (!fetched.success) {
+            check_stop();
+            // The words of the install's download step: install-client updates an installed
+            // client, and its callers read one message for a failed download.
+            stop_update("Download failed: " + fetched.error, fetched.reason);
+        }
+        const fs::path archive_path = _base_dir / CLIENT_ARCHIVE_NAME;
+        ArchiveIdentity identity = offer.identity;
+        identity.length = fs::file_size(archive_path);
+        UpdatePlan plan;
+        {
+            platform::ReadOnlyFile archive(archive_path);
+            ZipDirectory directory = read_zip_directory(archive);
+            locate_entry_data(archive, directory);
+            plan = plan_update(_record, health, directory.entries, identity);
+            check_plan(plan);
+            unpack(archive, directory.entries, plan.wanted, plan);
+        }
+        place(plan);
+        client_setup::cleanup_client_zip(_base_dir);
+    }
+
+    const std::string& _url;
+    const fs::path& _base_dir;
+    const ClientWorkReport& _report;
+    const ClientRepairOptions& _options;
+    StopToken _stop;
+    ClientStagingPaths _paths;
+    ClientRecord _record;
+};
+
+}  // namespace
+
+UpdateCheck check_for_update(const std::string& url, const fs::path& base_dir,
+                             std::string_view expected_sha256, std::chrono::milliseconds limit) {
+    try {
+        return run_check(url, base_dir, expected_sha256, limit);
+    } catch (...) {
+        log_exception("Could not ask whether a new client is offered");
+        return {UpdateAnswer::NO_ANSWER, 0};
+    }
+}
+
+Outcome update_client(const std::string& url, const fs::path& base_dir,
+                      const ClientWorkReport& report, const ClientRepairOptions& options,
+                      StopToken stop) {
+    get_logger()->info("Updating the client in {} from {}", path_to_utf8(base_dir), url);
+    Update update(url, base_dir, report, options, std::move(stop));
+    Outcome outcome;
+    try {
+        outcome = update.run();
+    } catch (const UpdateStop& stopped) {
+        outcome = stopped.outcome;
+    } catch (const fs::filesystem_error& failure) {
+        const std::string description = describe_file_error(failure);
+        outcome = Outcome::failed("Update failed: " + description,
+                                  "the new files could not be put in place; the installed client "
+                                  "is as it was. " +
+                                      description);
+    } catch (...) {
+        log_exception("Client update error");
+        const std::string description = describe_failure(std::current_exception()).description;
+        outcome = Outcome::failed("Update failed: " + description,
+                                  "the update could not be completed; the log says why");
+    }
+    if (!outcome.success) {
+        get_logger()->error("{}", outcome.error);
+        client_setup::cleanup_client_zip(base_dir);
+    }
+    update.remove_staging();
+    return outcome;
+}
+
+}  // namespace vireth

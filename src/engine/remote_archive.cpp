@@ -1,0 +1,175 @@
+#include "engine/remote_archive.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include <fmt/format.h>
+
+#include "engine/archive_bytes.h"
+#include "engine/extraction_failure.h"
+#include "engine/file_writer.h"
+#include "engine/piece_download.h"
+#include "engine/zip_entry_data.h"
+
+namespace vireth {
+
+namespace {
+
+// The end records and a comment of up to 64 KiB, with room for the ZIP64 records before them;
+// the directories of small clients arrive with it in one request.
+constexpr std::uint64_t TAIL_SIZE = 256 * 1024;
+
+// The most a local header and a data descriptor add to an entry's compressed bytes: a name and
+// an extra field of up to 64 KiB each. A span longer than this holds bytes no entry needs (a
+// gap the archive's writer left), which are not fetched.
+constexpr std::uint64_t MAX_ENTRY_OVERHEAD = 30 + 2 * 0xFFFF + 24;
+
+PieceRequest piece_request(const RemoteArchive& archive, std::uint64_t first, std::uint64_t last) {
+    PieceRequest request;
+    request.url = archive.url;
+    request.first = first;
+    request.last = last;
+    request.validator = archive.validator;
+    request.stop = archive.stop;
+    request.attempts = archive.attempts;
+    request.status = archive.status;
+    return request;
+}
+
+RemoteAnswer answer_of(const PieceFetch& fetch, const RemoteArchive& archive) {
+    if (fetch.answer == PieceAnswer::NO_PIECE) {
+        return RemoteAnswer::NO_RANGES;
+    }
+    if (fetch.answer == PieceAnswer::FAILED) {
+        return RemoteAnswer::FAILED;
+    }
+    // Without a version to hold the server to, a file of another length is another file.
+    return fetch.file_length == archive.length ? RemoteAnswer::READ : RemoteAnswer::NO_RANGES;
+}
+
+struct TextPiece {
+    PieceFetch fetch;
+    std::string bytes;
+};
+
+TextPiece fetch_text(const RemoteArchive& archive, std::uint64_t first, std::uint64_t last) {
+    TextPiece piece;
+    piece.fetch = fetch_piece(
+        piece_request(archive, first, last),
+        [&piece](const char* data, std::size_t size) { piece.bytes.append(data, size); });
+    return piece;
+}
+
+// Where each wanted entry's piece ends (exclusive): at the next entry's local header, or the
+// directory, whichever comes first after it.
+std::vector<std::uint64_t> piece_ends(const ZipDirectory& directory,
+                                      const std::vector<std::size_t>& wanted) {
+    std::vector<std::uint64_t> starts;
+    starts.reserve(directory.entries.size());
+    for (const ZipEntry& entry : directory.entries) {
+        starts.push_back(entry.local_header_offset);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::vector<std::uint64_t> ends;
+    for (std::size_t index : wanted) {
+        const ZipEntry& entry = directory.entries[index];
+        const auto next = std::upper_bound(starts.begin(), starts.end(), entry.local_header_offset);
+        std::uint64_t end = next == starts.end() ? directory.offset : *next;
+        end = std::min(end, entry.local_header_offset + entry.compressed_size + MAX_ENTRY_OVERHEAD);
+        if (end <= entry.local_header_offset) {
+            throw_invalid_archive(
+                fmt::format("the entry '{}' lies outside the archive", entry.name));
+        }
+        ends.push_back(end);
+    }
+    return ends;
+}
+
+}  // namespace
+
+RemoteDirectory fetch_remote_directory(const RemoteArchive& archive) {
+    RemoteDirectory result;
+    const std::uint64_t tail_start = archive.length - std::min(archive.length, TAIL_SIZE);
+    if (archive.length == 0) {
+        result.answer = RemoteAnswer::NO_RANGES;
+        return result;
+    }
+    TextPiece tail = fetch_text(archive, tail_start, archive.length - 1);
+    result.answer = answer_of(tail.fetch, archive);
+    result.outcome = tail.fetch.outcome;
+    result.validator = tail.fetch.validator;
+    if (result.answer != RemoteAnswer::READ) {
+        return result;
+    }
+    ArchiveTail held(archive.length, tail_start, std::move(tail.bytes));
+    const std::uint64_t directory_start = find_zip_directory(held);
+    if (directory_start < tail_start) {
+        RemoteArchive same_version = archive;
+        same_version.validator = result.validator;
+        TextPiece before = fetch_text(same_version, directory_start, tail_start - 1);
+        result.answer = answer_of(before.fetch, archive);
+        result.outcome = before.fetch.outcome;
+        if (result.answer != RemoteAnswer::READ) {
+            return result;
+        }
+        std::string bytes = std::move(before.bytes);
+        std::string rest(static_cast<std::size_t>(archive.length - tail_start), '\0');
+        held.read_at(tail_start, rest.data(), rest.size());
+        held = ArchiveTail(archive.length, directory_start, bytes + rest);
+    }
+    result.directory = read_zip_directory(held);
+    return result;
+}
+
+std::uint64_t remote_entries_size(const ZipDirectory& directory,
+                                  const std::vector<std::size_t>& wanted) {
+    const std::vector<std::uint64_t> ends = piece_ends(directory, wanted);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        total += ends[i] - directory.entries[wanted[i]].local_header_offset;
+    }
+    return total;
+}
+
+FetchedEntries fetch_remote_entries(const RemoteArchive& archive, const ZipDirectory& directory,
+                                    const std::vector<std::size_t>& wanted,
+                                    const std::filesystem::path& pieces_path,
+                                    const ProgressCallback& progress) {
+    FetchedEntries result;
+    const std::vector<std::uint64_t> ends = piece_ends(directory, wanted);
+    const std::uint64_t total = remote_entries_size(directory, wanted);
+    std::uint64_t done = 0;
+    ZipDirectory gathered;
+    {
+        FileWriter pieces(pieces_path);
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            ZipEntry entry = directory.entries[wanted[i]];
+            PieceRequest request = piece_request(archive, entry.local_header_offset, ends[i] - 1);
+            request.received = [&](std::uint64_t bytes) {
+                done += bytes;
+                if (progress) {
+                    progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
+                }
+            };
+            const std::uint64_t written_before = gathered.offset;
+            const PieceFetch fetch = fetch_piece(request, [&](const char* data, std::size_t size) {
+                pieces.write(data, size);
+                gathered.offset += size;
+            });
+            result.answer = answer_of(fetch, archive);
+            result.outcome = fetch.outcome;
+            if (result.answer != RemoteAnswer::READ) {
+                return result;
+            }
+            entry.local_header_offset = written_before;
+            gathered.entries.push_back(std::move(entry));
+        }
+        pieces.close();
+    }
+    platform::ReadOnlyFile pieces_file(pieces_path);
+    locate_entry_data(pieces_file, gathered);
+    result.entries = std::move(gathered.entries);
+    return result;
+}
+
+}  // namespace vireth

@@ -1,0 +1,360 @@
+// Repairing the installed client: a client installed from an archive the local HTTPS server
+// publishes, damaged on disk as antivirus programs and careless hands damage it, then mended
+// from the server as it answers (ranges, no ranges, another version of the archive), with the
+// player's own files beside it.
+
+#include "engine/client_repair.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/cleanup.h"
+#include "engine/client_files.h"
+#include "engine/client_placement.h"
+#include "engine/client_record.h"
+#include "engine/client_setup.h"
+#include "engine/logger.h"
+#include "support/generated_bytes.h"
+#include "support/https_test_server.h"
+#include "support/log_reader.h"
+#include "support/temp_dir.h"
+#include "support/zip_fixture.h"
+
+namespace vireth {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::HttpsTestServer;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+const auto* const SERVER_ENVIRONMENT =
+    ::testing::AddGlobalTestEnvironment(new test_support::HttpsTestServerEnvironment);
+
+nlohmann::json text_entry(const std::string& name, const std::string& text,
+                          const char* method = "deflated") {
+    return {{"name", name}, {"text", text}, {"method", method}};
+}
+
+nlohmann::json pattern_entry(const std::string& name, int size, const char* method) {
+    return {{"name", name}, {"pattern", size}, {"method", method}};
+}
+
+// A client of a few dozen files, compressed in each of the ways servers' archives are, with one
+// large file that no damage below touches, to tell fetching pieces from fetching it whole.
+nlohmann::json client_recipe(const std::string& level2_text = "level two") {
+    nlohmann::json entries = {
+        text_entry("main.exe", "MZ game " + std::string(5000, 'g')),
+        pattern_entry("data/level1.pak", 300000, "deflated"),
+        pattern_entry("data/music.pak", 600000, "stored"),
+        text_entry("data/level2.pak", level2_text, "stored"),
+        pattern_entry("data/maps/a.map", 70000, "bzip2"),
+        pattern_entry("data/maps/b.map", 20000, "lzma"),
+        {{"name", "data/empty/"}, {"folder", true}},
+    };
+    for (int i = 0; i < 30; ++i) {
+        entries.push_back(text_entry("sounds/s" + std::to_string(i) + ".ogg",
+                                     std::string(2000 + i, static_cast<char>('a' + i % 26))));
+    }
+    return {{"entries", entries}};
+}
+
+// Every file below `folder` with its content, by path relative to it.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file()) {
+            files[fs::relative(item.path(), folder).generic_string()] = read_file(item.path());
+        }
+    }
+    return files;
+}
+
+class ClientRepairTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        fs::create_directories(game());
+        setup_logging(_logs.path());
+        _name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : _name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+        }
+        publish(client_recipe());
+    }
+    void TearDown() override { stop_logging(); }
+
+    void publish(const nlohmann::json& recipe) {
+        test_support::make_zip(HttpsTestServer::get().serve_dir() / (_name + ".zip"), recipe);
+    }
+    std::string url(const std::string& answers = "") const {
+        return HttpsTestServer::get().url("/_test/published?name=" + _name + ".zip&id=" + _name +
+                                          answers);
+    }
+    std::uint64_t archive_size() const {
+        return fs::file_size(HttpsTestServer::get().serve_dir() / (_name + ".zip"));
+    }
+    std::uint64_t served_bytes() const {
+        const fs::path answer = _logs / "served.txt";
+        fs::remove(answer);
+        EXPECT_TRUE(download_file(HttpsTestServer::get().url("/_test/served?id=" + _name), answer));
+        return std::stoull(read_file(answer));
+    }
+
+    // The client installed from url(answers), with the player's own files beside it.
+    void install(const std::string& answers = "") {
+        ASSERT_EQ(client_setup::install_client(url(answers), game()), Outcome::ok());
+        write_file(game() / "settings.cfg", "the player's settings");
+        write_file(game() / "data" / "mods" / "mine.pak", "the player's mod");
+        write_file(game() / "data" / "maps" / "mine.map", "the player's map");
+        _installed = snapshot(game());
+    }
+
+    fs::path game() const { return _base / "Vireth"; }
+
+    TempDir _base;
+    TempDir _logs;
+    std::string _name;
+    std::map<std::string, std::string> _installed;
+    std::string _repair_url;
+};
+
+struct ServerAnswer {
+    const char* label;
+    const char* answers;   // the published route's query
+    bool archive_changes;  // republished (another ETag) between install and repair
+    bool by_ranges;        // only the damaged entries are fetched
+};
+
+struct Damage {
+    const char* label;
+    std::function<void(const fs::path& game)> damage;
+};
+
+std::ostream& operator<<(std::ostream& stream, const ServerAnswer& c) {
+    return stream << c.label;
+}
+std::ostream& operator<<(std::ostream& stream, const Damage& c) {
+    return stream << c.label;
+}
+
+void change_one_byte(const fs::path& file, std::size_t at) {
+    std::string content = read_file(file);
+    content[at] = static_cast<char>(content[at] ^ 0x01);
+    fs::remove(file);
+    write_file(file, content);
+}
+
+class RepairCase : public ClientRepairTest,
+                   public ::testing::WithParamInterface<std::tuple<ServerAnswer, Damage>> {};
+
+TEST_P(RepairCase, BringsBackTheDamagedFilesAndTouchesNothingElse) {
+    const auto& [server, damage] = GetParam();
+    install(server.answers);
+    damage.damage(game());
+    if (server.archive_changes) {
+        nlohmann::json recipe = client_recipe();
+        recipe["entries"].push_back(text_entry("new/extra.txt", "a file of a newer client"));
+        publish(recipe);
+    }
+    const std::uint64_t served_before = served_bytes();
+
+    const Outcome outcome = repair_client(url(server.answers), game());
+
+    EXPECT_EQ(outcome, Outcome::ok()) << outcome.reason;
+    EXPECT_EQ(snapshot(game()), _installed);
+    EXPECT_FALSE(fs::exists(game() / CLIENT_STAGING_FOLDER_NAME));
+    EXPECT_FALSE(fs::exists(game() / CLIENT_ARCHIVE_NAME));
+    const std::uint64_t fetched = served_bytes() - served_before;
+    if (server.by_ranges) {
+        EXPECT_LT(fetched, archive_size() / 2) << "only the damaged entries and the directory";
+    } else {
+        EXPECT_GE(fetched, archive_size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerAnswersAndDamage, RepairCase,
+                         ::testing::Combine(::testing::Values(
+                                                ServerAnswer{"Ranges", "", false, true},
+                                                ServerAnswer{"RangesByDate", "&validator=date",
+                                                             false, true},
+                                                ServerAnswer{"NoRanges", "&ranges=0", false, false},
+                                                ServerAnswer{"ChangedArchive", "", true, false}),
+                                            ::testing::Values(Damage{"Missing",
+                                                                     [](const fs::path& game) {
+                                                                         fs::remove(
+                                                                             game /
+                                                                             "data/level2.pak");
+                                                                     }},
+                                                              Damage{"Shorter",
+                                                                     [](const fs::path& game) {
+                                                                         fs::resize_file(
+                                                                             game /
+                                                                                 "data/level1.pak",
+                                                                             1000);
+                                                                     }},
+                                                              Damage{
+                                                                  "OneByteChanged",
+                                                                  [](const fs::path& game) {
+                                                                      change_one_byte(
+                                                                          game / "main.exe", 3);
+                                                                  }},
+                                                              Damage{
+                                                                  "FolderWhereAFileWas",
+                                                                  [](const fs::path& game) {
+                                                                      fs::remove(game /
+                                                                                 "data/maps/b.map");
+                                                                      fs::create_directory(
+                                                                          game / "data/maps/b.map");
+                                                                  }},
+                                                              Damage{"FolderOfFilesGone",
+                                                                     [](const fs::path& game) {
+                                                                         fs::remove_all(game /
+                                                                                        "sounds");
+                                                                     }},
+                                                              Damage{
+                                                                  "ManyFiles",
+                                                                  [](const fs::path& game) {
+                                                                      fs::remove(game /
+                                                                                 "sounds/s3.ogg");
+                                                                      change_one_byte(
+                                                                          game / "sounds/s17.ogg",
+                                                                          0);
+                                                                      change_one_byte(
+                                                                          game / "data/maps/a.map",
+                                                                          69999);
+                                                                  }})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).label) + "_" +
+                                    std::get<1>(info.param).label;
+                         });
+
+// What the repair cannot mend as a repair: the game folder stays as the damage left it, and
+// the player learns why.
+struct RepairRefusal {
+    const char* label;
+    std::function<void(ClientRepairTest& test)> arrange;
+    const char* message;
+    const char* reason_part;
+};
+
+std::ostream& operator<<(std::ostream& stream, const RepairRefusal& c) {
+    return stream << c.label;
+}
+
+class RepairRefused : public ClientRepairTest,
+                      public ::testing::WithParamInterface<RepairRefusal> {};
+
+TEST_P(RepairRefused, LeavesTheGameFolderAsItWasAndSaysWhy) {
+    install();
+    fs::remove(game() / "data/level2.pak");
+    GetParam().arrange(*this);
+    const auto before = snapshot(game());
+
+    const Outcome outcome = repair_client(_repair_url.empty() ? url() : _repair_url, game());
+
+    EXPECT_EQ(outcome, Outcome::failed(GetParam().message)) << outcome.error;
+    EXPECT_THAT(outcome.reason, HasSubstr(GetParam().reason_part));
+    EXPECT_EQ(snapshot(game()), before);
+    EXPECT_FALSE(fs::exists(game() / CLIENT_STAGING_FOLDER_NAME));
+    EXPECT_FALSE(fs::exists(game() / CLIENT_ARCHIVE_NAME));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepairRefused,
+    ::testing::Values(
+        RepairRefusal{"FolderWithFilesWhereAFileBelongs",
+                      [](ClientRepairTest& test) {
+                          write_file(test.game() / "data/level2.pak/kept.txt", "the player's");
+                      },
+                      "Repair failed: a folder stands where the file data/level2.pak belongs",
+                      "Move that folder elsewhere"},
+        RepairRefusal{
+            "ServerOffersAnotherClient",
+            [](ClientRepairTest& test) { test.publish(client_recipe("level two, remade")); },
+            "Repair failed: the server offers another client", "Update the game"},
+        RepairRefusal{"NoRecord",
+                      [](ClientRepairTest& test) { fs::remove(client_record_path(test.game())); },
+                      "Repair failed: no record of the installed client", "Install the client"},
+        RepairRefusal{
+            "NoAnswer",
+            [](ClientRepairTest& test) { test._repair_url = "https://127.0.0.1:1/client.zip"; },
+            "Repair failed: Failed to download game client", "Check the internet connection"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ClientRepairTest, AWholeClientFetchesNothing) {
+    install();
+    const std::uint64_t served_before = served_bytes();
+    EXPECT_EQ(repair_client(url(), game()), Outcome::ok());
+    EXPECT_EQ(served_bytes(), served_before);
+    EXPECT_EQ(snapshot(game()), _installed);
+}
+
+TEST_F(ClientRepairTest, ReportsEachStageAndTheBytesFetched) {
+    install();
+    fs::remove(game() / "data/level2.pak");
+    std::vector<ClientStage> stages;
+    std::int64_t fetched = 0;
+    ClientWorkReport report;
+    report.stage_begins = [&](ClientStage stage, const std::string&) { stages.push_back(stage); };
+    report.progress = [&](std::int64_t done, std::int64_t) {
+        if (stages.back() == ClientStage::FETCHING) {
+            fetched = done;
+        }
+    };
+    EXPECT_EQ(repair_client(url(), game(), report), Outcome::ok());
+    EXPECT_EQ(stages, (std::vector<ClientStage>{ClientStage::VERIFYING, ClientStage::FETCHING,
+                                                ClientStage::UNPACKING, ClientStage::PLACING}));
+    EXPECT_GT(fetched, static_cast<std::int64_t>(std::string("level two").size()));
+    EXPECT_THAT(test_support::log_messages(_logs / LOG_FILE_NAME),
+                Contains("INFO Client repaired: 1 files replaced"));
+}
+
+#ifndef _WIN32
+
+// The process is killed (here: ends at once, as a kill would) at each checkpoint of the repaired
+// files' move; the next start's cleanup then leaves the damaged client as it was, or the
+// repaired one once the move was committed: never a mix.
+class KilledDuringTheRepair : public ClientRepairTest,
+                              public ::testing::WithParamInterface<std::size_t> {};
+
+constexpr int KILLED = 86;
+
+TEST_P(KilledDuringTheRepair, NextStartLeavesOneWholeState) {
+    install();
+    fs::remove(game() / "data/level2.pak");
+    change_one_byte(game() / "main.exe", 3);
+    const auto damaged = snapshot(game());
+    const std::size_t killed_at = GetParam();
+    EXPECT_EXIT(
+        {
+            placement_checkpoint_seam().replace([killed_at](std::size_t checkpoint) {
+                if (checkpoint == killed_at) {
+                    std::_Exit(KILLED);
+                }
+            });
+            repair_client(url(), game());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(KILLED), "");
+
+    // Moves: main.exe aside and in (checkpoints 0-3), level2.pak in (4, 5), the commit (6).
+    const bool committed = killed_at == 6;
+    cleanup::cleanup_client_staging(game());
+    EXPECT_EQ(snapshot(game()), committed ? _installed : damaged);
+    EXPECT_FALSE(fs::exists(game() / CLIENT_STAGING_FOLDER_NAME));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCheckpoint, KilledDuringTheRepair,
+                         ::testing::Range<std::size_t>(0, 7));
+
+#endif
+
+}  // namespace
+}  // namespace vireth

@@ -1,0 +1,251 @@
+// Updating the installed client: a client installed from an archive the local HTTPS server
+// publishes, then a newer archive published at the same address, which adds, changes and drops
+// files; the start-up's question, the update itself, and a kill at every moment of its move.
+
+#include "engine/client_update.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "engine/cleanup.h"
+#include "engine/client_files.h"
+#include "engine/client_placement.h"
+#include "engine/client_record.h"
+#include "engine/client_setup.h"
+#include "engine/client_verify.h"
+#include "engine/logger.h"
+#include "engine/sha256_hasher.h"
+#include "support/https_test_server.h"
+#include "support/temp_dir.h"
+#include "support/zip_fixture.h"
+
+namespace vireth {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::HttpsTestServer;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+nlohmann::json text_entry(const std::string& name, const std::string& text) {
+    return {{"name", name}, {"text", text}, {"method", "deflated"}};
+}
+
+nlohmann::json old_client() {
+    return {{"entries",
+             {text_entry("main.exe", "MZ game 1.0"),
+              {{"name", "data/music.pak"}, {"pattern", 600000}, {"method", "stored"}},
+              text_entry("data/level1.pak", "level one"),
+              text_entry("data/level2.pak", "level two"),
+              text_entry("data/old.pak", "dropped"),
+              text_entry("readme.txt", "read me")}}};
+}
+
+// The next version: main.exe and a level changed, a level added, a file dropped, the large
+// file as it was.
+nlohmann::json new_client() {
+    return {{"entries",
+             {text_entry("main.exe", "MZ game 1.1"),
+              {{"name", "data/music.pak"}, {"pattern", 600000}, {"method", "stored"}},
+              text_entry("data/level1.pak", "level one"),
+              text_entry("data/level2.pak", "level two, remade"),
+              text_entry("data/level3.pak", "level three"),
+              text_entry("readme.txt", "read me")}}};
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file() && item.path().filename() != CLIENT_RECORD_NAME) {
+            files[fs::relative(item.path(), folder).generic_string()] = read_file(item.path());
+        }
+    }
+    return files;
+}
+
+class ClientUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(game());
+        setup_logging(_logs.path());
+        _name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : _name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+        }
+    }
+    void TearDown() override { stop_logging(); }
+
+    void publish(const nlohmann::json& recipe) {
+        test_support::make_zip(HttpsTestServer::get().serve_dir() / (_name + ".zip"), recipe);
+    }
+    std::string url(const std::string& answers = "") const {
+        return HttpsTestServer::get().url("/_test/published?name=" + _name + ".zip&id=" + _name +
+                                          answers);
+    }
+    std::uint64_t archive_size() const {
+        return fs::file_size(HttpsTestServer::get().serve_dir() / (_name + ".zip"));
+    }
+    std::uint64_t served_bytes() const {
+        const fs::path answer = _logs / "served.txt";
+        fs::remove(answer);
+        EXPECT_TRUE(download_file(HttpsTestServer::get().url("/_test/served?id=" + _name), answer));
+        return std::stoull(read_file(answer));
+    }
+
+    // The old client installed from url(answers), with the player's own files beside it; then
+    // the new one published in its place. Gives what the game folder should hold after the
+    // update.
+    std::map<std::string, std::string> install_then_publish_new(const std::string& answers = "") {
+        publish(old_client());
+        EXPECT_EQ(client_setup::install_client(url(answers), game()), Outcome::ok());
+        write_file(game() / "settings.cfg", "the player's settings");
+        write_file(game() / "data" / "mods" / "mine.pak", "the player's mod");
+        _old = snapshot(game());
+        publish(new_client());
+        std::map<std::string, std::string> expected = _old;
+        expected.erase("data/old.pak");
+        expected["main.exe"] = "MZ game 1.1";
+        expected["data/level2.pak"] = "level two, remade";
+        expected["data/level3.pak"] = "level three";
+        return expected;
+    }
+
+    fs::path game() const { return _base / "Vireth"; }
+
+    TempDir _base;
+    TempDir _logs;
+    std::string _name;
+    std::map<std::string, std::string> _old;
+};
+
+struct UpdateServer {
+    const char* label;
+    const char* answers;
+    bool by_ranges;
+};
+
+std::ostream& operator<<(std::ostream& stream, const UpdateServer& c) {
+    return stream << c.label;
+}
+
+class UpdateCase : public ClientUpdateTest, public ::testing::WithParamInterface<UpdateServer> {};
+
+TEST_P(UpdateCase, AddsChangesAndDropsOnlyTheClientsFiles) {
+    const auto expected = install_then_publish_new(GetParam().answers);
+
+    const UpdateCheck check = check_for_update(url(GetParam().answers), game());
+    EXPECT_EQ(check.answer, UpdateAnswer::AVAILABLE);
+    if (GetParam().by_ranges) {
+        EXPECT_GT(check.download_bytes, 0u);
+        EXPECT_LT(check.download_bytes, archive_size() / 2);
+    } else {
+        EXPECT_EQ(check.download_bytes, archive_size());
+    }
+    const std::uint64_t served_before = served_bytes();
+
+    const Outcome outcome = update_client(url(GetParam().answers), game());
+
+    ASSERT_EQ(outcome, Outcome::ok()) << outcome.error;
+    EXPECT_EQ(snapshot(game()), expected);
+    const auto health = verify_installed_client(game());
+    ASSERT_TRUE(health.has_value());
+    EXPECT_TRUE(health->whole());
+    EXPECT_EQ(health->file_count, 6u);
+    EXPECT_FALSE(fs::exists(game() / CLIENT_STAGING_FOLDER_NAME));
+    EXPECT_FALSE(fs::exists(game() / CLIENT_ARCHIVE_NAME));
+    const std::uint64_t fetched = served_bytes() - served_before;
+    if (GetParam().by_ranges) {
+        EXPECT_LT(fetched, archive_size() / 2);
+    }
+    EXPECT_EQ(check_for_update(url(GetParam().answers), game()).answer, UpdateAnswer::NONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerAnswers, UpdateCase,
+                         ::testing::Values(UpdateServer{"Ranges", "", true},
+                                           UpdateServer{"RangesByDate", "&validator=date", true},
+                                           UpdateServer{"NoRanges", "&ranges=0", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ClientUpdateTest, NothingToUpdateWhenTheServerOffersTheInstalledClient) {
+    publish(old_client());
+    ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
+    const auto installed = snapshot(game());
+    EXPECT_EQ(check_for_update(url(), game()).answer, UpdateAnswer::NONE);
+    const std::uint64_t served_before = served_bytes();
+    EXPECT_EQ(update_client(url(), game()), Outcome::ok());
+    EXPECT_LE(served_bytes() - served_before, 1u) << "only the question";
+    EXPECT_EQ(snapshot(game()), installed);
+}
+
+TEST_F(ClientUpdateTest, NoAnswerInTimeMeansPlayOffline) {
+    publish(old_client());
+    ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
+    const UpdateCheck check = check_for_update(HttpsTestServer::get().url("/_test/stall-headers"),
+                                               game(), {}, std::chrono::milliseconds(300));
+    EXPECT_EQ(check.answer, UpdateAnswer::NO_ANSWER);
+}
+
+TEST_F(ClientUpdateTest, WithoutARecordThereIsNothingToCompare) {
+    publish(old_client());
+    EXPECT_EQ(check_for_update(url(), game()).answer, UpdateAnswer::NONE);
+    EXPECT_EQ(update_client(url(), game()),
+              Outcome::failed("Update failed: no record of the installed client"));
+}
+
+TEST_F(ClientUpdateTest, AnotherDigestConfiguredIsAnUpdate) {
+    publish(old_client());
+    const std::string digest =
+        sha256_hex(read_file(HttpsTestServer::get().serve_dir() / (_name + ".zip")));
+    ASSERT_EQ(client_setup::install_client(url(), game(), {}, {}, digest), Outcome::ok());
+    EXPECT_EQ(check_for_update(url(), game(), digest).answer, UpdateAnswer::NONE);
+    EXPECT_EQ(check_for_update(url(), game(), std::string(64, 'a')).answer,
+              UpdateAnswer::AVAILABLE);
+}
+
+#ifndef _WIN32
+
+// The process is killed (here: ends at once, as a kill would) at each checkpoint of the
+// update's move; the next start's cleanup then leaves the old client whole with its record, or
+// the new one once the move was committed: never a mix called whole.
+class KilledDuringTheUpdate : public ClientUpdateTest,
+                              public ::testing::WithParamInterface<std::size_t> {};
+
+constexpr int KILLED = 86;
+
+TEST_P(KilledDuringTheUpdate, NextStartLeavesOneWholeClient) {
+    const auto expected = install_then_publish_new();
+    const std::size_t killed_at = GetParam();
+    EXPECT_EXIT(
+        {
+            placement_checkpoint_seam().replace([killed_at](std::size_t checkpoint) {
+                if (checkpoint == killed_at) {
+                    std::_Exit(KILLED);
+                }
+            });
+            update_client(url(), game());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(KILLED), "");
+
+    // Moves, each recorded then made: main.exe aside and in, level2.pak aside and in,
+    // level3.pak in, old.pak aside, the record aside and in (checkpoints 0-15); the commit (16).
+    const bool committed = killed_at == 16;
+    cleanup::cleanup_client_staging(game());
+    EXPECT_EQ(snapshot(game()), committed ? expected : _old);
+    const auto health = verify_installed_client(game());
+    ASSERT_TRUE(health.has_value());
+    EXPECT_TRUE(health->whole());
+    EXPECT_FALSE(fs::exists(game() / CLIENT_STAGING_FOLDER_NAME));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCheckpoint, KilledDuringTheUpdate,
+                         ::testing::Range<std::size_t>(0, 17));
+
+#endif
+
+}  // namespace
+}  // namespace vireth

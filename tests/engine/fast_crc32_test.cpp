@@ -1,0 +1,44 @@
+// The folded CRC-32 against zlib's, at the lengths and offsets where folding changes its steps:
+// below one block of 64, at the edges of the 16-byte tail, unaligned starts, a running value.
+
+#include "engine/fast_crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <zlib.h>
+
+#include "support/generated_bytes.h"
+
+namespace vireth {
+namespace {
+
+struct CrcCase {
+    std::size_t offset;
+    std::size_t length;
+};
+
+class FastCrc32 : public ::testing::TestWithParam<CrcCase> {};
+
+TEST_P(FastCrc32, AgreesWithZlib) {
+    static const std::string bytes = test_support::pattern_bytes(1 << 20) + "tail";
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data()) + GetParam().offset;
+    const std::size_t length = GetParam().length;
+    for (const std::uint32_t running : {0u, 0x12345678u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(fast_crc32(running, data, length),
+                  static_cast<std::uint32_t>(crc32_z(running, data, length)))
+            << "running value " << running;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LengthsAndOffsets, FastCrc32,
+                         ::testing::Values(CrcCase{0, 0}, CrcCase{0, 1}, CrcCase{0, 63},
+                                           CrcCase{0, 64}, CrcCase{0, 65}, CrcCase{0, 79},
+                                           CrcCase{0, 80}, CrcCase{0, 127}, CrcCase{0, 128},
+                                           CrcCase{0, 129}, CrcCase{1, 64}, CrcCase{3, 1000},
+                                           CrcCase{7, 65536 + 5}, CrcCase{0, (1 << 20) + 4},
+                                           CrcCase{13, 1 << 20}));
+
+}  // namespace
+}  // namespace vireth

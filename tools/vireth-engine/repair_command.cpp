@@ -1,0 +1,62 @@
+// vireth-engine repair URL BASEDIR [--sha256 HEX] [--log-dir DIR]: checks every file of the
+// installed client against its record and fetches only the missing or damaged ones again from
+// the client archive at URL, by ranges where the server takes them.
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "client_work_line.h"
+#include "command_line.h"
+#include "commands.h"
+#include "engine/client_repair.h"
+#include "interrupt.h"
+
+namespace vireth::tool {
+
+namespace {
+
+struct RepairArguments {
+    std::string url;
+    std::string base_dir;
+    std::string sha256;
+    std::string log_dir;
+};
+
+int run_repair(const RepairArguments& arguments) {
+    open_log(arguments.log_dir);
+    const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
+    const auto lock = lock_game_folder(base_dir, "repair");
+    if (!lock) {
+        return 1;
+    }
+    ClientWorkLine line;
+    ClientRepairOptions options;
+    options.attempts = configured_download_attempts(base_dir);
+    options.expected_sha256 = arguments.sha256;
+    const Outcome outcome =
+        repair_client(arguments.url, base_dir, line.report(), options, stop_on_interrupt());
+    line.end();
+    return print_client_outcome(outcome);
+}
+
+}  // namespace
+
+CommandRun define_repair_command(CLI::App& command) {
+    command.footer(
+        "Reads every file the client's record names; fetches only the missing or damaged ones "
+        "again from the client archive at URL (by ranges where the server takes them, else the "
+        "whole archive) and puts them in place all together. The player's own files are never "
+        "touched. A failure or Ctrl-C leaves BASEDIR as it was.");
+    auto arguments = std::make_shared<RepairArguments>();
+    add_required_argument(command, "URL", arguments->url,
+                          "the HTTPS address of the client archive");
+    add_required_argument(command, "BASEDIR", arguments->base_dir, "the game folder");
+    add_sha256_option(command, arguments->sha256);
+    add_log_dir_option(command, arguments->log_dir);
+    return [arguments] { return run_repair(*arguments); };
+}
+
+}  // namespace vireth::tool
