@@ -77,6 +77,11 @@ int run_install_client(const InstallClientArguments& arguments) {
         line.update(current, total);
     };
     report.status = [&line](const std::string& text) {
+        // The move into place follows the extraction at once: its line ends with the
+        // extraction's counts rather than taking a name they do not measure.
+        if (text == client_setup::CLIENT_PLACING_STATUS) {
+            return;
+        }
         line.relabel(text.empty() ? "Downloading the client" : text);
     };
     ClientSource source;
