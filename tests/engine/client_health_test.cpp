@@ -90,8 +90,17 @@ struct DamageCase {
 
 class Damage : public ClientHealthTest, public ::testing::WithParamInterface<DamageCase> {};
 
+// Thrown where the system makes no links (Wine has none to give).
+struct LinksUnsupported {
+    std::string why;
+};
+
 TEST_P(Damage, NamesEveryRecordedFileThatIsNotAsRecorded) {
-    GetParam().damage(game(), _base / "elsewhere");
+    try {
+        GetParam().damage(game(), _base / "elsewhere");
+    } catch (const LinksUnsupported& unsupported) {
+        GTEST_SKIP() << "this system makes no links: " << unsupported.why;
+    }
     const ClientHealth health = check_installed_client(game());
     EXPECT_TRUE(health.recorded);
     EXPECT_EQ(health.faulty, GetParam().faulty);
@@ -99,10 +108,14 @@ TEST_P(Damage, NamesEveryRecordedFileThatIsNotAsRecorded) {
 }
 
 void make_link(const fs::path& target, const fs::path& link) {
+    std::error_code error;
     if (fs::is_directory(target)) {
-        fs::create_directory_symlink(target, link);
+        fs::create_directory_symlink(target, link, error);
     } else {
-        fs::create_symlink(target, link);
+        fs::create_symlink(target, link, error);
+    }
+    if (error) {
+        throw LinksUnsupported{error.message()};
     }
 }
 
@@ -166,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {},
                    ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace vireth

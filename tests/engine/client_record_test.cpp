@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableRecord{"StagingFolder",
                        record_naming(R"("virethclient.staging/placement.journal")")},
         UnusableRecord{"TheRecordItself", record_naming(R"("VirethClient.Record")")}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 struct ArchivePair {
     const char* label;
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArchivePair{"OtherDigest", {"u", "\"a\"", 10, "d"}, {"u", "\"a\"", 10, "e"}, false},
         ArchivePair{"NoVersionFromTheServer", {"u", "\"a\"", 10, ""}, {"u", "", 10, ""}, true},
         ArchivePair{"NoDigestConfigured", {"u", "\"a\"", 10, "d"}, {"u", "\"a\"", 10, ""}, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace vireth

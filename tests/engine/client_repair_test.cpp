@@ -230,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(ServerAnswersAndDamage, RepairCase,
                                                                           game / "data/maps/a.map",
                                                                           69999);
                                                                   }})),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).label) + "_" +
-                                    std::get<1>(info.param).label;
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).label) + "_" +
+                                    std::get<1>(test.param).label;
                          });
 
 // What the repair cannot mend as a repair: the game folder stays as the damage left it, and
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NoAnswer",
             [](ClientRepairTest& test) { test._repair_url = "https://127.0.0.1:1/client.zip"; },
             "Repair failed: Failed to download game client", "Check the internet connection"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(ClientRepairTest, AWholeClientFetchesNothing) {
     install();

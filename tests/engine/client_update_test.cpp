@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(ServerAnswers, UpdateCase,
                          ::testing::Values(UpdateServer{"Ranges", "", true},
                                            UpdateServer{"RangesByDate", "&validator=date", true},
                                            UpdateServer{"NoRanges", "&ranges=0", false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(ClientUpdateTest, NothingToUpdateWhenTheServerOffersTheInstalledClient) {
     publish(old_client());

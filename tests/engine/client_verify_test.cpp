@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        fs::remove(game / "data" / "mods" / "mine.pak");
                                    },
                                    {}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(ClientVerifyTest, AFileThatCannotBeReadIsDamaged) {
     if (::geteuid() == 0) {
