@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/archive_record.h"
+#include "engine/ascii_case.h"
 #include "engine/client_files.h"
 #include "engine/client_patch.h"
 #include "engine/client_placement.h"
@@ -32,16 +33,6 @@ struct RepairStop {
 
 [[noreturn]] void stop_repair(std::string message, std::string reason) {
     throw RepairStop{Outcome::failed(std::move(message), std::move(reason))};
-}
-
-std::string lower_case(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
 }
 
 class Repair {
@@ -191,9 +182,10 @@ private:
 
     // False when the server cannot give the pieces of the installed version.
     bool repair_by_ranges() {
-        const bool same_archive = _url == _record.archive.url &&
-                                  (_options.expected_sha256.empty() ||
-                                   lower_case(_options.expected_sha256) == _record.archive.sha256);
+        const bool same_archive =
+            _url == _record.archive.url &&
+            (_options.expected_sha256.empty() ||
+             ascii_lower_case(_options.expected_sha256) == _record.archive.sha256);
         if (!same_archive) {
             get_logger()->info("The client's archive is not the installed one; fetching it whole");
             return false;

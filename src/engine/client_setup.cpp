@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/archive_record.h"
+#include "engine/ascii_case.h"
 #include "engine/client_placement.h"
 #include "engine/file_writer.h"
 #include "engine/logger.h"
@@ -17,16 +18,6 @@ namespace {
 
 fs::path archive_path(const fs::path& base_dir) {
     return base_dir / CLIENT_ARCHIVE_NAME;
-}
-
-std::string lower_case(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
 }
 
 fs::path journal_path(const fs::path& base_dir) {
@@ -116,7 +107,7 @@ Outcome run_steps(const std::string& url, const fs::path& base_dir,
                   const ProgressCallback& extract_progress, std::string_view expected_sha256,
                   StopToken stop, const ClientDownloadOptions& options) {
     get_logger()->info("Step 1/4: Downloading client...");
-    ArchiveIdentity identity{url, {}, 0, lower_case(expected_sha256)};
+    ArchiveIdentity identity{url, {}, 0, ascii_lower_case(expected_sha256)};
     if (Outcome fetched = download_archive(url, base_dir, download_progress, expected_sha256, stop,
                                            options, &identity.validator);
         !fetched.success) {

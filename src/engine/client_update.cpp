@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/archive_record.h"
+#include "engine/ascii_case.h"
 #include "engine/client_files.h"
 #include "engine/client_health.h"
 #include "engine/client_patch.h"
@@ -26,16 +27,6 @@ namespace vireth {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower_case(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
-}
 
 // What the server offers at the client's address, from a request for its first byte: the
 // answer names the archive's version and length, and whether the server takes ranges, without
@@ -63,7 +54,7 @@ Offer ask_for_offer(const std::string& url, std::string_view expected_sha256, St
     offer.answered = fetch.answer != PieceAnswer::FAILED;
     offer.ranges = fetch.answer == PieceAnswer::PIECE;
     offer.outcome = fetch.outcome;
-    offer.identity = {url, fetch.validator, fetch.file_length, lower_case(expected_sha256)};
+    offer.identity = {url, fetch.validator, fetch.file_length, ascii_lower_case(expected_sha256)};
     return offer;
 }
 
