@@ -387,6 +387,12 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
     const int tries = std::max(1, request.attempts);
     DownloadBody body(request);
     std::optional<ResumePoint> resume = body.take_up_earlier_part();
+    // The tries and waits count only the tries that failed in a row without taking the file
+    // further: a long download over a connection that breaks now and then is neither given up
+    // on nor slowed by ever longer waits, while a server that refuses, stalls or starts again
+    // from the first byte each time still is.
+    int failed_in_a_row = 0;
+    std::int64_t furthest = body.stored();
     for (int attempt = 1;; ++attempt) {
         TryRequest try_request;
         try_request.url = request.url;
@@ -410,7 +416,12 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
             body.keep_for_later();
             return;
         }
-        if (!outcome.passing || attempt >= tries) {
+        ++failed_in_a_row;
+        // One try allowed means one try, however far it got.
+        const bool went_further = tries > 1 && outcome.passing && !end.range_refused &&
+                                  body.stored() >= furthest + SMALLEST_PROGRESS;
+        furthest = std::max(furthest, body.stored());
+        if (!outcome.passing || (failed_in_a_row >= tries && !went_further)) {
             if (outcome.passing) {
                 body.keep_for_later();
             } else {
@@ -418,13 +429,22 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
             }
             return;
         }
-        const auto wait =
-            wait_before_retry(attempt, end.retry_after_seconds, request.first_retry_wait);
-        get_logger()->warn("Download attempt {} of {} failed: {}; trying again in {:.1f} s",
-                           attempt, tries, outcome.error,
-                           std::chrono::duration<double>(wait).count());
-        if (request.status) {
-            request.status(retry_status_text(outcome, wait, attempt + 1, tries));
+        const auto wait = went_further ? std::chrono::milliseconds(0)
+                                       : wait_before_retry(failed_in_a_row, end.retry_after_seconds,
+                                                           request.first_retry_wait);
+        if (went_further) {
+            get_logger()->warn(
+                "Download attempt {} of {} failed: {}; it took the file further, so trying again "
+                "at once",
+                failed_in_a_row, tries, outcome.error);
+            failed_in_a_row = 0;
+        } else {
+            get_logger()->warn("Download attempt {} of {} failed: {}; trying again in {:.1f} s",
+                               failed_in_a_row, tries, outcome.error,
+                               std::chrono::duration<double>(wait).count());
+            if (request.status) {
+                request.status(retry_status_text(outcome, wait, failed_in_a_row + 1, tries));
+            }
         }
         if (end.range_refused) {
             body.restart();
@@ -438,7 +458,7 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
             body.keep_for_later();
             return;
         }
-        if (request.status) {
+        if (request.status && !went_further) {
             request.status({});  // the wait is over: the stage's own text again
         }
     }

@@ -233,6 +233,9 @@ public:
     std::int64_t received() const { return _received; }
     // The length this try's body was to have, when the response said it.
     std::optional<std::int64_t> body_length() const { return _body_length; }
+    // Where in the file this try's body starts: the range's first byte, or 0 for a whole file
+    // (a server may answer a range with the whole file).
+    std::int64_t body_offset() const { return _body_offset; }
 
 private:
     // libcurl calls an interim answer followed by nothing an empty reply.
@@ -336,6 +339,7 @@ private:
                 return false;
             }
             _body_length = facts.content_range->last - facts.content_range->first + 1;
+            _body_offset = facts.content_range->first;
         } else {
             _body_length = facts.content_length;
         }
@@ -384,6 +388,7 @@ private:
     bool _body_begun = false;
     ResponseHeaders _headers;
     std::optional<std::int64_t> _body_length;
+    std::int64_t _body_offset = 0;
     std::int64_t _received = 0;
     std::exception_ptr _unexpected;
     bool _stopped = false;
@@ -598,7 +603,7 @@ TryEnd run_try(const TryRequest& request, BodyTarget& target) {
     if (code != CURLE_OK || transfer.silent()) {
         const std::string description =
             error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
-        const std::int64_t before = request.resume ? request.resume->offset : 0;
+        const std::int64_t before = transfer.body_offset();
         const std::int64_t whole = transfer.body_length() ? before + *transfer.body_length() : 0;
         classify_failure(code, description, transfer, request.timeout_seconds,
                          amount_text(before + transfer.received(), whole), end.outcome);

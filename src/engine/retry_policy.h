@@ -1,9 +1,10 @@
 #pragma once
 // When a failed download is tried again, and how long it waits first: faults that may pass are
 // retried, waiting 1, 2, 4, 8 ... seconds (at most 30), or as long as the server asks
-// (Retry-After, up to 60 seconds).
+// (Retry-After, up to 60 seconds); a try that took the file further is tried again at once.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,9 @@ inline constexpr int DEFAULT_DOWNLOAD_ATTEMPTS = 5;
 inline constexpr std::chrono::milliseconds FIRST_RETRY_WAIT{1000};
 inline constexpr std::chrono::seconds LONGEST_RETRY_WAIT{30};
 inline constexpr std::chrono::seconds LONGEST_RETRY_AFTER{60};
+// A failed try that took the file at least this much further than any try before is tried
+// again at once, and the tries start counting again.
+inline constexpr std::int64_t SMALLEST_PROGRESS = 64 * 1024;
 
 // The wait before the next try, after `failed_tries` tries have failed: twice the last wait,
 // starting at `first_wait`, at most LONGEST_RETRY_WAIT; a Retry-After the server sent replaces

@@ -764,6 +764,7 @@ struct RetryCase {
     const char* label;
     const char* options;
     int tries;            // how many the download needs
+    int waits;            // how many of them waited first (a try that got further does not)
     std::int64_t served;  // body bytes the server sent in all
     bool second_version;  // the file changed after the first answer
 };
@@ -782,7 +783,7 @@ TEST_P(RetryCases, EndWithTheServersFileAndOnlyTheBytesInFlightLost) {
     EXPECT_TRUE(nothing_at(partial()));
     EXPECT_TRUE(nothing_at(resume_record_path(dest())));
     // Each wait is told, and its end gives the stage's own text back (an empty status).
-    EXPECT_EQ(_statuses.size(), static_cast<std::size_t>(2 * (c.tries - 1)));
+    EXPECT_EQ(_statuses.size(), static_cast<std::size_t>(2 * c.waits));
     if (!_statuses.empty()) {
         EXPECT_EQ(_statuses.front(), "Connection lost - retrying in 1 s (attempt 2 of 5)");
         EXPECT_EQ(_statuses.back(), "");
@@ -794,14 +795,16 @@ TEST_P(RetryCases, EndWithTheServersFileAndOnlyTheBytesInFlightLost) {
 INSTANTIATE_TEST_SUITE_P(
     Networks, RetryCases,
     ::testing::Values(
-        // Cut every 300,000 bytes: four tries, each continuing where the last one stopped.
-        RetryCase{"DropsWithRanges", "drop=300000", 4, FILE_SIZE, false},
-        // A server without ranges sends the whole file again, which starts the file again.
-        RetryCase{"DropsWithoutRanges", "drop=300000&drops=2&ranges=0", 3, 300000 * 2 + FILE_SIZE,
-                  false},
+        // Cut every 300,000 bytes: four tries, each continuing at once where the last one
+        // stopped.
+        RetryCase{"DropsWithRanges", "drop=300000", 4, 0, FILE_SIZE, false},
+        // A server without ranges sends the whole file again, which starts the file again: the
+        // second try gets no further than the first, and waits.
+        RetryCase{"DropsWithoutRanges", "drop=300000&drops=2&ranges=0", 3, 1,
+                  300000 * 2 + FILE_SIZE, false},
         // The file changed between two tries: the whole new file, nothing of the old one.
-        RetryCase{"FileChangedBetweenTries", "drop=300000&drops=1&change=1", 2, 300000 + FILE_SIZE,
-                  true}),
+        RetryCase{"FileChangedBetweenTries", "drop=300000&drops=1&change=1", 2, 0,
+                  300000 + FILE_SIZE, true}),
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(RetryTest, ADigestCoversTheWholeFileAcrossResumedTries) {
@@ -819,23 +822,45 @@ TEST_F(RetryTest, ADigestCoversTheWholeFileAcrossResumedTries) {
     EXPECT_EQ(wrong.tries, 4) << "a wrong digest of the whole file is not tried again";
 }
 
-TEST_F(RetryTest, AServerThatAlwaysDropsIsGivenUpOnAfterTheTriesAndTheRestIsKept) {
-    const std::string address = ranged("drop=100000");
+TEST_F(RetryTest, MoreBreaksThanTriesStillEndWithTheFileWhenEachTryGetsFurther) {
+    // Ten pieces through a connection that breaks after each, with three tries allowed: each
+    // break follows new bytes, so the count starts again and nothing waits.
+    const DownloadOutcome outcome = fetch(ranged("drop=100000"), 3);
+    ASSERT_TRUE(outcome.success()) << outcome.error;
+    EXPECT_EQ(outcome.tries, 10);
+    EXPECT_EQ(read_file(dest()), pattern_bytes(FILE_SIZE));
+    EXPECT_EQ(served(), FILE_SIZE);
+    EXPECT_THAT(_statuses, IsEmpty());
+    EXPECT_THAT(error_lines(),
+                Contains(AllOf(StartsWith("WARNING Download attempt 1 of 3 failed: Connection "
+                                          "error: the transfer broke off after 900,000 of "
+                                          "1,000,000 bytes"),
+                               HasSubstr("; it took the file further, so trying again at once"))));
+}
+
+TEST_F(RetryTest, AServerThatStartsAgainEachTimeIsGivenUpOnAfterTheTriesAndTheRestIsKept) {
+    // Without ranges every answer starts at the first byte: only the first try took the file
+    // anywhere, and the three after it count.
+    const std::string address = ranged("drop=100000&ranges=0");
     const DownloadOutcome outcome = fetch(address, 3);
     EXPECT_EQ(outcome.failure, DownloadFailure::CONNECTION);
-    EXPECT_EQ(outcome.tries, 3);
-    EXPECT_EQ(served(), 300000);
+    EXPECT_EQ(outcome.tries, 4);
+    EXPECT_EQ(served(), 400000);
     const auto lines = error_lines();
-    EXPECT_THAT(lines, Contains(StartsWith("WARNING Download attempt 1 of 3 failed: Connection "
-                                           "error: the transfer broke off after 100,000 of "
-                                           "1,000,000 bytes")));
+    // Each answer is the whole file from its first byte, and is counted so.
+    EXPECT_THAT(lines, Contains(AllOf(StartsWith("WARNING Download attempt 1 of 3 failed: "
+                                                 "Connection error: the transfer broke off "
+                                                 "after 100,000 of 1,000,000 bytes"),
+                                      HasSubstr("; trying again in 0.0 s"))));
     EXPECT_THAT(lines, Contains(StartsWith("WARNING Download attempt 2 of 3 failed: ")));
     EXPECT_THAT(lines, Not(Contains(StartsWith("WARNING Download attempt 3 of 3"))));
+    EXPECT_THAT(_statuses, ElementsAre("Connection lost - retrying in 1 s (attempt 2 of 3)", "",
+                                       "Connection lost - retrying in 1 s (attempt 3 of 3)", ""));
     EXPECT_THAT(log_messages(_base / LOG_FILE_NAME),
                 Contains(::testing::MatchesRegex(
-                    "ERROR Received 300,000 of 1,000,000 bytes in [0-9.]+ s, in 3 tries")));
-    // The 300,000 bytes stay, with what a later run needs to continue them.
-    EXPECT_EQ(std::filesystem::file_size(partial()), 300000u);
+                    "ERROR Received 100,000 of 1,000,000 bytes in [0-9.]+ s, in 4 tries")));
+    // The 100,000 bytes stay, with what a later run needs to continue them.
+    EXPECT_EQ(std::filesystem::file_size(partial()), 100000u);
     const auto record = read_resume_record(dest());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->url, address);
