@@ -55,7 +55,7 @@ for ((run = 1; run <= RUNS; run++)); do
     rm -f "$WORK/out-vireth"*
     start=$(date +%s%N)
     "$ENGINE" download "$BASE/ranged/$SIZE?id=$id&drop=$DROP" "$WORK/out-vireth" \
-        --attempts 20 --sha256 "$EXPECTED" >/dev/null
+        --sha256 "$EXPECTED" >/dev/null
     echo "vireth $(seconds_since "$start") $(served "$id")" >>"$RESULTS"
 
     id="curl-$run-$$"
@@ -71,7 +71,7 @@ for ((run = 1; run <= RUNS; run++)); do
 done
 
 echo "1 GiB over HTTPS broken every 100 MiB, $RUNS runs each, taking turns"
-echo "  (vireth: vireth-engine download --attempts 20 with --sha256; curl: curl --retry 10 -C - in a loop, no digest)"
+echo "  (vireth: vireth-engine download, its default 5 tries, with --sha256; curl: curl --retry 10 -C - in a loop, no digest)"
 python3 - "$RESULTS" <<'PY'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
