@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/client_remedy.h"
 #include "engine/logger.h"
 #include "engine/utf8.h"
 #include "platform/platform.h"
@@ -147,8 +148,8 @@ std::string ClientHealth::summary() const {
     if (faulty.empty()) {
         return {};
     }
-    return fmt::format("{} {} missing or damaged", faulty.size(),
-                       faulty.size() == 1 ? "file" : "files");
+    return fmt::format("{} {}{}", faulty.size(), faulty.size() == 1 ? "file" : "files",
+                       DAMAGED_FILES_ENDING);
 }
 
 ClientHealth check_recorded_files(const fs::path& base_dir, const ClientRecord& record) {

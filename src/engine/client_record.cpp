@@ -111,6 +111,14 @@ std::optional<ClientRecord> read_client_record(const fs::path& base_dir) {
     return record;
 }
 
+bool has_recorded_client(const std::filesystem::path& base_dir) {
+    try {
+        return read_client_record(base_dir).has_value();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void write_client_record(const fs::path& path, const ClientRecord& record) {
     const auto dump = [](const nlohmann::json& value) {
         // A server's ETag is not bound to be UTF-8; what is not is written as U+FFFD.

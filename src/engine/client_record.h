@@ -49,6 +49,11 @@ std::filesystem::path client_record_path(const std::filesystem::path& base_dir);
 // carry a repair's write, or an update's removal, out of it.
 std::optional<ClientRecord> read_client_record(const std::filesystem::path& base_dir);
 
+// Whether `base_dir` holds a client installed with a usable record, which a repair or an update
+// can work from; a record that cannot be used counts as none (a full install replaces it along
+// with the files). Never throws.
+bool has_recorded_client(const std::filesystem::path& base_dir);
+
 // Writes the record as a new file at `path` (which must not exist yet) and closes it; the caller
 // renames it into place, so that a record is always whole or absent. Throws
 // std::filesystem::filesystem_error when it cannot be written.

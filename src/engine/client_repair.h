@@ -46,6 +46,10 @@ struct ClientRepairOptions {
     // When it differs from the record's digest, the archive has changed: it is fetched whole
     // and checked against this digest.
     std::string expected_sha256;
+    // For an update: judge the installed files by reading each for its CRC-32 (the full check)
+    // rather than by their sizes, so that a file damaged in place is fetched again too. What
+    // the installer's "Repair Game" asks for.
+    bool read_every_file = false;
 };
 
 // Repairs the client installed in `base_dir` from the archive at `url`. Success when every

@@ -14,6 +14,7 @@
 #include "engine/client_patch.h"
 #include "engine/client_record.h"
 #include "engine/client_setup.h"
+#include "engine/client_verify.h"
 #include "engine/download_failure.h"
 #include "engine/file_writer.h"
 #include "engine/logger.h"
@@ -196,6 +197,9 @@ public:
                         "tell which files are the game's. Install the client again");
         }
         _record = *record;
+        const ClientHealth health = _options.read_every_file
+                                        ? read_installed_files()
+                                        : check_recorded_files(_base_dir, _record);
         begin(ClientStage::FETCHING, "Looking for a new client...");
         const Offer offer =
             ask_for_offer(_url, _options.expected_sha256, _stop, DEFAULT_TIMEOUT_SECONDS,
@@ -203,7 +207,6 @@ public:
         if (!offer.answered) {
             fail_fetch(offer.outcome);
         }
-        const ClientHealth health = check_recorded_files(_base_dir, _record);
         if (offer_is_installed(_record, offer) && health.whole()) {
             get_logger()->info("The installed client is the one the server offers");
             return Outcome::ok();
@@ -218,6 +221,18 @@ public:
     void remove_staging() noexcept { remove_client_staging(_paths, _base_dir); }
 
 private:
+    ClientHealth read_installed_files() {
+        begin(ClientStage::VERIFYING, "Checking game files...");
+        std::optional<ClientHealth> health =
+            verify_recorded_files(_base_dir, _record, _report.verify_progress, _stop);
+        check_stop();
+        if (!health) {
+            stop_update("Update failed: the game files could not be checked",
+                        "the installer could not read the game files; the log says why");
+        }
+        return std::move(*health);
+    }
+
     void begin(ClientStage stage, const std::string& text) {
         get_logger()->info("{}", text);
         if (_report.stage_begins) {

@@ -1,6 +1,10 @@
 #include "engine/requirement_install.h"
 
+#include "engine/client_health.h"
+#include "engine/client_record.h"
+#include "engine/client_remedy.h"
 #include "engine/client_setup.h"
+#include "engine/client_update.h"
 #include "engine/config_values.h"
 #include "engine/logger.h"
 #include "engine/runtime_install.h"
@@ -23,6 +27,9 @@ Outcome install_game_client(const RequirementInstall& install, const fs::path& b
     source.url = config_text(config, install.url_key);
     source.expected_sha256 = digest.digest;
     source.attempts = download_attempts(config);
+    if (has_recorded_client(base_dir)) {
+        return update_client_reporting(source, base_dir, report, std::move(stop));
+    }
     return install_client_reporting(source, base_dir, report, std::move(stop));
 }
 
@@ -73,6 +80,53 @@ Outcome install_client_reporting(const ClientSource& source, const fs::path& bas
     begin_stage(report, InstallStage::DOWNLOADING, install.download_status);
     return client_setup::install_client(source.url, base_dir, report.progress, extract_progress,
                                         source.expected_sha256, std::move(stop), options);
+}
+
+ClientRemedy client_step_remedy(const fs::path& base_dir) {
+    if (!has_recorded_client(base_dir)) {
+        return ClientRemedy::INSTALL;
+    }
+    return check_installed_client(base_dir).whole() ? ClientRemedy::UPDATE : ClientRemedy::REPAIR;
+}
+
+Outcome update_client_reporting(const ClientSource& source, const fs::path& base_dir,
+                                const InstallReport& report, StopToken stop) {
+    // Reading the files and fetching what differs keep the step's own words on the status
+    // line ("Repairing game files...", "Updating game client..."), each counting its bytes;
+    // unpacking and moving say what they do.
+    ClientWorkReport work;
+    work.stage_begins = [&report](ClientStage stage, const std::string& text) {
+        switch (stage) {
+            case ClientStage::VERIFYING:
+            case ClientStage::FETCHING:
+                begin_stage(report, InstallStage::DOWNLOADING, "");
+                break;
+            case ClientStage::UNPACKING:
+                begin_stage(report, InstallStage::EXTRACTING, text.c_str());
+                break;
+            case ClientStage::PLACING:
+                if (report.status) {
+                    report.status(text);
+                }
+                break;
+        }
+    };
+    work.progress = report.progress;
+    work.verify_progress = [&report](const VerifyProgress& progress) {
+        if (report.progress) {
+            report.progress(static_cast<std::int64_t>(progress.bytes_done),
+                            static_cast<std::int64_t>(progress.byte_count));
+        }
+    };
+    work.status = report.status;
+    ClientRepairOptions options;
+    options.attempts = source.attempts;
+    options.expected_sha256 = source.expected_sha256;
+    // Every file is read for its CRC-32: a file damaged in place keeps its size, and the player
+    // who asks for a repair or an update wants a client that is whole afterwards. It costs
+    // about the time of reading the client once.
+    options.read_every_file = true;
+    return update_client(source.url, base_dir, work, options, std::move(stop));
 }
 
 }  // namespace vireth

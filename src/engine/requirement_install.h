@@ -1,11 +1,13 @@
 #pragma once
 // The one way to install a requirement: a runtime (download, extract, run its batch file) or the
-// game client (download, unpack into the staging folder, move into the game folder), each
+// game client (download, unpack into the staging folder, move into the game folder; for a
+// client installed with a record, fetch only the files that are missing or changed), each
 // reporting its stages through the same InstallReport.
 
 #include <filesystem>
 #include <string>
 
+#include "engine/client_remedy.h"
 #include "engine/config_loader.h"
 #include "engine/install_report.h"
 #include "engine/outcome.h"
@@ -31,5 +33,16 @@ struct ClientSource {
 // unpacking, which begins with its first progress report.
 Outcome install_client_reporting(const ClientSource& source, const std::filesystem::path& base_dir,
                                  const InstallReport& report = {}, StopToken stop = {});
+
+// What the game's step will do in `base_dir`: install a client, repair the recorded one (its
+// quick check finds files missing or damaged), or bring it up to date.
+ClientRemedy client_step_remedy(const std::filesystem::path& base_dir);
+
+// The client installed in `base_dir` with a record, made whole and current: every file is read
+// for its CRC-32, and the files missing or damaged and those the server's new client changed
+// are fetched, told through `report` as an install's stages (reading and fetching as
+// downloads, unpacking as the extraction).
+Outcome update_client_reporting(const ClientSource& source, const std::filesystem::path& base_dir,
+                                const InstallReport& report = {}, StopToken stop = {});
 
 }  // namespace vireth

@@ -29,14 +29,15 @@ constexpr std::size_t index_of(Requirement requirement) {
 // `ok_without_details` when it gave none). A check that found the requirement missing or could
 // not make itself shows `missing` or `error`, except where the check's own details say more:
 // `error_shows_details` for a check that could not run (under Wine: what is missing and how to
-// get it), `missing_details_marker` for details that list what is missing.
+// get it), `missing_details_markers` for details that say what is missing (either marker in
+// them shows them).
 struct CardWording {
     const char* ok = nullptr;
     const char* ok_without_details = nullptr;
     const char* missing = nullptr;
     const char* error = nullptr;
     bool error_shows_details = false;
-    const char* missing_details_marker = nullptr;
+    std::array<const char*, 2> missing_details_markers{};
 };
 
 // How a requirement the installer can put in place is installed, and what each step says.

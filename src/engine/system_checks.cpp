@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/client_health.h"
 #include "engine/config_values.h"
 #include "engine/logger.h"
 #include "engine/seam.h"
@@ -376,6 +377,30 @@ CheckResult check_directx(const std::vector<std::string>& dll_names) {
 
 CheckResult check_game_files(const std::filesystem::path& base_dir) {
     get_logger()->info("Checking game files in: {}", path_to_utf8(base_dir));
+    // An installed client is whole only when every file it placed still is: an executable
+    // beside a missing data file fails in the game, not here, otherwise.
+    const ClientHealth health = check_installed_client(base_dir);
+    if (health.recorded && !health.whole()) {
+        // The card names the first files, so that a player whose antivirus took one sees which.
+        std::string details = health.summary() + ": " + health.faulty.front().path;
+        if (health.faulty.size() == 2) {
+            details += ", " + health.faulty[1].path;
+        } else if (health.faulty.size() > 2) {
+            details += " and " + std::to_string(health.faulty.size() - 1) + " more";
+        }
+        // A few names tell the support what happened; a whole deleted folder needs no thousand.
+        constexpr std::size_t NAMED_FILES = 20;
+        for (std::size_t index = 0; index < health.faulty.size() && index < NAMED_FILES; ++index) {
+            const FaultyFile& file = health.faulty[index];
+            get_logger()->warn("Game file {}: {}",
+                               file.fault == FileFault::MISSING ? "missing" : "damaged", file.path);
+        }
+        if (health.faulty.size() > NAMED_FILES) {
+            get_logger()->warn("... and {} more", health.faulty.size() - NAMED_FILES);
+        }
+        log_check_result("Game Files", "MISSING", details);
+        return {CheckStatus::MISSING, details};
+    }
     const GameExecutable game = find_game_executable(base_dir);
     if (game.found()) {
         std::string details = game.name + " found";

@@ -42,7 +42,9 @@ void AutoInstallWorker::_run_sequence() {
             }
             const RequirementInstall& step = *requirement_info(requirement).install;
             get_logger()->info("{}", step.step_line);
-            emit status(QString::fromUtf8(step.status_text));
+            emit status(QString::fromUtf8(requirement == Requirement::GAME_FILES
+                                              ? remedy_status_text(client_step_remedy(_base_dir))
+                                              : step.status_text));
             const Outcome outcome = _install(requirement);
             if (!outcome.success && !outcome.reason.empty()) {
                 emit step_failed(requirement, QString::fromStdString(outcome.reason));

@@ -1,6 +1,7 @@
 #include "ui/install_session.h"
 
 #include "engine/cleanup.h"
+#include "engine/client_remedy.h"
 #include "engine/installer_runner.h"
 #include "engine/utf8.h"
 #include "platform/platform.h"
@@ -121,7 +122,12 @@ void InstallSession::install(Requirement requirement) {
         _logger->warn("Nothing can be installed for {}", requirement_info(requirement).key);
         return;
     }
-    _start_install(install->request_line, install->status_text, {requirement}, false);
+    // The game's step says what it will do: download, repair or update the client.
+    const char* status_text =
+        requirement == Requirement::GAME_FILES
+            ? remedy_status_text(client_remedy(effective_results(_facts)[requirement]))
+            : install->status_text;
+    _start_install(install->request_line, status_text, {requirement}, false);
 }
 
 void InstallSession::_start_install(const char* request_line, const char* status_text,

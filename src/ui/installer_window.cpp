@@ -314,6 +314,7 @@ void InstallerWindow::_draw(const SessionView& view) {
     if (first || view.buttons != _drawn->buttons) {
         const ButtonsView& buttons = view.buttons;
         _install_buttons->show_buttons(buttons.install, buttons.auto_install);
+        _install_buttons->name_client_button(QString::fromStdString(buttons.client_button_text));
         _install_buttons->set_install_enabled(buttons.install_enabled);
         _install_buttons->set_exit_enabled(buttons.exit_enabled);
     }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/client_remedy.h"
 #include "engine/runtime_components.h"
 
 namespace vireth {
@@ -50,12 +51,34 @@ ButtonsView buttons_of(const SessionFacts& facts) {
             buttons.install[index_of(requirement)] =
                 missing && requirement_info(requirement).install != nullptr;
         }
+        buttons.client_button_text =
+            remedy_button_text(client_remedy(effective[Requirement::GAME_FILES]));
     }
     // An install started while a check runs would act on results about to be replaced.
     buttons.install_enabled = !facts.check_running && !facts.installing &&
                               facts.unwritable_notice.empty() && !architecture_failed(facts);
     buttons.exit_enabled = !facts.install_running;
     return buttons;
+}
+
+// The general request to install, or, when an installed client is all that needs work, what
+// it needs.
+const char* missing_status(const CheckResults& effective) {
+    for (const Requirement requirement : ALL_REQUIREMENTS) {
+        if (requirement != Requirement::GAME_FILES &&
+            effective[requirement].status != CheckStatus::OK) {
+            return STATUS_MISSING;
+        }
+    }
+    switch (client_remedy(effective[Requirement::GAME_FILES])) {
+        case ClientRemedy::REPAIR:
+            return STATUS_REPAIR;
+        case ClientRemedy::UPDATE:
+            return STATUS_UPDATE;
+        case ClientRemedy::INSTALL:
+            break;
+    }
+    return STATUS_MISSING;
 }
 
 void set_status(SessionView& view, const SessionFacts& facts) {
@@ -74,7 +97,7 @@ void set_status(SessionView& view, const SessionFacts& facts) {
     } else if (!facts.failures.empty()) {
         say(failure_text(facts.failures, facts.log_location), StatusTone::FAILURE);
     } else {
-        say(STATUS_MISSING, StatusTone::NORMAL);
+        say(missing_status(effective_results(facts)), StatusTone::NORMAL);
     }
 }
 

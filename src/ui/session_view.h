@@ -67,6 +67,8 @@ struct ButtonsView {
     // Which install buttons show; "Exit" always does.
     bool auto_install = true;
     std::array<bool, REQUIREMENT_COUNT> install{true, true, true, true};  // by requirement
+    // The game's button names what it will do: download, repair or update the client.
+    std::string client_button_text = requirement_info(Requirement::GAME_FILES).install->button_text;
     bool install_enabled = false;
     bool exit_enabled = true;
 
@@ -89,6 +91,12 @@ struct SessionView {
 inline constexpr const char* STATUS_CHECKING = "Checking system requirements...";
 inline constexpr const char* STATUS_MISSING =
     "Some requirements are missing. Use the buttons above to install.";
+// When the game's files are all that is missing, and an installed client asks for a repair or
+// an update.
+inline constexpr const char* STATUS_REPAIR =
+    "Some game files are missing or damaged. Repair the game to play.";
+inline constexpr const char* STATUS_UPDATE =
+    "A new version of the game is available. Update the game to play.";
 inline constexpr const char* STATUS_ARCHITECTURE_ERROR = "ERROR: 64-bit Windows required";
 
 // The results the session acts on: the real ones with the overrides applied.

@@ -14,10 +14,14 @@
 #include "engine/client_files.h"
 #include "engine/client_placement.h"
 #include "engine/client_record.h"
+#include "engine/client_remedy.h"
 #include "engine/client_setup.h"
 #include "engine/client_verify.h"
 #include "engine/logger.h"
+#include "engine/requirement_install.h"
 #include "engine/sha256_hasher.h"
+#include "engine/system_checks.h"
+#include "engine/update_question.h"
 #include "support/https_test_server.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
@@ -204,6 +208,105 @@ TEST_F(ClientUpdateTest, AnotherDigestConfiguredIsAnUpdate) {
     EXPECT_EQ(check_for_update(url(), game(), digest).answer, UpdateAnswer::NONE);
     EXPECT_EQ(check_for_update(url(), game(), std::string(64, 'a')).answer,
               UpdateAnswer::AVAILABLE);
+}
+
+// The installer's own road over a recorded client: the game-files check sees damage, the
+// start's question sees a new client, and the game's one install step repairs or updates by
+// fetching only what differs.
+class InstalledClientRoad : public ClientUpdateTest {
+protected:
+    ConfigMap config(const std::string& answers = "") const {
+        ConfigMap values = DEFAULT_CONFIG;
+        values["client_download_url"] = url(answers);
+        values["client_zip_sha256"] = "";
+        values["download_attempts"] = 1;
+        return values;
+    }
+};
+
+TEST_F(InstalledClientRoad, TheGameFilesCheckCountsMissingAndDamagedFilesOfTheRecord) {
+    publish(old_client());
+    ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
+    write_file(game() / "settings.cfg", "the player's settings");
+    EXPECT_EQ(check_game_files(game()), (CheckResult{CheckStatus::OK, "main.exe found"}));
+    fs::remove(game() / "data" / "level1.pak");
+    write_file(game() / "data" / "music.pak", "cut short");
+    const CheckResult damaged = check_game_files(game());
+    EXPECT_EQ(damaged,
+              (CheckResult{CheckStatus::MISSING,
+                           "2 files missing or damaged: data/music.pak, data/level1.pak"}));
+    EXPECT_EQ(client_remedy(damaged), ClientRemedy::REPAIR);
+    // main.exe itself gone is one recorded file missing, not a client to download again.
+    fs::remove(game() / "main.exe");
+    EXPECT_EQ(check_game_files(game()).details, "3 files missing or damaged: main.exe and 2 more");
+}
+
+TEST_F(InstalledClientRoad, TheGameStepRepairsOnlyTheDamagedFilesAndKeepsThePlayersOwn) {
+    publish(old_client());
+    ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
+    write_file(game() / "settings.cfg", "the player's settings");
+    const auto whole = snapshot(game());
+    fs::remove(game() / "data" / "level1.pak");
+    // Damaged in place: the same size, so only reading it tells.
+    write_file(game() / "data" / "level2.pak", "level twX");
+    ASSERT_EQ(client_step_remedy(game()), ClientRemedy::REPAIR);
+    const std::uint64_t served_before = served_bytes();
+    std::vector<std::pair<InstallStage, std::string>> stages;
+    InstallReport report;
+    report.stage_begins = [&stages](InstallStage stage, const std::string& text) {
+        stages.emplace_back(stage, text);
+    };
+
+    const Outcome outcome = install_requirement(Requirement::GAME_FILES, game(), config(), report);
+
+    ASSERT_EQ(outcome, Outcome::ok()) << outcome.error;
+    EXPECT_EQ(snapshot(game()), whole);
+    EXPECT_LT(served_bytes() - served_before, archive_size() / 2) << "two files, not the archive";
+    // Reading and fetching count bytes under the step's own words; unpacking counts files.
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.front(), std::make_pair(InstallStage::DOWNLOADING, std::string()));
+    EXPECT_EQ(stages.back(),
+              std::make_pair(InstallStage::EXTRACTING, std::string("Unpacking the new files...")));
+    EXPECT_EQ(client_step_remedy(game()), ClientRemedy::UPDATE);
+}
+
+TEST_F(InstalledClientRoad, TheStartsQuestionOffersTheUpdateAndTheGameStepFetchesIt) {
+    const auto expected = install_then_publish_new();
+    const CheckResult ok = check_game_files(game());
+    ASSERT_EQ(ok.status, CheckStatus::OK);
+
+    const UpdateCheck offered = ask_for_update(config(), game());
+    ASSERT_EQ(offered.answer, UpdateAnswer::AVAILABLE);
+    const CheckResult shown = with_update_answer(ok, offered);
+    EXPECT_EQ(shown, (CheckResult{CheckStatus::MISSING, "Update available (1 MB)"}));
+    EXPECT_EQ(client_remedy(shown), ClientRemedy::UPDATE);
+
+    ASSERT_EQ(install_requirement(Requirement::GAME_FILES, game(), config()), Outcome::ok());
+    EXPECT_EQ(snapshot(game()), expected);
+    EXPECT_EQ(ask_for_update(config(), game()).answer, UpdateAnswer::NONE);
+}
+
+TEST_F(InstalledClientRoad, OnlyAWholeClientWithARecordIsAskedAbout) {
+    publish(old_client());
+    // Without a record nothing is asked: the address here could not even answer.
+    ConfigMap unreachable = config();
+    unreachable["client_download_url"] = "https://127.0.0.1:1/none.zip";
+    EXPECT_EQ(ask_for_update(unreachable, game()).answer, UpdateAnswer::NONE);
+    ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
+    EXPECT_EQ(ask_for_update(unreachable, game()).answer, UpdateAnswer::NO_ANSWER);
+    // An answer changes only a client found whole: a missing or damaged one is repaired first.
+    UpdateCheck available;
+    available.answer = UpdateAnswer::AVAILABLE;
+    available.download_bytes = 5 * 1024 * 1024 + 1;
+    const CheckResult damaged{CheckStatus::MISSING, "1 file missing or damaged"};
+    EXPECT_EQ(with_update_answer(damaged, available), damaged);
+    EXPECT_EQ(with_update_answer({CheckStatus::OK, "main.exe found"}, available).details,
+              "Update available (6 MB)");
+    for (const UpdateAnswer answer : {UpdateAnswer::NONE, UpdateAnswer::NO_ANSWER}) {
+        const UpdateCheck quiet{answer, 0};
+        EXPECT_EQ(with_update_answer({CheckStatus::OK, "main.exe found"}, quiet).status,
+                  CheckStatus::OK);
+    }
 }
 
 #ifndef _WIN32

@@ -62,5 +62,19 @@ TEST(InstallButtons, ShowTheButtonsOfTheRequirementsSet) {
     EXPECT_TRUE(child<ModernButton>(buttons, "exitButton")->isVisible());
 }
 
+// The game's button is renamed for a repair or an update, and still asks for the game files.
+TEST(InstallButtons, TheGamesButtonTakesTheRemedysName) {
+    InstallButtons buttons;
+    buttons.set_install_enabled(true);
+    buttons.show();
+    buttons.name_client_button(QStringLiteral("Repair Game"));
+    auto* button = child<ModernButton>(buttons, "downloadClientButton");
+    EXPECT_EQ(button->text(), QStringLiteral("Repair Game"));
+    QSignalSpy asked(&buttons, &InstallButtons::install_clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.front().front().value<Requirement>(), Requirement::GAME_FILES);
+}
+
 }  // namespace
 }  // namespace vireth

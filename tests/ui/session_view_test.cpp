@@ -252,6 +252,38 @@ TEST(SessionViewCards, ShowTheOverridesOnlyAfterTheyChanged) {
     EXPECT_EQ(view_of(facts).phase, UIPhase::INSTALL_PHASE) << "the phase follows the overrides";
 }
 
+// The game's button names what the game-files check asks for.
+TEST(SessionViewButtons, NameTheGamesRemedy) {
+    const struct {
+        CheckResult game_files;
+        const char* button;
+        const char* status;  // with everything else in place
+    } cases[] = {
+        {{MISSING, "main.exe or Launcher.exe not found"}, "Download Game Client", STATUS_MISSING},
+        {{MISSING, "2 files missing or damaged: main.exe, data/a.pak"},
+         "Repair Game",
+         STATUS_REPAIR},
+        {{MISSING, "Update available (123 MB)"}, "Update Game", STATUS_UPDATE},
+        {{OK, "main.exe found"}, "Download Game Client", ""},
+    };
+    for (const auto& c : cases) {
+        CheckResults results = four_results(OK, OK, OK, OK);
+        results[Requirement::GAME_FILES] = c.game_files;
+        const SessionView view = view_of(checked(results));
+        EXPECT_EQ(view.buttons.client_button_text, c.button) << c.game_files.details;
+        EXPECT_EQ(view.buttons.install[index_of(Requirement::GAME_FILES)],
+                  c.game_files.status == MISSING);
+        if (view.page == Page::REQUIREMENTS) {
+            EXPECT_EQ(view.status_text, c.status);
+        }
+        // Anything else missing as well: the general request.
+        results[Requirement::DIRECTX] = {MISSING, ""};
+        if (c.game_files.status == MISSING) {
+            EXPECT_EQ(view_of(checked(results)).status_text, STATUS_MISSING);
+        }
+    }
+}
+
 // Closing while a runtime's installer runs says at once what the wait is for.
 TEST(ClosingStatus, NamesTheInstallerBeingWaitedFor) {
     const struct {

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/client_remedy.h"
 #include "engine/config_loader.h"
 #include "engine/logger.h"
 #include "engine/system_checks.h"
@@ -140,6 +141,8 @@ std::vector<std::string> ScreenTour::screen_names() {
             "installing_extraction",
             "installing_installer",
             "install_failed",
+            "repair_game",
+            "update_game",
             "4_ready",
             "admin_dialog",
             "admin_dialog_linux",
@@ -216,6 +219,14 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
         results = results_missing(true, true, false);
     } else if (name == "4_ready") {
         results = results_missing(false, false, false);
+    } else if (name == "repair_game" || name == "update_game") {
+        // An installed client: the antivirus took a data file, or the server offers a new
+        // client.
+        results = results_missing(false, false, false);
+        results[Requirement::GAME_FILES] =
+            name == "repair_game"
+                ? CheckResult{CheckStatus::MISSING, "1 file missing or damaged: data/level1.pak"}
+                : CheckResult{CheckStatus::MISSING, update_available_details(123'456'789)};
     } else if (name == "install_phase_without_wine_prefix") {
         results = without_wine_results(NO_PREFIX_DETAILS);
     } else if (name == "install_phase_without_wine") {

@@ -32,16 +32,6 @@ struct InstallClientArguments {
     std::string log_dir;
 };
 
-// A record the installer cannot use is no installed client to update: a full install replaces
-// it along with the files.
-bool has_installed_client(const std::filesystem::path& base_dir) {
-    try {
-        return read_client_record(base_dir).has_value();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 int run_update_client(const InstallClientArguments& arguments,
                       const std::filesystem::path& base_dir) {
     ClientWorkLine line;
@@ -61,7 +51,7 @@ int run_install_client(const InstallClientArguments& arguments) {
     if (!lock) {
         return 1;
     }
-    if (has_installed_client(base_dir)) {
+    if (has_recorded_client(base_dir)) {
         return run_update_client(arguments, base_dir);
     }
     ProgressLine line;

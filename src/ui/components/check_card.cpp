@@ -235,10 +235,10 @@ QString CheckCard::subtitle_for(const CardWording* wording, CheckStatus status,
                        ? QString::fromUtf8(wording->ok)
                        : details_or(details, QString::fromUtf8(wording->ok_without_details));
         case CheckStatus::MISSING:
-            if (wording->missing_details_marker &&
-                details.contains(QLatin1String(wording->missing_details_marker),
-                                 Qt::CaseSensitive)) {
-                return details;
+            for (const char* marker : wording->missing_details_markers) {
+                if (marker && details.contains(QLatin1String(marker), Qt::CaseSensitive)) {
+                    return details;
+                }
             }
             return QString::fromUtf8(wording->missing);
         case CheckStatus::ERROR:

@@ -86,6 +86,13 @@ void InstallButtons::show_buttons(const std::array<bool, vireth::REQUIREMENT_COU
     keep_rows_whole();
 }
 
+void InstallButtons::name_client_button(const QString& text) {
+    ModernButton* button = _install_btns[vireth::index_of(vireth::Requirement::GAME_FILES)];
+    if (button->text() != text) {
+        button->setText(text);
+    }
+}
+
 void InstallButtons::keep_rows_whole() {
     // The area's minimum keeps its look with fewer rows; with more, a short window must not
     // squeeze the rows below their buttons' height (the cards above scroll instead).

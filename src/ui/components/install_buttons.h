@@ -22,6 +22,10 @@ public:
     void show_buttons(const std::array<bool, vireth::REQUIREMENT_COUNT>& install,
                       bool auto_install);
 
+    // Names the game's button by what it will do ("Download Game Client", "Repair Game",
+    // "Update Game").
+    void name_client_button(const QString& text);
+
     // The four buttons that start an install; "Exit" is not among them.
     void set_install_enabled(bool enabled);
     void set_exit_enabled(bool enabled);

@@ -1,0 +1,35 @@
+#pragma once
+// What the game-files check asks of the installer beside its status: a first install, the
+// repair of recorded files that are missing or damaged, or the update the server offers. The
+// check says which in its details, and the window names the game's button and step by it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/system_checks.h"
+
+namespace vireth {
+
+enum class ClientRemedy { INSTALL, REPAIR, UPDATE };
+
+inline constexpr const char* REPAIR_BUTTON_TEXT = "Repair Game";
+inline constexpr const char* UPDATE_BUTTON_TEXT = "Update Game";
+inline constexpr const char* REPAIR_STATUS_TEXT = "Repairing game files...";
+inline constexpr const char* UPDATE_STATUS_TEXT = "Updating game client...";
+
+// What the details of a damaged client say after the count: "2 files missing or damaged: ...".
+inline constexpr std::string_view DAMAGED_FILES_ENDING = " missing or damaged";
+
+// "Update available (123 MB)": the bytes the update fetches, in whole MB rounded up.
+std::string update_available_details(std::uint64_t download_bytes);
+
+// The remedy a game-files result asks for; INSTALL for any result that names neither damage
+// nor an update (a missing client, and every result that asks for nothing).
+ClientRemedy client_remedy(const CheckResult& game_files);
+
+// The button that carries out `remedy` for the game files, and the status line as it starts.
+const char* remedy_button_text(ClientRemedy remedy);
+const char* remedy_status_text(ClientRemedy remedy);
+
+}  // namespace vireth
