@@ -17,6 +17,9 @@ inline constexpr const char* REPAIR_BUTTON_TEXT = "Repair Game";
 inline constexpr const char* UPDATE_BUTTON_TEXT = "Update Game";
 inline constexpr const char* REPAIR_STATUS_TEXT = "Repairing game files...";
 inline constexpr const char* UPDATE_STATUS_TEXT = "Updating game client...";
+// The full check on the player's request, which reads every recorded file.
+inline constexpr const char* VERIFY_BUTTON_TEXT = "Verify Game Files";
+inline constexpr const char* VERIFY_STATUS_TEXT = "Checking game files...";
 
 // What the details of a damaged client say after the count: "2 files missing or damaged: ...".
 inline constexpr std::string_view DAMAGED_FILES_ENDING = " missing or damaged";

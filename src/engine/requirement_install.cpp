@@ -1,8 +1,6 @@
 #include "engine/requirement_install.h"
 
-#include "engine/client_health.h"
 #include "engine/client_record.h"
-#include "engine/client_remedy.h"
 #include "engine/client_setup.h"
 #include "engine/client_update.h"
 #include "engine/config_values.h"
@@ -80,13 +78,6 @@ Outcome install_client_reporting(const ClientSource& source, const fs::path& bas
     begin_stage(report, InstallStage::DOWNLOADING, install.download_status);
     return client_setup::install_client(source.url, base_dir, report.progress, extract_progress,
                                         source.expected_sha256, std::move(stop), options);
-}
-
-ClientRemedy client_step_remedy(const fs::path& base_dir) {
-    if (!has_recorded_client(base_dir)) {
-        return ClientRemedy::INSTALL;
-    }
-    return check_installed_client(base_dir).whole() ? ClientRemedy::UPDATE : ClientRemedy::REPAIR;
 }
 
 Outcome update_client_reporting(const ClientSource& source, const fs::path& base_dir,

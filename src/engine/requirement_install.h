@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/client_remedy.h"
 #include "engine/config_loader.h"
 #include "engine/install_report.h"
 #include "engine/outcome.h"
@@ -33,10 +32,6 @@ struct ClientSource {
 // unpacking, which begins with its first progress report.
 Outcome install_client_reporting(const ClientSource& source, const std::filesystem::path& base_dir,
                                  const InstallReport& report = {}, StopToken stop = {});
-
-// What the game's step will do in `base_dir`: install a client, repair the recorded one (its
-// quick check finds files missing or damaged), or bring it up to date.
-ClientRemedy client_step_remedy(const std::filesystem::path& base_dir);
 
 // The client installed in `base_dir` with a record, made whole and current: every file is read
 // for its CRC-32, and the files missing or damaged and those the server's new client changed

@@ -377,9 +377,12 @@ CheckResult check_directx(const std::vector<std::string>& dll_names) {
 
 CheckResult check_game_files(const std::filesystem::path& base_dir) {
     get_logger()->info("Checking game files in: {}", path_to_utf8(base_dir));
+    return game_files_result(base_dir, check_installed_client(base_dir));
+}
+
+CheckResult game_files_result(const std::filesystem::path& base_dir, const ClientHealth& health) {
     // An installed client is whole only when every file it placed still is: an executable
     // beside a missing data file fails in the game, not here, otherwise.
-    const ClientHealth health = check_installed_client(base_dir);
     if (health.recorded && !health.whole()) {
         // The card names the first files, so that a player whose antivirus took one sees which.
         std::string details = health.summary() + ": " + health.faulty.front().path;

@@ -14,6 +14,7 @@
 
 #include "engine/check_status.h"
 #include "engine/client_files.h"
+#include "engine/client_health.h"
 #include "engine/config_loader.h"
 #include "engine/requirements.h"
 #include "engine/stop_token.h"
@@ -88,6 +89,10 @@ CheckResult check_architecture(std::string_view required = "x64");
 CheckResult check_vc_runtime(StopToken stop = {});
 CheckResult check_directx(const std::vector<std::string>& dll_names);
 CheckResult check_game_files(const std::filesystem::path& base_dir);
+// The game-files result by `health`, a check of the recorded client's files (the quick one, or
+// the full one that reads every file): its missing or damaged files, else the game's executable
+// as check_game_files looks for it.
+CheckResult game_files_result(const std::filesystem::path& base_dir, const ClientHealth& health);
 
 bool all_checks_passed(const CheckResults& results);
 std::vector<Requirement> get_missing_checks(const CheckResults& results);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/client_verify.h"
 #include "engine/logger.h"
 #include "engine/requirement_install.h"
 #include "engine/system_checks.h"
@@ -31,7 +32,39 @@ void AutoInstallWorker::run() {
     }
 }
 
+void AutoInstallWorker::_verify_client() {
+    get_logger()->info("Verifying game files...");
+    emit stage_changed(InstallStage::DOWNLOADING);  // counts bytes read
+    const std::optional<ClientHealth> health = verify_installed_client(
+        _base_dir,
+        [this](const VerifyProgress& read) {
+            emit progress(static_cast<qint64>(read.bytes_done),
+                          static_cast<qint64>(read.byte_count));
+        },
+        _stop.get_token());
+    if (_stop.get_token().stop_requested()) {
+        emit all_complete(false);
+        return;
+    }
+    if (!health || !health->recorded) {
+        emit step_failed(Requirement::GAME_FILES,
+                         QStringLiteral("the game files could not be checked; the log says why"));
+        emit step_complete(Requirement::GAME_FILES, false,
+                           QStringLiteral("Verify failed: the game files could not be checked"));
+        emit all_complete(false);
+        return;
+    }
+    get_logger()->info("Verified {} game files: {}", health->file_count,
+                       health->whole() ? "all whole" : health->summary());
+    emit requirement_checked(Requirement::GAME_FILES, game_files_result(_base_dir, *health));
+    emit all_complete(true);
+}
+
 void AutoInstallWorker::_run_sequence() {
+    if (_verify_only) {
+        _verify_client();
+        return;
+    }
     get_logger()->info("Auto-install sequence starting...");
     bool all_succeeded = true;
     try {
@@ -43,7 +76,7 @@ void AutoInstallWorker::_run_sequence() {
             const RequirementInstall& step = *requirement_info(requirement).install;
             get_logger()->info("{}", step.step_line);
             emit status(QString::fromUtf8(requirement == Requirement::GAME_FILES
-                                              ? remedy_status_text(client_step_remedy(_base_dir))
+                                              ? remedy_status_text(_client_remedy)
                                               : step.status_text));
             const Outcome outcome = _install(requirement);
             if (!outcome.success && !outcome.reason.empty()) {

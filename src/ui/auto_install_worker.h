@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "engine/client_remedy.h"
 #include "engine/config_loader.h"
 #include "engine/outcome.h"
 #include "engine/requirements.h"
@@ -24,6 +25,12 @@ class AutoInstallWorker : public StoppableWorker {
 public:
     AutoInstallWorker(std::filesystem::path base_dir, ConfigMap config,
                       std::vector<Requirement> requirements, QObject* parent = nullptr);
+
+    // What the game's step is to do, as the last check found it: its status line says so.
+    void set_client_remedy(ClientRemedy remedy) { _client_remedy = remedy; }
+    // Instead of installing, reads every recorded file of the installed client for its CRC-32
+    // (the full check) and reports the game files as it found them. Set before the start.
+    void verify_client_only() { _verify_only = true; }
 
     // Asks the run to end early: the download ends, the extraction stops between two blocks of
     // an entry and a batch installer is no longer waited for (it runs on, and the cleanup
@@ -50,12 +57,15 @@ protected:
 
 private:
     void _run_sequence();
+    void _verify_client();
     Outcome _install(Requirement requirement);
 
     // Given at construction and only read: the session never changes what it handed over.
     const std::filesystem::path _base_dir;
     const ConfigMap _config;
     const std::vector<Requirement> _requirements;
+    ClientRemedy _client_remedy = ClientRemedy::INSTALL;
+    bool _verify_only = false;
     StopSource _stop;
 };
 

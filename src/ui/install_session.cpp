@@ -1,6 +1,7 @@
 #include "ui/install_session.h"
 
 #include "engine/cleanup.h"
+#include "engine/client_record.h"
 #include "engine/client_remedy.h"
 #include "engine/installer_runner.h"
 #include "engine/utf8.h"
@@ -89,6 +90,8 @@ void InstallSession::report_check_results(const CheckResults& results) {
     _facts.results = results;
     _facts.cards_show_overrides = false;
     _facts.installing = false;
+    std::error_code no_record;
+    _facts.client_recorded = std::filesystem::exists(client_record_path(_base_dir), no_record);
     const bool architecture_failed =
         results[Requirement::ARCHITECTURE].status == CheckStatus::ERROR;
     if (!architecture_failed && all_checks_passed(effective_results(_facts))) {
@@ -130,8 +133,18 @@ void InstallSession::install(Requirement requirement) {
     _start_install(install->request_line, status_text, {requirement}, false);
 }
 
+void InstallSession::verify_game_files() {
+    if (!_facts.client_recorded) {
+        _logger->warn("Verify request ignored: no installed client is recorded");
+        return;
+    }
+    _start_install("User clicked Verify Game Files", VERIFY_STATUS_TEXT, {Requirement::GAME_FILES},
+                   false, true);
+}
+
 void InstallSession::_start_install(const char* request_line, const char* status_text,
-                                    std::vector<Requirement> requirements, bool log_steps) {
+                                    std::vector<Requirement> requirements, bool log_steps,
+                                    bool verify_only) {
     if (_shut_down) {
         return;
     }
@@ -145,6 +158,10 @@ void InstallSession::_start_install(const char* request_line, const char* status
     _install.reset();  // an earlier install's worker, if one still winds down
     auto worker =
         std::make_unique<AutoInstallWorker>(_base_dir, _config, std::move(requirements), this);
+    worker->set_client_remedy(client_remedy(effective_results(_facts)[Requirement::GAME_FILES]));
+    if (verify_only) {
+        worker->verify_client_only();
+    }
     const AutoInstallWorker* started = worker.get();
     const auto current = [this, started] { return _install && &_install->worker() == started; };
     connect(started, &AutoInstallWorker::stage_changed, this, [this, current](InstallStage stage) {
@@ -188,6 +205,7 @@ void InstallSession::_start_install(const char* request_line, const char* status
     });
     _install = std::make_unique<WorkerJob>(std::move(worker));
     _log_steps = log_steps;
+    _verifying = verify_only;
     _facts.installing = true;
     _facts.install_running = true;
     _facts.install_status = status_text;
@@ -237,6 +255,16 @@ void InstallSession::report_requirement_checked(Requirement requirement,
 }
 
 void InstallSession::report_install_complete(bool success) {
+    if (_verifying) {
+        // The verify reported the game files as it read them; the other cards stand.
+        _logger->info("Verify complete. Success: {}", bool_text(success));
+        _verifying = false;
+        _facts.install_running = false;
+        _facts.installing = false;
+        _publish();
+        emit checks_completed();
+        return;
+    }
     _logger->info("Installation complete. Success: {}", bool_text(success));
     _facts.install_running = false;
     // The buttons come back when this check has delivered the results they act on.

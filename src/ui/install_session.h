@@ -46,6 +46,10 @@ public:
     void install_all_missing();
     // One requirement, whatever the last check found.
     void install(Requirement requirement);
+    // "Verify Game Files": reads every recorded file of the installed client, with its progress
+    // shown as an install's, and shows the game files as found (a damaged client asks for
+    // "Repair Game").
+    void verify_game_files();
     // The developer overrides, from the panel; ignored for display until a check has delivered.
     void set_overrides(const OverrideMap& overrides);
     // Starts the game; true when it was started.
@@ -76,7 +80,8 @@ signals:
 
 private:
     void _start_install(const char* request_line, const char* status_text,
-                        std::vector<Requirement> requirements, bool log_steps);
+                        std::vector<Requirement> requirements, bool log_steps,
+                        bool verify_only = false);
     void _on_check_thread_ended(const StoppableWorker* worker);
     void _publish();
 
@@ -90,6 +95,9 @@ private:
     std::unique_ptr<WorkerJob> _install;
     // "Auto Install All" logs each step's end; a single install does not.
     bool _log_steps = false;
+    // The job under way reads the client's files rather than installing: its end needs no check,
+    // which would judge the files by their sizes again.
+    bool _verifying = false;
     // Why the step under way failed, until its end is reported.
     std::string _step_reason;
     bool _shut_down = false;

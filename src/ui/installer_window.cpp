@@ -136,10 +136,9 @@ void InstallerWindow::_setup_ui() {
     _pages->setObjectName("pages");
     _requirements_page = _create_requirements_page();
     _requirements_page->setObjectName("requirementsPage");
-    _ready_page = _create_ready_page();
-    _ready_page->setObjectName("readyPage");
     _pages->addWidget(_requirements_page);
-    _pages->addWidget(_ready_page);
+    // The ready page is built when the game is first ready: the first frame never shows it, and
+    // its fonts, icons and style cost the start time.
     container_layout->addWidget(_pages, 1);
     central_layout->addWidget(content_container, 1);
     setCentralWidget(central);
@@ -203,11 +202,22 @@ QWidget* InstallerWindow::_create_requirements_page() {
     return page_around(_content, this);
 }
 
+QWidget* InstallerWindow::_ready() {
+    if (!_ready_page) {
+        _ready_page = _create_ready_page();
+        _ready_page->setObjectName("readyPage");
+        _pages->addWidget(_ready_page);
+    }
+    return _ready_page;
+}
+
 QWidget* InstallerWindow::_create_ready_page() {
     QWidget* content = page_content(this, "readyContent");
     _success_panel = new SuccessPanel(content);
     _success_panel->setObjectName("successPanel");
     connect(_success_panel, &SuccessPanel::launch_clicked, this, &InstallerWindow::_launch_game);
+    connect(_success_panel, &SuccessPanel::verify_clicked, _session.get(),
+            &InstallSession::verify_game_files);
     connect(_success_panel, &SuccessPanel::close_clicked, this, [this] {
         _logger->info("User clicked Close Installer");
         close();
@@ -305,7 +315,7 @@ void InstallerWindow::_draw(const SessionView& view) {
     QWidget* focused_before = focusWidget();
     const bool first = !_drawn;
     if (first || view.page != _drawn->page) {
-        _pages->setCurrentWidget(view.page == Page::READY ? _ready_page : _requirements_page);
+        _pages->setCurrentWidget(view.page == Page::READY ? _ready() : _requirements_page);
         if (view.page == Page::READY && !first) {
             _success_panel->show_animated();
         }
@@ -317,6 +327,9 @@ void InstallerWindow::_draw(const SessionView& view) {
         _install_buttons->name_client_button(QString::fromStdString(buttons.client_button_text));
         _install_buttons->set_install_enabled(buttons.install_enabled);
         _install_buttons->set_exit_enabled(buttons.exit_enabled);
+    }
+    if (_success_panel) {
+        _success_panel->set_verify_offered(view.verify_offered);
     }
     _draw_status(view);
     if (first || view.progress != _drawn->progress) {

@@ -68,6 +68,8 @@ private:
     void _setup_ui();
     QWidget* _create_requirements_page();
     QWidget* _create_ready_page();
+    // The ready page, built on first use.
+    QWidget* _ready();
     QWidget* _create_install_buttons(QWidget* parent);
     QScreen* _screen() const;
     // Placed in the free area of its screen, shrunk to it when the window does not fit.

@@ -149,6 +149,7 @@ SessionView view_of(const SessionFacts& facts) {
         view.cards = cards_of(facts);
     }
     view.buttons = buttons_of(facts);
+    view.verify_offered = facts.client_recorded && !facts.check_running && !facts.installing;
     set_status(view, facts);
     if (facts.install_running) {
         view.progress = ProgressMode::COUNTING;

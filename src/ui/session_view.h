@@ -45,6 +45,8 @@ struct SessionFacts {
     std::string log_location;
     // Said at once when the game folder cannot be written; no install is offered then.
     std::string unwritable_notice;
+    // The game folder holds the installer's record of a client: its files can be verified.
+    bool client_recorded = false;
 };
 
 enum class StatusTone { NORMAL, FAILURE, ARCHITECTURE_ERROR };
@@ -84,6 +86,8 @@ struct SessionView {
     std::string status_text;
     StatusTone status_tone = StatusTone::NORMAL;
     ProgressMode progress = ProgressMode::BUSY;
+    // "Verify Game Files" shows on the ready page: a recorded client, and nothing running.
+    bool verify_offered = false;
 
     bool operator==(const SessionView&) const = default;
 };

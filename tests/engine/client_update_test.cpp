@@ -249,7 +249,7 @@ TEST_F(InstalledClientRoad, TheGameStepRepairsOnlyTheDamagedFilesAndKeepsThePlay
     fs::remove(game() / "data" / "level1.pak");
     // Damaged in place: the same size, so only reading it tells.
     write_file(game() / "data" / "level2.pak", "level twX");
-    ASSERT_EQ(client_step_remedy(game()), ClientRemedy::REPAIR);
+    ASSERT_EQ(client_remedy(check_game_files(game())), ClientRemedy::REPAIR);
     const std::uint64_t served_before = served_bytes();
     std::vector<std::pair<InstallStage, std::string>> stages;
     InstallReport report;
@@ -267,7 +267,7 @@ TEST_F(InstalledClientRoad, TheGameStepRepairsOnlyTheDamagedFilesAndKeepsThePlay
     EXPECT_EQ(stages.front(), std::make_pair(InstallStage::DOWNLOADING, std::string()));
     EXPECT_EQ(stages.back(),
               std::make_pair(InstallStage::EXTRACTING, std::string("Unpacking the new files...")));
-    EXPECT_EQ(client_step_remedy(game()), ClientRemedy::UPDATE);
+    EXPECT_EQ(check_game_files(game()).status, CheckStatus::OK);
 }
 
 TEST_F(InstalledClientRoad, TheStartsQuestionOffersTheUpdateAndTheGameStepFetchesIt) {

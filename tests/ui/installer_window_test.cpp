@@ -131,7 +131,8 @@ TEST_F(InstallerWindowTest, ConstructionBuildsTheTreeAndLogsHiddenWidgets) {
     EXPECT_EQ(child<ModernButton>(*window, "autoInstallButton")->text(),
               QString::fromUtf8("⚡ Auto Install All"));
     EXPECT_EQ(child(*window, "contentWidget")->width(), 470);
-    EXPECT_FALSE(child(*window, "successPanel")->isVisibleTo(window.get()));
+    EXPECT_EQ(window->findChild<QWidget*>("successPanel"), nullptr)
+        << "built when the game is first ready";
     EXPECT_EQ(visible_buttons(*window), std::vector<bool>(5, true));
     const auto lines = logged();
     EXPECT_THAT(lines, Contains("INFO UI Setup complete - Requirements card visible: False"));
@@ -317,6 +318,44 @@ TEST_F(InstallerWindowTest, AFailedStepIsNamedOnTheStatusLineUntilTheNextAction)
     ASSERT_TRUE(wait_for_checks(4));
     EXPECT_EQ(status_text(*window),
               "Some requirements are missing. Use the buttons above to install.");
+}
+
+// A client the installer placed can be read whole on request: a file damaged in place (its
+// size kept, so the start's quick check cannot tell) is named on the card, and "Repair Game"
+// fetches it again.
+TEST_F(InstallerWindowTest, VerifyNamesAFileDamagedInPlaceAndRepairGameMendsIt) {
+    publish_client_with_main_exe();
+    auto window = open_window();
+    ASSERT_TRUE(wait_for_checks());
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK, CheckStatus::MISSING));
+    QTest::mouseClick(child<ModernButton>(*window, "downloadClientButton"), Qt::LeftButton);
+    ASSERT_TRUE(wait_for_checks(3));
+    const std::string level = test_support::read_file(base_dir() / "data" / "level1.pak");
+    std::string damaged = level;
+    damaged[100] = static_cast<char>(damaged[100] ^ 0x20);
+    test_support::write_file(base_dir() / "data" / "level1.pak", damaged);
+
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
+    ASSERT_EQ(window->phase(), UIPhase::READY_PHASE);
+    auto* verify = child<ModernButton>(*window, "verifyButton");
+    ASSERT_TRUE(verify->isVisibleTo(window.get()));
+    QTest::mouseClick(verify, Qt::LeftButton);
+    EXPECT_EQ(status_text(*window), "Checking game files...");
+    ASSERT_TRUE(wait_for_checks(5));
+    EXPECT_EQ(window->phase(), UIPhase::INSTALL_PHASE);
+    EXPECT_EQ(child<CheckCard>(*window, "gameCard")->subtitle_label()->text(),
+              "1 file missing or damaged: data/level1.pak");
+    auto* repair = child<ModernButton>(*window, "downloadClientButton");
+    EXPECT_EQ(repair->text(), "Repair Game");
+    EXPECT_EQ(status_text(*window),
+              "Some game files are missing or damaged. Repair the game to play.");
+
+    QTest::mouseClick(repair, Qt::LeftButton);
+    EXPECT_EQ(status_text(*window), "Repairing game files...");
+    ASSERT_TRUE(wait_for_checks(6));
+    EXPECT_EQ(test_support::read_file(base_dir() / "data" / "level1.pak"), level);
 }
 
 // A player with only a keyboard: the focus always rests on the control they most likely want

@@ -114,8 +114,9 @@ int intended_height(const QWidget* control) {
     if (control->parentWidget()->objectName() == "titleBar") {
         return 32;  // the square close and developer buttons
     }
-    if (qobject_cast<const SuccessPanel*>(control->parentWidget())) {
-        return 48;
+    if (qobject_cast<const SuccessPanel*>(control->parentWidget()) &&
+        control->objectName() != "verifyButton") {
+        return 48;  // the panel's two actions; "Verify Game Files" below them is an ordinary one
     }
     return qobject_cast<const ModernButton*>(control) ? 44 : 0;
 }

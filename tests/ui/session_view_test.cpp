@@ -284,6 +284,17 @@ TEST(SessionViewButtons, NameTheGamesRemedy) {
     }
 }
 
+// "Verify Game Files" is offered for a recorded client while nothing runs.
+TEST(SessionViewVerify, IsOfferedForARecordedClientWhileNothingRuns) {
+    SessionFacts facts = checked(four_results(OK, OK, OK, OK));
+    EXPECT_FALSE(view_of(facts).verify_offered) << "a client placed by hand";
+    facts.client_recorded = true;
+    EXPECT_TRUE(view_of(facts).verify_offered);
+    EXPECT_FALSE(view_of(installing(facts, true)).verify_offered);
+    facts.check_running = true;
+    EXPECT_FALSE(view_of(facts).verify_offered);
+}
+
 // Closing while a runtime's installer runs says at once what the wait is for.
 TEST(ClosingStatus, NamesTheInstallerBeingWaitedFor) {
     const struct {

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/client_record.h"
 #include "engine/client_remedy.h"
 #include "engine/config_loader.h"
 #include "engine/logger.h"
@@ -194,6 +195,15 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
     g_check_released = !checking;
     // The window's own check finds the error, as on a 32-bit machine.
     g_32_bit = name == "architecture_error";
+    // A client the installer placed leaves its record, which offers "Verify Game Files"; an
+    // empty one, which no check can use, keeps the window from asking the server about it.
+    const std::filesystem::path record = client_record_path(_base_dir);
+    if (name == "4_ready" || name == "repair_game" || name == "update_game") {
+        std::ofstream{record};
+    } else {
+        std::error_code ignored;
+        std::filesystem::remove(record, ignored);
+    }
     _open_window();
     InstallerWindow* window = _window.get();
     InstallSession& session = window->session();

@@ -6,6 +6,7 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+#include "engine/client_remedy.h"
 #include "ui/animations/effects.h"
 #include "ui/icon_loader.h"
 #include "ui/resources/styles.h"
@@ -51,12 +52,16 @@ SuccessPanel::SuccessPanel(QWidget* parent)
       _launch_button(make_action_button(QStringLiteral("Launch Game"), QStringLiteral("primary"),
                                         Icons::PLAY_ARROW, this)),
       _close_button(make_action_button(QStringLiteral("Close Installer"),
-                                       QStringLiteral("secondary"), Icons::CLOSE, this)) {
+                                       QStringLiteral("secondary"), Icons::CLOSE, this)),
+      _verify_button(new ModernButton(QString::fromUtf8(VERIFY_BUTTON_TEXT),
+                                      QStringLiteral("secondary"), this)) {
     _icon_label->setObjectName("iconLabel");
     _title_label->setObjectName("titleLabel");
     _subtitle_label->setObjectName("subtitleLabel");
     _launch_button->setObjectName("launchButton");
     _close_button->setObjectName("closeInstallerButton");
+    _verify_button->setObjectName("verifyButton");
+    _verify_button->hide();
 
     auto* column = new QVBoxLayout(this);
     // The sheet's 48-pixel padding is the panel's inset; a layout margin would double it.
@@ -80,9 +85,15 @@ SuccessPanel::SuccessPanel(QWidget* parent)
     buttons->addWidget(_launch_button);
     buttons->addWidget(_close_button);
     column->addLayout(buttons);
+    column->addWidget(_verify_button);
 
     connect(_launch_button, &QPushButton::clicked, this, &SuccessPanel::launch_clicked);
     connect(_close_button, &QPushButton::clicked, this, &SuccessPanel::close_clicked);
+    connect(_verify_button, &QPushButton::clicked, this, &SuccessPanel::verify_clicked);
+}
+
+void SuccessPanel::set_verify_offered(bool offered) {
+    _verify_button->setVisible(offered);
 }
 
 void SuccessPanel::show_animated() {

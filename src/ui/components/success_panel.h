@@ -5,8 +5,9 @@
 #include "ui/components/glass_card.h"
 #include "ui/components/modern_button.h"
 
-// The ready screen: a large check mark, "Setup Complete", a message, and the two buttons whose
-// clicks it passes on. Construction throws IconNotFoundError when one of its icons is missing.
+// The ready screen: a large check mark, "Setup Complete", a message, the two buttons and, for a
+// client the installer recorded, "Verify Game Files" under them, whose clicks it passes on.
+// Construction throws IconNotFoundError when one of its icons is missing.
 class SuccessPanel : public GlassCard {
     Q_OBJECT
 
@@ -22,10 +23,15 @@ public:
     QLabel* subtitle_label() const { return _subtitle_label; }
     ModernButton* launch_button() const { return _launch_button; }
     ModernButton* close_button() const { return _close_button; }
+    ModernButton* verify_button() const { return _verify_button; }
+
+    // Shows "Verify Game Files" under the two, for a client the installer recorded.
+    void set_verify_offered(bool offered);
 
 signals:
     void launch_clicked();
     void close_clicked();
+    void verify_clicked();
 
 private:
     QLabel* _icon_label;
@@ -33,6 +39,7 @@ private:
     QLabel* _subtitle_label;
     ModernButton* _launch_button;
     ModernButton* _close_button;
+    ModernButton* _verify_button;
 };
 
 // Global for the style sheet's type selectors (see glass_card.h).
