@@ -66,8 +66,14 @@ SuccessPanel::SuccessPanel(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     // The sheet's 48-pixel padding is the panel's inset; a layout margin would double it.
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(24);
+    column->setSpacing(0);
     column->setAlignment(Qt::AlignCenter);
+    // The gaps are 24 pixels where there is room and give way on a short screen (150 % on a
+    // laptop), where fixed ones would push the icon into the title.
+    const auto gap = [column](int height) {
+        column->addSpacerItem(
+            new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    };
 
     _icon_label->setFixedSize(80, 80);
     _icon_label->setScaledContents(true);
@@ -76,15 +82,18 @@ SuccessPanel::SuccessPanel(QWidget* parent)
         load_icon(QString::fromLatin1(Icons::TASK_ALT), 80, vireth::color_text("success"))
             .pixmap(80, 80));
     column->addWidget(_icon_label, 0, Qt::AlignCenter);
+    gap(24);
     column->addWidget(_title_label);
+    gap(24);
     column->addWidget(_subtitle_label);
-    column->addSpacing(16);
+    gap(24 + 16);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(16);
     buttons->addWidget(_launch_button);
     buttons->addWidget(_close_button);
     column->addLayout(buttons);
+    gap(16);
     column->addWidget(_verify_button);
 
     connect(_launch_button, &QPushButton::clicked, this, &SuccessPanel::launch_clicked);
