@@ -119,7 +119,8 @@ RemoteArchive remote_of(const Offer& offer, StopToken stop, int attempts,
 }
 
 UpdateCheck run_check(const std::string& url, const fs::path& base_dir,
-                      std::string_view expected_sha256, std::chrono::milliseconds limit) {
+                      std::string_view expected_sha256, std::chrono::milliseconds limit,
+                      const StopToken& stop) {
     const std::optional<ClientRecord> record = read_client_record(base_dir);
     if (!record) {
         return {UpdateAnswer::NONE, 0};
@@ -127,6 +128,7 @@ UpdateCheck run_check(const std::string& url, const fs::path& base_dir,
     // However the network behaves, the answer comes by the time limit: the start-up never
     // waits on a server that does not answer.
     StopSource deadline;
+    const std::stop_callback stopped(stop, [&deadline] { deadline.request_stop(); });
     std::jthread watch([&deadline, limit](std::stop_token done) {
         std::mutex mutex;
         std::condition_variable_any wake;
@@ -379,9 +381,10 @@ private:
 }  // namespace
 
 UpdateCheck check_for_update(const std::string& url, const fs::path& base_dir,
-                             std::string_view expected_sha256, std::chrono::milliseconds limit) {
+                             std::string_view expected_sha256, std::chrono::milliseconds limit,
+                             StopToken stop) {
     try {
-        return run_check(url, base_dir, expected_sha256, limit);
+        return run_check(url, base_dir, expected_sha256, limit, stop);
     } catch (...) {
         log_exception("Could not ask whether a new client is offered");
         return {UpdateAnswer::NO_ANSWER, 0};

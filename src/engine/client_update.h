@@ -41,10 +41,12 @@ inline constexpr std::chrono::milliseconds DEFAULT_UPDATE_CHECK_LIMIT{3000};
 // Asks the server about the archive at `url` and compares it with the record in `base_dir`.
 // Returns within about `limit` whatever the network does: a server that does not answer in
 // time is NO_ANSWER. Without a record (a client placed by hand) NONE. `expected_sha256` is the
-// configured digest: when it differs from the record's, the client has changed. Never throws.
+// configured digest: when it differs from the record's, the client has changed. A stop ends
+// the question at once (NO_ANSWER). Never throws.
 UpdateCheck check_for_update(const std::string& url, const std::filesystem::path& base_dir,
                              std::string_view expected_sha256 = {},
-                             std::chrono::milliseconds limit = DEFAULT_UPDATE_CHECK_LIMIT);
+                             std::chrono::milliseconds limit = DEFAULT_UPDATE_CHECK_LIMIT,
+                             StopToken stop = {});
 
 // Updates the client installed in `base_dir` to the archive at `url`, as described above; a
 // client already current is left as it is (success, nothing fetched but the question), and

@@ -11,7 +11,7 @@
 namespace vireth {
 
 UpdateCheck ask_for_update(const ConfigMap& config, const std::filesystem::path& base_dir,
-                           std::chrono::milliseconds limit) {
+                           std::chrono::milliseconds limit, StopToken stop) {
     UpdateCheck none;
     none.answer = UpdateAnswer::NONE;
     try {
@@ -24,7 +24,7 @@ UpdateCheck ask_for_update(const ConfigMap& config, const std::filesystem::path&
             return none;
         }
         return check_for_update(config_text(config, install.url_key), base_dir, digest.digest,
-                                limit);
+                                limit, std::move(stop));
     } catch (const std::exception& failure) {
         get_logger()->warn("Could not ask for a new client: {}", failure.what());
         return none;

@@ -14,10 +14,11 @@
 namespace vireth {
 
 // Asks the server at the configured client address about the client recorded in `base_dir`,
-// within about `limit`. NONE without a record (nothing is asked) and when the configured digest
-// cannot be used (the install reports that). Never throws.
+// within about `limit` (a stop ends it at once, NO_ANSWER). NONE without a record (nothing is
+// asked) and when the configured digest cannot be used (the install reports that). Never throws.
 UpdateCheck ask_for_update(const ConfigMap& config, const std::filesystem::path& base_dir,
-                           std::chrono::milliseconds limit = DEFAULT_UPDATE_CHECK_LIMIT);
+                           std::chrono::milliseconds limit = DEFAULT_UPDATE_CHECK_LIMIT,
+                           StopToken stop = {});
 
 // The game-files result with the server's answer: a client found whole that the server offers a
 // new version of is MISSING "Update available (123 MB)"; any other result or answer is kept.

@@ -21,17 +21,22 @@ void CheckWorker::request_stop() {
 
 void CheckWorker::run() {
     try {
-        // The server is asked about a new client while the machine is checked: an answer
-        // that takes its time (at most a few seconds) costs no more than the slower of the two.
-        auto update =
-            std::async(std::launch::async, [this] { return ask_for_update(_config, _base_dir); });
-        CheckResults results = run_all_checks(_config, _base_dir, _stop.get_token());
+        // The server is asked about a new client while the machine is checked; the results
+        // do not wait for its answer.
+        auto update = std::async(std::launch::async, [this] {
+            return ask_for_update(_config, _base_dir, DEFAULT_UPDATE_CHECK_LIMIT,
+                                  _stop.get_token());
+        });
+        const CheckResults results = run_all_checks(_config, _base_dir, _stop.get_token());
         if (_stop.stop_requested()) {
             return;
         }
-        results[Requirement::GAME_FILES] =
-            with_update_answer(results[Requirement::GAME_FILES], update.get());
         emit finished(results);
+        const CheckResult game_files =
+            with_update_answer(results[Requirement::GAME_FILES], update.get());
+        if (!_stop.stop_requested() && game_files != results[Requirement::GAME_FILES]) {
+            emit update_offered(game_files);
+        }
     } catch (...) {
         // Only a malformed configuration gets here. No results are delivered, so the window
         // keeps its checking display.

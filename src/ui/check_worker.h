@@ -9,7 +9,9 @@
 
 namespace vireth {
 
-// Runs every requirement check on its own thread and hands back the results.
+// Runs every requirement check on its own thread and hands back the results; meanwhile it asks
+// the server whether a new client is offered, and says so after the results when one is (the
+// results never wait for a slow server).
 //
 // Its `finished(CheckResults)` is the worker's own signal and hides QThread's argument-less
 // `finished()`, which still fires when the thread has wound down. Connections name the one they
@@ -26,6 +28,10 @@ public:
 
 signals:
     void finished(const vireth::CheckResults& results);
+    // After `finished`: the server offers a new client than the one installed, whose game
+    // files `finished` found whole; `game_files` says so ("Update available (123 MB)"). Not sent
+    // for any other answer, nor after a stop.
+    void update_offered(const vireth::CheckResult& game_files);
 
 protected:
     void run() override;

@@ -63,6 +63,12 @@ void InstallSession::check() {
             report_check_results(results);
         }
     });
+    connect(started, &CheckWorker::update_offered, this,
+            [this, started](const CheckResult& game_files) {
+                if (_check && &_check->worker() == started) {
+                    report_update_offered(game_files);
+                }
+            });
     connect(started, &QThread::finished, this,
             [this, started] { _on_check_thread_ended(started); });
     _check = std::make_unique<WorkerJob>(std::move(worker));
@@ -104,6 +110,17 @@ void InstallSession::report_check_results(const CheckResults& results) {
     }
     _publish();
     emit checks_completed();
+}
+
+void InstallSession::report_update_offered(const CheckResult& game_files) {
+    // Only over the whole client the check found, and never under a running install.
+    if (!_facts.results || _facts.installing ||
+        (*_facts.results)[Requirement::GAME_FILES].status != CheckStatus::OK) {
+        return;
+    }
+    _logger->info("A new game client is offered: {}", game_files.details);
+    (*_facts.results)[Requirement::GAME_FILES] = game_files;
+    _publish();
 }
 
 void InstallSession::install_all_missing() {

@@ -66,6 +66,8 @@ public:
     void report_step_failed(Requirement step, const QString& reason);
     void report_step_complete(Requirement step, bool success, const QString& error);
     void report_install_complete(bool success);
+    // The server's answer after a check: a new client is offered for the installed one.
+    void report_update_offered(const CheckResult& game_files);
     // A requirement checked again after its step, so that its card tells the truth at once.
     void report_requirement_checked(Requirement requirement, const CheckResult& result);
 

@@ -191,6 +191,13 @@ TEST_F(ClientUpdateTest, NoAnswerInTimeMeansPlayOffline) {
     const UpdateCheck check = check_for_update(HttpsTestServer::get().url("/_test/stall-headers"),
                                                game(), {}, std::chrono::milliseconds(300));
     EXPECT_EQ(check.answer, UpdateAnswer::NO_ANSWER);
+    // A stop (the window closing) ends the question however long it was allowed.
+    StopSource stop;
+    stop.request_stop();
+    EXPECT_EQ(check_for_update(HttpsTestServer::get().url("/_test/stall-headers"), game(), {},
+                               std::chrono::minutes(10), stop.get_token())
+                  .answer,
+              UpdateAnswer::NO_ANSWER);
 }
 
 TEST_F(ClientUpdateTest, WithoutARecordThereIsNothingToCompare) {

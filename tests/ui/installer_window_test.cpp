@@ -358,6 +358,39 @@ TEST_F(InstallerWindowTest, VerifyNamesAFileDamagedInPlaceAndRepairGameMendsIt) 
     EXPECT_EQ(test_support::read_file(base_dir() / "data" / "level1.pak"), level);
 }
 
+// The start asks the server about the installed client beside the checks, whose results do
+// not wait for it: a new client shows on the game card and its button, and "Update Game"
+// fetches it.
+TEST_F(InstallerWindowTest, ANewClientOnTheServerIsOfferedAndUpdateGameFetchesIt) {
+    publish_client_with_main_exe();
+    auto window = open_window();
+    ASSERT_TRUE(wait_for_checks());
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK, CheckStatus::MISSING));
+    QTest::mouseClick(child<ModernButton>(*window, "downloadClientButton"), Qt::LeftButton);
+    ASSERT_TRUE(wait_for_checks(3));
+    publish("virethclient.zip",
+            {{"entries",
+              {{{"name", "main.exe"}, {"text", "MZ stand-in, version 2"}},
+               {{"name", "data/level1.pak"}, {"pattern", 4096}, {"method", "deflated"}},
+               {{"name", "data/level2.pak"}, {"text", "a new level"}}}}});
+
+    window->session().check();  // as the next start does
+    ASSERT_TRUE(wait_for_checks(4));
+    auto* card = child<CheckCard>(*window, "gameCard");
+    ASSERT_TRUE(process_events_until(
+        [card] { return card->subtitle_label()->text().startsWith("Update available ("); }));
+    auto* update = child<ModernButton>(*window, "downloadClientButton");
+    EXPECT_EQ(update->text(), "Update Game");
+    EXPECT_TRUE(update->isVisibleTo(window.get()));
+
+    QTest::mouseClick(update, Qt::LeftButton);
+    EXPECT_EQ(status_text(*window), "Updating game client...");
+    ASSERT_TRUE(wait_for_checks(5));
+    EXPECT_EQ(test_support::read_file(base_dir() / "main.exe"), "MZ stand-in, version 2");
+    EXPECT_EQ(test_support::read_file(base_dir() / "data" / "level2.pak"), "a new level");
+}
+
 // A player with only a keyboard: the focus always rests on the control they most likely want
 // next (never the title bar's close button, which the next Space would press), Return presses
 // it, and Escape closes the window.
