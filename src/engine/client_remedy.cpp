@@ -35,28 +35,17 @@ ClientRemedy client_remedy(const CheckResult& game_files) {
     return ClientRemedy::INSTALL;
 }
 
-const char* remedy_button_text(ClientRemedy remedy) {
+RemedyWords remedy_words(ClientRemedy remedy) {
     switch (remedy) {
         case ClientRemedy::REPAIR:
-            return REPAIR_BUTTON_TEXT;
+            return {REPAIR_BUTTON_TEXT, REPAIR_STATUS_TEXT};
         case ClientRemedy::UPDATE:
-            return UPDATE_BUTTON_TEXT;
+            return {UPDATE_BUTTON_TEXT, UPDATE_STATUS_TEXT};
         case ClientRemedy::INSTALL:
             break;
     }
-    return requirement_info(Requirement::GAME_FILES).install->button_text;
-}
-
-const char* remedy_status_text(ClientRemedy remedy) {
-    switch (remedy) {
-        case ClientRemedy::REPAIR:
-            return REPAIR_STATUS_TEXT;
-        case ClientRemedy::UPDATE:
-            return UPDATE_STATUS_TEXT;
-        case ClientRemedy::INSTALL:
-            break;
-    }
-    return requirement_info(Requirement::GAME_FILES).install->status_text;
+    const RequirementInstall& install = *requirement_info(Requirement::GAME_FILES).install;
+    return {install.button_text, install.status_text};
 }
 
 }  // namespace vireth

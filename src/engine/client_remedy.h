@@ -32,7 +32,10 @@ std::string update_available_details(std::uint64_t download_bytes);
 ClientRemedy client_remedy(const CheckResult& game_files);
 
 // The button that carries out `remedy` for the game files, and the status line as it starts.
-const char* remedy_button_text(ClientRemedy remedy);
-const char* remedy_status_text(ClientRemedy remedy);
+struct RemedyWords {
+    const char* button;
+    const char* status;
+};
+RemedyWords remedy_words(ClientRemedy remedy);
 
 }  // namespace vireth

@@ -76,7 +76,7 @@ void AutoInstallWorker::_run_sequence() {
             const RequirementInstall& step = *requirement_info(requirement).install;
             get_logger()->info("{}", step.step_line);
             emit status(QString::fromUtf8(requirement == Requirement::GAME_FILES
-                                              ? remedy_status_text(_client_remedy)
+                                              ? remedy_words(_client_remedy).status
                                               : step.status_text));
             const Outcome outcome = _install(requirement);
             if (!outcome.success && !outcome.reason.empty()) {

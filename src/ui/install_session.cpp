@@ -145,7 +145,7 @@ void InstallSession::install(Requirement requirement) {
     // The game's step says what it will do: download, repair or update the client.
     const char* status_text =
         requirement == Requirement::GAME_FILES
-            ? remedy_status_text(client_remedy(effective_results(_facts)[requirement]))
+            ? remedy_words(client_remedy(effective_results(_facts)[requirement])).status
             : install->status_text;
     _start_install(install->request_line, status_text, {requirement}, false);
 }

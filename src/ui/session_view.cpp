@@ -52,7 +52,7 @@ ButtonsView buttons_of(const SessionFacts& facts) {
                 missing && requirement_info(requirement).install != nullptr;
         }
         buttons.client_button_text =
-            remedy_button_text(client_remedy(effective[Requirement::GAME_FILES]));
+            remedy_words(client_remedy(effective[Requirement::GAME_FILES])).button;
     }
     // An install started while a check runs would act on results about to be replaced.
     buttons.install_enabled = !facts.check_running && !facts.installing &&

@@ -85,6 +85,19 @@ protected:
     bool wait_for_checks(int completed = 1) { return _checks->wait_for(completed); }
     int checks_completed() const { return _checks->count(); }
 
+    // The published client installed by the game's button, as a player without one does; the
+    // window has then seen three checks.
+    bool install_the_published_client(InstallerWindow& window) {
+        publish_client_with_main_exe();
+        if (!wait_for_checks()) {
+            return false;
+        }
+        window.session().report_check_results(
+            four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK, CheckStatus::MISSING));
+        QTest::mouseClick(child<ModernButton>(window, "downloadClientButton"), Qt::LeftButton);
+        return wait_for_checks(3);
+    }
+
     static std::vector<bool> visible_buttons(const InstallerWindow& window) {
         const auto* area = child(window, "buttonContainer");
         std::vector<bool> visible;
@@ -324,13 +337,8 @@ TEST_F(InstallerWindowTest, AFailedStepIsNamedOnTheStatusLineUntilTheNextAction)
 // size kept, so the start's quick check cannot tell) is named on the card, and "Repair Game"
 // fetches it again.
 TEST_F(InstallerWindowTest, VerifyNamesAFileDamagedInPlaceAndRepairGameMendsIt) {
-    publish_client_with_main_exe();
     auto window = open_window();
-    ASSERT_TRUE(wait_for_checks());
-    window->session().report_check_results(
-        four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK, CheckStatus::MISSING));
-    QTest::mouseClick(child<ModernButton>(*window, "downloadClientButton"), Qt::LeftButton);
-    ASSERT_TRUE(wait_for_checks(3));
+    ASSERT_TRUE(install_the_published_client(*window));
     const std::string level = test_support::read_file(base_dir() / "data" / "level1.pak");
     std::string damaged = level;
     damaged[100] = static_cast<char>(damaged[100] ^ 0x20);
@@ -362,13 +370,8 @@ TEST_F(InstallerWindowTest, VerifyNamesAFileDamagedInPlaceAndRepairGameMendsIt) 
 // not wait for it: a new client shows on the game card and its button, and "Update Game"
 // fetches it.
 TEST_F(InstallerWindowTest, ANewClientOnTheServerIsOfferedAndUpdateGameFetchesIt) {
-    publish_client_with_main_exe();
     auto window = open_window();
-    ASSERT_TRUE(wait_for_checks());
-    window->session().report_check_results(
-        four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK, CheckStatus::MISSING));
-    QTest::mouseClick(child<ModernButton>(*window, "downloadClientButton"), Qt::LeftButton);
-    ASSERT_TRUE(wait_for_checks(3));
+    ASSERT_TRUE(install_the_published_client(*window));
     publish("virethclient.zip",
             {{"entries",
               {{{"name", "main.exe"}, {"text", "MZ stand-in, version 2"}},
