@@ -38,14 +38,16 @@ ClientRemedy client_remedy(const CheckResult& game_files) {
 RemedyWords remedy_words(ClientRemedy remedy) {
     switch (remedy) {
         case ClientRemedy::REPAIR:
-            return {REPAIR_BUTTON_TEXT, REPAIR_STATUS_TEXT};
+            return {REPAIR_BUTTON_TEXT, "User clicked Repair Game", REPAIR_STATUS_TEXT,
+                    "Game repair"};
         case ClientRemedy::UPDATE:
-            return {UPDATE_BUTTON_TEXT, UPDATE_STATUS_TEXT};
+            return {UPDATE_BUTTON_TEXT, "User clicked Update Game", UPDATE_STATUS_TEXT,
+                    "Game update"};
         case ClientRemedy::INSTALL:
             break;
     }
     const RequirementInstall& install = *requirement_info(Requirement::GAME_FILES).install;
-    return {install.button_text, install.status_text};
+    return {install.button_text, install.request_line, install.status_text, install.failed_step};
 }
 
 }  // namespace vireth

@@ -17,6 +17,7 @@ inline constexpr const char* REPAIR_BUTTON_TEXT = "Repair Game";
 inline constexpr const char* UPDATE_BUTTON_TEXT = "Update Game";
 inline constexpr const char* REPAIR_STATUS_TEXT = "Repairing game files...";
 inline constexpr const char* UPDATE_STATUS_TEXT = "Updating game client...";
+inline constexpr const char* VERIFY_FAILED_STEP = "Game file check";
 // The full check on the player's request, which reads every recorded file.
 inline constexpr const char* VERIFY_BUTTON_TEXT = "Verify Game Files";
 inline constexpr const char* VERIFY_STATUS_TEXT = "Checking game files...";
@@ -31,10 +32,13 @@ std::string update_available_details(std::uint64_t download_bytes);
 // nor an update (a missing client, and every result that asks for nothing).
 ClientRemedy client_remedy(const CheckResult& game_files);
 
-// The button that carries out `remedy` for the game files, and the status line as it starts.
+// The words of the game's step for `remedy`: its button, the log's line for the click, the
+// status line as it starts, and the step's name when it fails ("Game repair failed: ...").
 struct RemedyWords {
     const char* button;
+    const char* request_line;
     const char* status;
+    const char* failed_step;
 };
 RemedyWords remedy_words(ClientRemedy remedy);
 

@@ -143,11 +143,13 @@ void InstallSession::install(Requirement requirement) {
         return;
     }
     // The game's step says what it will do: download, repair or update the client.
-    const char* status_text =
-        requirement == Requirement::GAME_FILES
-            ? remedy_words(client_remedy(effective_results(_facts)[requirement])).status
-            : install->status_text;
-    _start_install(install->request_line, status_text, {requirement}, false);
+    if (requirement == Requirement::GAME_FILES) {
+        const RemedyWords words =
+            remedy_words(client_remedy(effective_results(_facts)[requirement]));
+        _start_install(words.request_line, words.status, {requirement}, false);
+        return;
+    }
+    _start_install(install->request_line, install->status_text, {requirement}, false);
 }
 
 void InstallSession::verify_game_files() {
@@ -175,7 +177,8 @@ void InstallSession::_start_install(const char* request_line, const char* status
     _install.reset();  // an earlier install's worker, if one still winds down
     auto worker =
         std::make_unique<AutoInstallWorker>(_base_dir, _config, std::move(requirements), this);
-    worker->set_client_remedy(client_remedy(effective_results(_facts)[Requirement::GAME_FILES]));
+    _client_remedy = client_remedy(effective_results(_facts)[Requirement::GAME_FILES]);
+    worker->set_client_remedy(_client_remedy);
     if (verify_only) {
         worker->verify_client_only();
     }
@@ -257,7 +260,11 @@ void InstallSession::report_step_complete(Requirement step, bool success, const 
         _logger->error("Step failed: {} - {}", key, error.toStdString());
     }
     if (!success) {
-        _facts.failures.push_back({step, _step_reason});
+        std::string name;
+        if (step == Requirement::GAME_FILES) {
+            name = _verifying ? VERIFY_FAILED_STEP : remedy_words(_client_remedy).failed_step;
+        }
+        _facts.failures.push_back({step, _step_reason, std::move(name)});
     }
     _step_reason.clear();
 }

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include "engine/client_remedy.h"
 #include "engine/config_loader.h"
 #include "engine/install_report.h"
 #include "engine/logger.h"
@@ -100,6 +101,8 @@ private:
     // The job under way reads the client's files rather than installing: its end needs no check,
     // which would judge the files by their sizes again.
     bool _verifying = false;
+    // What the game's step of the job under way does: install, repair or update the client.
+    ClientRemedy _client_remedy = ClientRemedy::INSTALL;
     // Why the step under way failed, until its end is reported.
     std::string _step_reason;
     bool _shut_down = false;

@@ -112,12 +112,15 @@ CheckResults effective_results(const SessionFacts& facts) {
 
 std::string failure_text(const std::vector<StepFailure>& failures,
                          const std::string& log_location) {
-    const auto name_of = [](Requirement step) -> std::string {
-        return requirement_info(step).install ? requirement_info(step).install->failed_step
-                                              : requirement_info(step).key;
+    const auto name_of = [](const StepFailure& failure) -> std::string {
+        if (!failure.step_name.empty()) {
+            return failure.step_name;
+        }
+        const RequirementInfo& info = requirement_info(failure.step);
+        return info.install ? info.install->failed_step : info.key;
     };
     if (failures.size() == 1 && failures.front().reason.empty()) {
-        return name_of(failures.front().step) + " failed - see " + log_location;
+        return name_of(failures.front()) + " failed - see " + log_location;
     }
     // Steps that failed for the same reason share one sentence: a server that is down fails
     // every download alike.
@@ -128,7 +131,7 @@ std::string failure_text(const std::vector<StepFailure>& failures,
         if (same == by_reason.end()) {
             same = by_reason.insert(by_reason.end(), {failure.reason, {}});
         }
-        same->second.push_back(name_of(failure.step));
+        same->second.push_back(name_of(failure));
     }
     std::string text;
     for (const auto& [reason, names] : by_reason) {

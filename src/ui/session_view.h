@@ -20,6 +20,9 @@ namespace vireth {
 struct StepFailure {
     Requirement step;
     std::string reason;
+    // How the status line names the step when the table's name is not what it did ("Game
+    // repair"); empty: the table's.
+    std::string step_name = {};
 
     bool operator==(const StepFailure&) const = default;
 };

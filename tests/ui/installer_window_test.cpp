@@ -362,6 +362,7 @@ TEST_F(InstallerWindowTest, VerifyNamesAFileDamagedInPlaceAndRepairGameMendsIt) 
 
     QTest::mouseClick(repair, Qt::LeftButton);
     EXPECT_EQ(status_text(*window), "Repairing game files...");
+    EXPECT_THAT(logged(), Contains("INFO User clicked Repair Game"));
     ASSERT_TRUE(wait_for_checks(6));
     EXPECT_EQ(test_support::read_file(base_dir() / "data" / "level1.pak"), level);
 }
@@ -389,6 +390,7 @@ TEST_F(InstallerWindowTest, ANewClientOnTheServerIsOfferedAndUpdateGameFetchesIt
 
     QTest::mouseClick(update, Qt::LeftButton);
     EXPECT_EQ(status_text(*window), "Updating game client...");
+    EXPECT_THAT(logged(), Contains("INFO User clicked Update Game"));
     ASSERT_TRUE(wait_for_checks(5));
     EXPECT_EQ(test_support::read_file(base_dir() / "main.exe"), "MZ stand-in, version 2");
     EXPECT_EQ(test_support::read_file(base_dir() / "data" / "level2.pak"), "a new level");

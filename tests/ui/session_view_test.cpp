@@ -73,6 +73,8 @@ std::vector<ViewCase> cases() {
     SessionFacts failed_without_reason = checked(two_missing);
     failed_without_reason.failures = {{Requirement::VC_RUNTIME, ""}};
     SessionFacts two_failed = checked(four_results(OK, MISSING, MISSING, OK));
+    SessionFacts repair_failed = checked(four_results(OK, OK, OK, MISSING));
+    repair_failed.failures = {{Requirement::GAME_FILES, "the connection was lost", "Game repair"}};
     two_failed.failures = {{Requirement::VC_RUNTIME, "the connection was lost"},
                            {Requirement::DIRECTX, ""}};
     return {
@@ -188,6 +190,17 @@ std::vector<ViewCase> cases() {
          std::string("VC++ installation failed: the connection was lost. DirectX installation "
                      "failed. Log: ") +
              LOG,
+         StatusTone::FAILURE,
+         ProgressMode::FAILED},
+        // A repair or an update of the client is named as what it did.
+        {"TheGamesStepIsNamedByWhatItDid",
+         repair_failed,
+         UIPhase::INSTALL_PHASE,
+         Page::REQUIREMENTS,
+         {true, false, false, true},
+         true,
+         true,
+         std::string("Game repair failed: the connection was lost. Log: ") + LOG,
          StatusTone::FAILURE,
          ProgressMode::FAILED},
         {"OverrideLeavesTheReadyPhase",
