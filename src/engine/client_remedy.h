@@ -18,6 +18,8 @@ inline constexpr const char* UPDATE_BUTTON_TEXT = "Update Game";
 inline constexpr const char* REPAIR_STATUS_TEXT = "Repairing game files...";
 inline constexpr const char* UPDATE_STATUS_TEXT = "Updating game client...";
 inline constexpr const char* VERIFY_FAILED_STEP = "Game file check";
+// The game card's pill while a new client waits.
+inline constexpr const char* UPDATE_PILL_TEXT = "UPDATE";
 // The full check on the player's request, which reads every recorded file.
 inline constexpr const char* VERIFY_BUTTON_TEXT = "Verify Game Files";
 inline constexpr const char* VERIFY_STATUS_TEXT = "Checking game files...";

@@ -375,8 +375,8 @@ void InstallerWindow::_draw_cards(const SessionView& view) {
     }
     for (const Requirement requirement : ALL_REQUIREMENTS) {
         const CardView& card = (*view.cards)[index_of(requirement)];
-        _cards[index_of(requirement)]->set_status(card.status,
-                                                  QString::fromStdString(card.details));
+        _cards[index_of(requirement)]->set_status(card.status, QString::fromStdString(card.details),
+                                                  QString::fromStdString(card.pill));
     }
 }
 

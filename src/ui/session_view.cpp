@@ -36,6 +36,9 @@ std::array<CardView, REQUIREMENT_COUNT> cards_of(const SessionFacts& facts) {
     for (const Requirement requirement : ALL_REQUIREMENTS) {
         cards[index_of(requirement)] = {shown[requirement].status, shown[requirement].details};
     }
+    if (client_remedy(shown[Requirement::GAME_FILES]) == ClientRemedy::UPDATE) {
+        cards[index_of(Requirement::GAME_FILES)].pill = UPDATE_PILL_TEXT;
+    }
     return cards;
 }
 

@@ -64,6 +64,8 @@ enum class Page { REQUIREMENTS, READY };
 struct CardView {
     CheckStatus status = CheckStatus::WAITING;
     std::string details;
+    // The pill's word where it is not the status's ("UPDATE"); empty otherwise.
+    std::string pill = {};
 
     bool operator==(const CardView&) const = default;
 };

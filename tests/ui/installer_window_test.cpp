@@ -386,6 +386,9 @@ TEST_F(InstallerWindowTest, ANewClientOnTheServerIsOfferedAndUpdateGameFetchesIt
         [card] { return card->subtitle_label()->text().startsWith("Update available ("); }));
     auto* update = child<ModernButton>(*window, "downloadClientButton");
     EXPECT_EQ(update->text(), "Update Game");
+    EXPECT_EQ(card->status_pill()->text(), "UPDATE");
+    EXPECT_THAT(card->accessibleDescription().toStdString(),
+                ::testing::StartsWith("Update. Update available ("));
     EXPECT_TRUE(update->isVisibleTo(window.get()));
 
     QTest::mouseClick(update, Qt::LeftButton);

@@ -284,6 +284,9 @@ TEST(SessionViewButtons, NameTheGamesRemedy) {
         results[Requirement::GAME_FILES] = c.game_files;
         const SessionView view = view_of(checked(results));
         EXPECT_EQ(view.buttons.client_button_text, c.button) << c.game_files.details;
+        // The pill says "UPDATE" while a new client waits; else the status's word.
+        EXPECT_EQ((*view.cards)[index_of(Requirement::GAME_FILES)].pill,
+                  c.status == std::string(STATUS_UPDATE) ? "UPDATE" : "");
         EXPECT_EQ(view.buttons.install[index_of(Requirement::GAME_FILES)],
                   c.game_files.status == MISSING);
         if (view.page == Page::REQUIREMENTS) {

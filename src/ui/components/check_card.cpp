@@ -157,14 +157,19 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, const CardW
     row->addWidget(_status_pill, 0, Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void CheckCard::set_status(CheckStatus status, const QString& details) {
+void CheckCard::set_status(CheckStatus status, const QString& details, const QString& pill) {
     show_status_icon(status);
     _status_pill->set_status(status, true);
+    if (!pill.isEmpty()) {
+        _status_pill->setText(pill);
+    }
     _subtitle_text = subtitle_for(_wording, status, details);
     _subtitle_expanded = false;
     // A screen reader reads the card as one item: its title, then its status and whole text.
     setAccessibleName(_title_text);
-    setAccessibleDescription(display_text(status) + QStringLiteral(". ") + _subtitle_text);
+    const QString said_status =
+        pill.isEmpty() ? display_text(status) : pill.left(1) + pill.mid(1).toLower();
+    setAccessibleDescription(said_status + QStringLiteral(". ") + _subtitle_text);
     fit_subtitle();
 }
 

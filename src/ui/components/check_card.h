@@ -22,7 +22,10 @@ public:
     CheckCard(const QString& icon_name, const QString& title,
               const vireth::CardWording* wording = nullptr, QWidget* parent = nullptr);
 
-    void set_status(vireth::CheckStatus status, const QString& details = QString());
+    // `pill` replaces the status's word on the pill (its colour stays the status's): "UPDATE"
+    // for a client the server has a new version of. Empty: the status's word.
+    void set_status(vireth::CheckStatus status, const QString& details = QString(),
+                    const QString& pill = QString());
 
     // The subtitle a card with `wording` shows for a status and the check's details.
     static QString subtitle_for(const vireth::CardWording* wording, vireth::CheckStatus status,
