@@ -8,7 +8,6 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -32,9 +31,6 @@ namespace {
 // enough to cost nothing, and small beside the reserve, which also takes up the little the
 // file writer still holds in memory.
 constexpr std::int64_t FREE_SPACE_CHECK_INTERVAL = 4 * 1024 * 1024;
-
-// How often a wait before the next try looks at the stop request.
-constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{50};
 
 // A kept part is read back through this much memory when its digest must be rebuilt.
 constexpr std::size_t REHASH_BLOCK_SIZE = 1 << 20;
@@ -367,19 +363,6 @@ void check_request(const DownloadRequest& request) {
         throw std::invalid_argument(
             fmt::format("timeout must be positive, got {}", request.timeout_seconds));
     }
-}
-
-// Waits before the next try; a stop ends the wait at once. False when it was stopped.
-bool wait_for_next_try(std::chrono::milliseconds wait, const StopToken& stop) {
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < until) {
-        if (stop.stop_requested()) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            STOP_POLL_INTERVAL, until - std::chrono::steady_clock::now()));
-    }
-    return !stop.stop_requested();
 }
 
 void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {

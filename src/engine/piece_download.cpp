@@ -1,6 +1,5 @@
 #include "engine/piece_download.h"
 
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -12,8 +11,6 @@
 namespace vireth {
 
 namespace {
-
-constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{50};
 
 // Pieces are counted and stopped in steps of this much: the body arrives from libcurl in up to
 // 16 KiB at once, and nobody watches a piece's own progress byte by byte.
@@ -82,18 +79,6 @@ private:
     std::uint64_t _file_length = 0;
     bool _no_piece = false;
 };
-
-bool wait_for_next_try(std::chrono::milliseconds wait, const StopToken& stop) {
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < until) {
-        if (stop.stop_requested()) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            STOP_POLL_INTERVAL, until - std::chrono::steady_clock::now()));
-    }
-    return !stop.stop_requested();
-}
 
 PieceFetch answer_of(PieceAnswer answer, const DownloadOutcome& outcome, const PieceBody& body) {
     return {answer, outcome, body.file_length(), body.validator()};

@@ -1,6 +1,7 @@
 #include "engine/retry_policy.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,21 @@ std::chrono::milliseconds wait_before_retry(int failed_tries,
         wait *= 2;
     }
     return std::min<std::chrono::milliseconds>(wait, LONGEST_RETRY_WAIT);
+}
+
+// How often a wait before the next try looks at the stop request.
+constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{50};
+
+bool wait_for_next_try(std::chrono::milliseconds wait, const StopToken& stop) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+        if (stop.stop_requested()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            STOP_POLL_INTERVAL, until - std::chrono::steady_clock::now()));
+    }
+    return !stop.stop_requested();
 }
 
 std::string retry_status_text(const DownloadOutcome& failed, std::chrono::milliseconds wait,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/download_failure.h"
+#include "engine/stop_token.h"
 
 namespace vireth {
 
@@ -26,6 +27,9 @@ inline constexpr std::int64_t SMALLEST_PROGRESS = 64 * 1024;
 std::chrono::milliseconds wait_before_retry(
     int failed_tries, std::optional<int> retry_after_seconds,
     std::chrono::milliseconds first_wait = FIRST_RETRY_WAIT);
+
+// Waits before the next try; a stop ends the wait at once. False when it was stopped.
+bool wait_for_next_try(std::chrono::milliseconds wait, const StopToken& stop);
 
 // "Connection lost - retrying in 4 s (attempt 2 of 5)": what the status line says while waiting.
 std::string retry_status_text(const DownloadOutcome& failed, std::chrono::milliseconds wait,
