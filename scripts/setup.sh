@@ -11,8 +11,13 @@ PACKAGES=(
     libssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libgl-dev libcli11-dev
     # tests
     googletest libgtest-dev libgmock-dev python3 openssl xvfb xauth
-    # Windows cross-build, and Wine for the registry, cmd and the cross-built tests
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
+    # Windows cross-build (scripts/build-windows.sh: the libraries are built from Debian's
+    # source packages; zlib is Debian's mingw build, the icons' pictures come from librsvg),
+    # and Wine for the registry, cmd and the cross-built tests
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
+    librsvg2-bin wine wine64
+    # the Windows window driven by the keyboard under Xvfb, and its screenshots
+    xdotool imagemagick
     # benchmarks (bench/): a local HTTPS server, GNU time for peak memory, hyperfine for the
     # timed runs, and the extractors to compare with (unzip, libarchive's bsdtar, 7-Zip)
     nginx time hyperfine unzip libarchive-tools p7zip-full

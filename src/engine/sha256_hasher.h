@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
-struct evp_md_ctx_st;
-
 namespace vireth {
 
 class Sha256Hasher {
 public:
     // Throws std::runtime_error when the crypto library cannot set up the digest.
     Sha256Hasher();
+    ~Sha256Hasher();
+    Sha256Hasher(Sha256Hasher&&) noexcept;
+    Sha256Hasher& operator=(Sha256Hasher&&) noexcept;
 
     void update(const void* data, std::size_t size);
 
@@ -22,10 +23,9 @@ public:
     std::string hex_digest();
 
 private:
-    struct ContextDeleter {
-        void operator()(evp_md_ctx_st* context) const;
-    };
-    std::unique_ptr<evp_md_ctx_st, ContextDeleter> _context;
+    // libcrypto's digest context, or on Windows the system's (platform/sha256.h).
+    struct Context;
+    std::unique_ptr<Context> _context;
 };
 
 // The lower-case hexadecimal SHA-256 of `data`.

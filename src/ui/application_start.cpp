@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
 
 #include "engine/logger.h"
 #include "engine/version.h"
@@ -17,9 +16,9 @@ namespace vireth {
 namespace {
 
 void verify_toolkit_components() {
-    // The icons are SVG; without the image-format plugin every icon would be blank.
-    if (!QImageReader::supportedImageFormats().contains("svg")) {
-        throw MissingComponentError("Qt SVG image format plugin (imageformats/qsvg)");
+    // Without what draws them, every icon would be blank.
+    if (const std::optional<QString> missing = missing_icon_component()) {
+        throw MissingComponentError(missing->toStdString());
     }
 }
 

@@ -1,11 +1,10 @@
 #include "ui/icon_loader.h"
 
+#include <QDirIterator>
 #include <QFile>
-#include <QPainter>
-#include <QPixmap>
-#include <QStringDecoder>
-#include <QSvgRenderer>
+#include <QFontDatabase>
 
+#include "ui/icon_render.h"
 #include "ui/resources/styles.h"
 
 #include <exception>
@@ -35,52 +34,19 @@ CheckStatus status_named(const QString& status) {
     return upper == QLatin1String("ERROR") ? CheckStatus::ERROR : CheckStatus::WAITING;
 }
 
-std::optional<QString> read_utf8_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return std::nullopt;
-    }
-    auto decoder = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-std::optional<QIcon> render_recoloured(const QString& path, int size, const QString& color) {
-    std::optional<QString> document = read_utf8_file(path);
-    if (!document) {
-        return std::nullopt;
-    }
-    // Only the exact attribute spelling is rewritten; a single-quoted value or one set inside
-    // a style attribute keeps the drawing's own colour.
-    document->replace(QStringLiteral("fill=\"currentColor\""),
-                      QStringLiteral("fill=\"%1\"").arg(color));
-    document->replace(QStringLiteral("stroke=\"currentColor\""),
-                      QStringLiteral("stroke=\"%1\"").arg(color));
-
-    QSvgRenderer renderer(document->toUtf8());
-    if (!renderer.isValid() || size <= 0) {
-        return std::nullopt;
-    }
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    return QIcon(pixmap);
-}
-
 }  // namespace
 
 QString resources_directory() {
     register_compiled_resources();
     return QStringLiteral(":/");
+}
+
+void register_bundled_fonts() {
+    resources_directory();
+    QDirIterator faces(QStringLiteral(":/fonts"), QDir::Files);
+    while (faces.hasNext()) {
+        QFontDatabase::addApplicationFont(faces.next());
+    }
 }
 
 QString get_icon_path(const QString& name) {
@@ -95,20 +61,20 @@ QString get_icon_path(const QString& name) {
 QIcon load_icon(const QString& name, int size, const std::optional<QString>& color) {
     const QString path = get_icon_path(name);
     if (!color) {
-        return QIcon(path);
+        return plain_icon(path);
     }
     return colorize_svg_icon(path, size, *color);
 }
 
 QIcon colorize_svg_icon(const QString& path, int size, const QString& color) {
     try {
-        if (std::optional<QIcon> icon = render_recoloured(path, size, color)) {
+        if (std::optional<QIcon> icon = render_recoloured_icon(path, size, color)) {
             return *icon;
         }
     } catch (const std::exception&) {
         // Recolouring is cosmetic: the drawing in its own colours will do.
     }
-    return QIcon(path);
+    return plain_icon(path);
 }
 
 StatusIcon status_icon_for(CheckStatus status) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "ui/icon_loader.h"
 #include "ui/installer_application.h"
 
 namespace vireth {
@@ -71,7 +72,11 @@ void ensure_application() {
         return;
     }
     QApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+    // Fusion under the style sheet on every system, so Windows draws the window as Linux
+    // does: no native focus rectangle inside the sheet's own focus ring.
+    QApplication::setStyle(QStringLiteral("Fusion"));
     new InstallerApplication(remembered_argc(), remembered_argv());
+    register_bundled_fonts();
 }
 
 }  // namespace vireth

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 
 #include "support/check_results.h"
 #include "support/file_system_faults.h"
@@ -178,7 +179,7 @@ TEST_F(InstallerWindowTest, ArchitectureErrorFormDisablesTheFourInstallButtons) 
 // went, and is offered no install that could only fail.
 TEST_F(InstallerWindowTest, AFolderThatCannotBeWrittenIsSaidAtOnceAndOffersNoInstall) {
     test_support::write_file(base_dir() / "config.json", config.dump());
-    const test_support::WithoutWriteAccess read_only(base_dir());
+    auto read_only = std::make_optional<test_support::WithoutWriteAccess>(base_dir());
     auto window = test_support::window_for(base_dir());
     _checks = std::make_unique<CheckCounter>(*window);
     window->show();
@@ -191,6 +192,9 @@ TEST_F(InstallerWindowTest, AFolderThatCannotBeWrittenIsSaidAtOnceAndOffersNoIns
         four_results(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK, CheckStatus::MISSING));
     EXPECT_EQ(status_text(*window), notice);
     EXPECT_EQ(enabled_buttons(*window), (std::vector<bool>{false, false, false, false, true}));
+    // Run as root, the lack of access is the user nobody's, who may not create the screenshots
+    // folder: the picture is taken as the test's own user again.
+    read_only.reset();
     save_screenshot(*window, "folder_cannot_be_written");
     ASSERT_TRUE(wait_for_checks(2));
 }

@@ -1,0 +1,68 @@
+#include "ui/icon_render.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+#include <QStringDecoder>
+#include <QSvgRenderer>
+
+namespace vireth {
+namespace {
+
+std::optional<QString> read_utf8_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    auto decoder = QStringDecoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<QIcon> render_recoloured_icon(const QString& svg_path, int size,
+                                            const QString& color) {
+    std::optional<QString> document = read_utf8_file(svg_path);
+    if (!document) {
+        return std::nullopt;
+    }
+    // Only the exact attribute spelling is rewritten; a single-quoted value or one set inside
+    // a style attribute keeps the drawing's own colour.
+    document->replace(QStringLiteral("fill=\"currentColor\""),
+                      QStringLiteral("fill=\"%1\"").arg(color));
+    document->replace(QStringLiteral("stroke=\"currentColor\""),
+                      QStringLiteral("stroke=\"%1\"").arg(color));
+
+    QSvgRenderer renderer(document->toUtf8());
+    if (!renderer.isValid() || size <= 0) {
+        return std::nullopt;
+    }
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QIcon plain_icon(const QString& svg_path) {
+    return QIcon(svg_path);
+}
+
+std::optional<QString> missing_icon_component() {
+    if (!QImageReader::supportedImageFormats().contains("svg")) {
+        return QStringLiteral("Qt SVG image format plugin (imageformats/qsvg)");
+    }
+    return std::nullopt;
+}
+
+}  // namespace vireth
