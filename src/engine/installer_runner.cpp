@@ -31,10 +31,16 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 // names the file relative to it: cmd expands %NAME% of a defined variable even inside quotation
 // marks, so a full path through a folder named like that would change. Otherwise the full path.
 std::string batch_command(const fs::path& batch_path, const fs::path& working_dir) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "text" + std::string.
+    std::string command = "\"";
     if (same_folder(batch_path.parent_path(), working_dir)) {
-        return "\".\\" + path_to_utf8(batch_path.filename()) + "\"";
+        command += ".\\";
+        command += path_to_utf8(batch_path.filename());
+    } else {
+        command += path_to_utf8(batch_path);
     }
-    return "\"" + path_to_utf8(batch_path) + "\"";
+    command += '"';
+    return command;
 }
 
 // Why a runtime's batch file failed, in the component's words: its exit code, or why it did not

@@ -63,8 +63,13 @@ std::string system_description() {
         OsVersion version{};
         version.size = sizeof version;
         if (get_version(&version) == 0) {
-            text += " " + std::to_string(version.major) + "." + std::to_string(version.minor) +
-                    " build " + std::to_string(version.build);
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about " " + std::string.
+            text += ' ';
+            text += std::to_string(version.major);
+            text += '.';
+            text += std::to_string(version.minor);
+            text += " build ";
+            text += std::to_string(version.build);
         }
     }
     if (const std::string wine = running_wine_version(); !wine.empty()) {

@@ -75,12 +75,6 @@ private:
     HMODULE _module;
 };
 
-std::wstring system_folder() {
-    wchar_t folder[MAX_PATH] = {};
-    GetSystemDirectoryW(folder, MAX_PATH);
-    return folder;
-}
-
 std::string version_value(const fs::path& path, const std::wstring& name) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.wstring().c_str(), &ignored);
@@ -109,9 +103,14 @@ TEST(ShippedInstaller, ImportsOnlyWindowsOwnDlls) {
                                     "zlib", "libz", "libbz2", "liblzma", "libcrypto", "libssl"}) {
             EXPECT_EQ(name.find(foreign), std::string::npos) << dll;
         }
-        // Windows' own DLLs lie in its system folder; the API sets are names Windows itself
-        // resolves (Wine keeps stand-ins for them there too).
-        EXPECT_TRUE(fs::exists(fs::path(system_folder()) / dll)) << dll << " is not Windows' own";
+        // Windows' own DLLs load from its system folder alone; the API sets (api-ms-win-*)
+        // are names Windows' loader resolves there without a file of that name.
+        HMODULE loaded =
+            LoadLibraryExW(fs::path(dll).wstring().c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        EXPECT_NE(loaded, nullptr) << dll << " is not Windows' own";
+        if (loaded) {
+            FreeLibrary(loaded);
+        }
     }
 }
 

@@ -161,6 +161,17 @@ protected:
                 "SSL_CERT_FILE=" + windows_path(test_support::HttpsTestServer::get().ca_file())};
     }
 
+    // The log's last lines, for a failure message.
+    std::string log_tail() const {
+        const auto lines = logged();
+        std::string text = "\nlast lines of " + log_path().string() + ":";
+        for (auto line = lines.size() > 15 ? lines.end() - 15 : lines.begin(); line != lines.end();
+             ++line) {
+            text += "\n  " + *line;
+        }
+        return text;
+    }
+
     fs::path screenshot(const std::string& name) const {
         return fs::current_path() / "screenshots" / (name + ".png");
     }
@@ -172,39 +183,45 @@ protected:
 TEST_F(WindowsInstallerRoad, InstallsTheThreeRequirementsAndLaunchesTheGame) {
     write_config();
     test_support::XDisplay display(1280, 800);
+    // Wine's desktop, and with it the display every later program draws on, belongs to the
+    // first program of a wineserver session; the prefix was made without a display, so its
+    // session ends here and the installer's starts one on this display.
+    test_support::run_shell_command("wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1");
     WineProgram program(installer(), environment(display));
 
     const std::optional<std::string> window = display.window_titled("Vireth Installer", 120s);
-    ASSERT_TRUE(window) << "no window appeared";
-    ASSERT_TRUE(wait_for_line("Some checks missing - showing install buttons", 120s));
+    ASSERT_TRUE(window) << "no window appeared" << log_tail();
+    ASSERT_TRUE(wait_for_line("INFO Some checks missing - showing install buttons", 120s))
+        << log_tail();
     std::this_thread::sleep_for(1s);  // the cards' fade
     display.screenshot(screenshot("2_install_phase"));
 
     // After the checks the keyboard rests on "Auto Install All".
     ASSERT_TRUE(display.press(*window, "Return"));
-    ASSERT_TRUE(wait_for_line("Transitioning to ready phase", 300s));
+    ASSERT_TRUE(wait_for_line("INFO Transitioning to ready phase", 300s)) << log_tail();
     std::this_thread::sleep_for(1s);
     display.screenshot(screenshot("4_ready"));
 
     // ... and on the ready page, on "Launch Game".
     ASSERT_TRUE(display.press(*window, "Return"));
     const std::optional<std::string> box = display.window_titled("Success", 60s);
-    ASSERT_TRUE(box) << "no confirmation box";
+    ASSERT_TRUE(box) << "no confirmation box" << log_tail();
     display.screenshot(screenshot("box_launch_success"));
     // The started game has the keyboard now, as it should; the box's OK is clicked.
     const auto [width, height] = display.size_of(*box);
     ASSERT_TRUE(display.click(*box, width - 59, height - 28));
 
     const std::optional<int> exit_code = program.wait(60s);
-    ASSERT_TRUE(exit_code) << "the installer did not end after the box";
+    ASSERT_TRUE(exit_code) << "the installer did not end after the box" << log_tail();
     EXPECT_EQ(*exit_code, 0);
 
     const auto lines = logged();
-    EXPECT_THAT(lines, Contains("Running with administrator privileges"));
-    EXPECT_THAT(lines, Contains("VC++ installation completed successfully"));
-    EXPECT_THAT(lines, Contains("DirectX installation completed successfully"));
-    EXPECT_THAT(lines, Contains("Game launched successfully: " + windows_path(_game / "main.exe")));
-    EXPECT_THAT(lines, Contains("Application exiting with code: 0"));
+    EXPECT_THAT(lines, Contains("INFO Running with administrator privileges"));
+    EXPECT_THAT(lines, Contains("INFO VC++ installation completed successfully"));
+    EXPECT_THAT(lines, Contains("INFO DirectX installation completed successfully"));
+    EXPECT_THAT(lines,
+                Contains("INFO Game launched successfully: " + windows_path(_game / "main.exe")));
+    EXPECT_THAT(lines, Contains("INFO Application exiting with code: 0"));
 
     // What the runtime batches did to the system, and the game's own mark.
     EXPECT_EQ(test_support::run_reg(
