@@ -355,5 +355,25 @@ TEST(DetachedStart, StartsAProgramAndLeavesItRunningOnItsOwn) {
 #endif
 }
 
+#ifdef VIRETH_ARGUMENT_ECHO
+// The relaunch of the administrator gate: the shell starts the program (Wine, whose user counts
+// as an administrator, without a prompt) with the very arguments of the parameter text.
+TEST(ElevatedStart, TheShellStartsTheProgramWithTheGivenArguments) {
+    TempDir base;
+    const std::filesystem::path folder = base / "Game & Folder";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(VIRETH_ARGUMENT_ECHO, folder / "vireth-installer.exe");
+    const ElevatedStart start = start_elevated(folder / "vireth-installer.exe", R"("a" "b c")");
+    EXPECT_TRUE(start.handed_over);
+    EXPECT_GT(start.code, 32);
+    const std::filesystem::path echo = folder / "arguments.txt";
+    ASSERT_TRUE(test_support::wait_until([&] { return std::filesystem::exists(echo); }));
+    // Written once the program has its arguments; the file may still be filling.
+    EXPECT_TRUE(test_support::wait_until([&] {
+        return test_support::read_file(echo) == "a\nb c\n";
+    })) << test_support::read_file(echo);
+}
+#endif
+
 }  // namespace
 }  // namespace vireth::platform

@@ -194,13 +194,13 @@ TEST_F(WindowsInstallerRoad, InstallsTheThreeRequirementsAndLaunchesTheGame) {
     ASSERT_TRUE(wait_for_line("INFO Some checks missing - showing install buttons", 120s))
         << log_tail();
     std::this_thread::sleep_for(1s);  // the cards' fade
-    display.screenshot(screenshot("2_install_phase"));
+    display.screenshot(screenshot("2_install_phase"), *window);
 
     // After the checks the keyboard rests on "Auto Install All".
     ASSERT_TRUE(display.press(*window, "Return"));
     ASSERT_TRUE(wait_for_line("INFO Transitioning to ready phase", 300s)) << log_tail();
     std::this_thread::sleep_for(1s);
-    display.screenshot(screenshot("4_ready"));
+    display.screenshot(screenshot("4_ready"), *window);
 
     // ... and on the ready page, on "Launch Game".
     ASSERT_TRUE(display.press(*window, "Return"));

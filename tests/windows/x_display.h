@@ -93,10 +93,10 @@ public:
         return {width, height};
     }
 
-    // The whole screen as a PNG picture.
-    bool screenshot(const std::filesystem::path& file) const {
+    // `window` (by default the whole screen) as a PNG picture.
+    bool screenshot(const std::filesystem::path& file, const std::string& window = "root") const {
         std::filesystem::create_directories(file.parent_path());
-        return run_shell_command("DISPLAY=" + _name + " import -window root " +
+        return run_shell_command("DISPLAY=" + _name + " import -window " + window + " " +
                                  shell_quote(file.string()) + " 2>/dev/null")
                    .exit_code == 0;
     }
