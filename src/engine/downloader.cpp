@@ -83,17 +83,21 @@ public:
             discard_kept();
             return std::nullopt;
         }
+        // The kept bytes are read for the digest before the part is opened to be continued:
+        // Windows lets no one read a file that this process holds open for appending.
+        std::uint64_t hashed = 0;
+        if (!_request.expected_sha256.empty()) {
+            hashed = rehash_kept_bytes(partial);
+        }
         _partial.emplace(partial, PartialDownload::Continue{});
         _stored = static_cast<std::int64_t>(_partial->kept_bytes());
-        if (record->length > 0 && _stored > record->length) {
+        const bool changed_meanwhile = _hasher && hashed != _partial->kept_bytes();
+        if ((record->length > 0 && _stored > record->length) || changed_meanwhile) {
             discard_kept();
             return std::nullopt;
         }
         _validator = record->validator;
         _total = record->length;
-        if (!_request.expected_sha256.empty()) {
-            rehash_kept_bytes();
-        }
         get_logger()->info("Resuming the download kept from an earlier run at {}",
                            amount_text(_stored, _total));
         return ResumePoint{_stored, _validator, std::nullopt};
@@ -324,18 +328,17 @@ private:
     }
 
     // A part kept by an earlier run is read once, so that the digest covers the whole file.
-    void rehash_kept_bytes() {
+    // Returns the number of bytes read.
+    std::uint64_t rehash_kept_bytes(const fs::path& partial) {
         _hasher.emplace();
-        platform::ReadOnlyFile kept(partial_download_path(_request.destination));
+        platform::ReadOnlyFile kept(partial);
         std::vector<char> block(REHASH_BLOCK_SIZE);
-        for (std::uint64_t offset = 0; offset < static_cast<std::uint64_t>(_stored);) {
-            const std::size_t count = kept.read_at(offset, block.data(), block.size());
-            if (count == 0) {
-                break;
-            }
+        std::uint64_t offset = 0;
+        while (const std::size_t count = kept.read_at(offset, block.data(), block.size())) {
             _hasher->update(block.data(), count);
             offset += count;
         }
+        return offset;
     }
 
     void report_progress() {
