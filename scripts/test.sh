@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest.
+# Installs what is missing, builds, and runs every test through CTest: the native suite, then
+# the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,9 +9,13 @@ cmake --preset default
 cmake --build --preset default
 ctest --preset default -j "$(nproc)"
 
-# The Windows cross-build of the platform layer and the engine core, its tests run under Wine in
-# a prefix made for this run alone. Every Wine output goes to /dev/null: a wineserver holding
-# this script's pipe would keep a piped run from ending.
+# The Windows build: its static libraries are built once into a cache outside the checkout
+# (scripts/windows/sysroot.sh; the longest step on a new machine), then the programs and the
+# Windows suites, which run under Wine in a prefix made for this run alone, while the road test
+# of vireth-installer.exe makes a prefix of its own. Every Wine output goes to /dev/null: a
+# wineserver holding this script's pipe would keep a piped run from ending.
+VIRETH_WINDOWS_SYSROOT=$(scripts/windows/sysroot.sh)
+export VIRETH_WINDOWS_SYSROOT
 (
     scratch=$(mktemp -d)
     export WINEPREFIX="$scratch/wine-prefix" WINEDEBUG=-all
@@ -27,7 +32,7 @@ ctest --preset default -j "$(nproc)"
     # The first program started in a prefix starts Wine's own services, which inherit its
     # output; start them here, on /dev/null, rather than under a test whose pipe they would hold.
     wine cmd /c exit >/dev/null 2>&1 </dev/null
-    cmake --preset mingw
-    cmake --build --preset mingw
-    ctest --preset mingw -j "$(nproc)"
+    cmake --preset windows
+    cmake --build --preset windows
+    ctest --preset windows -j "$(nproc)"
 )

@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include "engine/logger.h"
+#include "support/file_system_faults.h"
 #include "support/generated_bytes.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
@@ -152,10 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(ClientVerifyTest, AFileThatCannotBeReadIsDamaged) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
+    if (const std::string why = test_support::UnreadableFile::unavailable_reason(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
-    fs::permissions(game() / "data" / "level2.pak", fs::perms::none);
+    const test_support::UnreadableFile locked(game() / "data" / "level2.pak");
     const auto health = verify_installed_client(game());
     ASSERT_TRUE(health.has_value());
     EXPECT_EQ(health->faulty, (std::vector<FaultyFile>{{"data/level2.pak", FileFault::DAMAGED}}));

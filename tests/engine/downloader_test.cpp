@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "engine/logger.h"
@@ -22,7 +20,9 @@
 #include "support/generated_bytes.h"
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
+#include "support/matches_regex.h"
 #include "support/temp_dir.h"
+#include "support/unused_port.h"
 
 namespace vireth {
 namespace {
@@ -226,11 +226,23 @@ TEST_F(DownloadTest, RedirectIsFollowed) {
 
 class ErrorStatusTest : public DownloadTest, public ::testing::WithParamInterface<int> {};
 
+// After an interim answer the test server closes the connection without TLS's closing
+// message: over Schannel, the Windows build's TLS, that is a receive failure before the final
+// answer; over OpenSSL libcurl ends with the interim status.
+std::string error_for_status(int status) {
+#ifdef _WIN32
+    if (status < 200) {
+        return "Connection error: Failure when receiving data from the peer";
+    }
+#endif
+    return "HTTP error: " + std::to_string(status);
+}
+
 TEST_P(ErrorStatusTest, LeavesTheDestinationUntouched) {
     const std::string address = url("/_test/status/" + std::to_string(GetParam()));
     EXPECT_FALSE(download(address));
     EXPECT_FALSE(std::filesystem::exists(dest()));
-    EXPECT_EQ(log_body(), failed_before_body(address, "HTTP error: " + std::to_string(GetParam())));
+    EXPECT_EQ(log_body(), failed_before_body(address, error_for_status(GetParam())));
 
     write_file(dest(), "keep me");
     EXPECT_FALSE(download(address));
@@ -308,6 +320,17 @@ TEST_F(DownloadTest, ShorterChunkedBodyThanAnnouncedFails) {
     EXPECT_EQ(_progress.back(), std::make_pair(std::int64_t{3000}, std::int64_t{6000}));
 }
 
+// How libcurl describes a connection that the server closed before the body was complete. The
+// test server closes without TLS's closing message; Schannel, the Windows build's TLS, calls
+// that a receive failure, where OpenSSL sees the connection's end.
+#ifdef _WIN32
+constexpr const char* CLOSED_EARLY_DESCRIPTION_OF_50000_MISSING =
+    "Failure when receiving data from the peer";
+#else
+constexpr const char* CLOSED_EARLY_DESCRIPTION_OF_50000_MISSING =
+    "transfer closed with 50000 bytes remaining to read";
+#endif
+
 TEST_F(DownloadTest, ShortBodyFailsAndStoresNothing) {
     const std::string address = url("/_test/short/100000");
     EXPECT_FALSE(download(address));
@@ -316,8 +339,8 @@ TEST_F(DownloadTest, ShortBodyFailsAndStoresNothing) {
     EXPECT_THAT(error_lines(),
                 ElementsAre("ERROR Download failed: " + address,
                             "ERROR Error: Connection error: the transfer broke off after "
-                            "50,000 of 100,000 bytes (transfer closed with 50000 bytes "
-                            "remaining to read)"));
+                            "50,000 of 100,000 bytes (" +
+                                std::string(CLOSED_EARLY_DESCRIPTION_OF_50000_MISSING) + ")"));
 }
 
 TEST_F(DownloadTest, RedirectLoopEndsAsAFailure) {
@@ -365,7 +388,11 @@ TEST_F(DownloadTest, ByteEveryOneAndAHalfSecondsWithTwoSecondTimeOutSucceeds) {
 
 TEST_F(DownloadTest, LinkAtTheDestinationIsReplacedNotWrittenThrough) {
     write_file(_base / "outside.txt", "precious");
-    std::filesystem::create_symlink(_base / "outside.txt", dest());
+    std::error_code link_error;
+    std::filesystem::create_symlink(_base / "outside.txt", dest(), link_error);
+    if (link_error) {
+        GTEST_SKIP() << "this system makes no links: " << link_error.message();
+    }
     ASSERT_TRUE(download(url("/_test/bytes/1000")));
     EXPECT_EQ(read_file(_base / "outside.txt"), "precious");
     EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(dest())));
@@ -376,7 +403,11 @@ TEST_F(DownloadTest, LinkAtTheDestinationIsReplacedNotWrittenThrough) {
 // ordinary users can write, is removed as a link and never written through.
 TEST_F(DownloadTest, LinkAtTheTemporaryNameIsReplacedNotWrittenThrough) {
     write_file(_base / "outside.txt", "precious");
-    std::filesystem::create_symlink(_base / "outside.txt", partial());
+    std::error_code link_error;
+    std::filesystem::create_symlink(_base / "outside.txt", partial(), link_error);
+    if (link_error) {
+        GTEST_SKIP() << "this system makes no links: " << link_error.message();
+    }
     ASSERT_TRUE(download(url("/_test/bytes/1000")));
     EXPECT_EQ(read_file(_base / "outside.txt"), "precious");
     EXPECT_EQ(read_file(dest()), pattern_bytes(1000));
@@ -487,8 +518,8 @@ TEST_P(FailureClasses, NameTheirClassForTheLogAndThePlayer) {
     EXPECT_THAT(outcome.error, StartsWith(c.error_start));
     EXPECT_THAT(player_reason(outcome), StartsWith(c.reason_start));
     EXPECT_THAT(log_messages(_base / LOG_FILE_NAME),
-                Contains(::testing::MatchesRegex("ERROR Received [0-9,]+( of [0-9,]+)? bytes in "
-                                                 "[0-9]+\\.[0-9] s")));
+                Contains(test_support::MatchesRegex("ERROR Received [0-9,]+( of [0-9,]+)? bytes in "
+                                                    "[0-9]+\\.[0-9] s")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -539,17 +570,8 @@ TEST_F(DownloadTest, ResetInTheBodyIsABrokenTransfer) {
 }
 
 TEST_F(DownloadTest, RefusedConnectionIsAConnectionError) {
-    // A port that was free a moment ago and has no listener now.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
     const std::string target =
-        "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/file.zip";
+        "https://127.0.0.1:" + std::to_string(test_support::unused_local_port()) + "/file.zip";
     EXPECT_FALSE(download(target));
     EXPECT_THAT(log_body().back(), AllOf(StartsWith("ERROR Error: Connection error: "),
                                          HasSubstr("Couldn't connect to server")));
@@ -575,15 +597,26 @@ TEST_P(CertificateTest, RefusesTheServer) {
                                               HttpsTestServer::get().ca_file().string() + "))"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UntrustedOrForeign, CertificateTest,
-    ::testing::Values(
-        CertificateCase{"UntrustedAuthority", &HttpsTestServer::untrusted_url,
-                        "SSL certificate problem: unable to get local issuer certificate"},
-        CertificateCase{"OtherHostName", &HttpsTestServer::wrong_host_url,
-                        "SSL: no alternative certificate subject name matches target host "
-                        "name '127.0.0.1'"}),
-    [](const auto& test) { return std::string(test.param.label); });
+// libcurl's own words, which depend on the TLS library it was built with: Schannel on Windows,
+// OpenSSL elsewhere.
+const CertificateCase CERTIFICATE_CASES[] = {
+#ifdef _WIN32
+    {"UntrustedAuthority", &HttpsTestServer::untrusted_url,
+     "schannel: CertGetCertificateChain trust error CERT_TRUST_IS_PARTIAL_CHAIN"},
+    {"OtherHostName", &HttpsTestServer::wrong_host_url,
+     "schannel: CertGetNameString() failed to match connection hostname (localhost) against "
+     "server certificate names"},
+#else
+    {"UntrustedAuthority", &HttpsTestServer::untrusted_url,
+     "SSL certificate problem: unable to get local issuer certificate"},
+    {"OtherHostName", &HttpsTestServer::wrong_host_url,
+     "SSL: no alternative certificate subject name matches target host name '127.0.0.1'"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(UntrustedOrForeign, CertificateTest,
+                         ::testing::ValuesIn(CERTIFICATE_CASES),
+                         [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(DownloadTest, OnlyHttpsIsSpoken) {
     const std::string address =
@@ -601,6 +634,10 @@ TEST_F(DownloadTest, RedirectToPlainHttpIsRefused) {
 }
 
 TEST_F(DownloadTest, DestinationThatCannotBeCreatedIsAFileWriteError) {
+    if (const std::string why = test_support::WithoutWriteAccess::unavailable_reason();
+        !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const std::string address = url("/_test/bytes/10");
     bool result = true;
     {
@@ -857,7 +894,7 @@ TEST_F(RetryTest, AServerThatStartsAgainEachTimeIsGivenUpOnAfterTheTriesAndTheRe
     EXPECT_THAT(_statuses, ElementsAre("Connection lost - retrying in 1 s (attempt 2 of 3)", "",
                                        "Connection lost - retrying in 1 s (attempt 3 of 3)", ""));
     EXPECT_THAT(log_messages(_base / LOG_FILE_NAME),
-                Contains(::testing::MatchesRegex(
+                Contains(test_support::MatchesRegex(
                     "ERROR Received 100,000 of 1,000,000 bytes in [0-9.]+ s, in 4 tries")));
     // The 100,000 bytes stay, with what a later run needs to continue them.
     EXPECT_EQ(std::filesystem::file_size(partial()), 100000u);

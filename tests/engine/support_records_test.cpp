@@ -9,35 +9,43 @@
 #include <ctime>
 
 #include "engine/logger.h"
+#include "support/matches_regex.h"
 #include "support/temp_dir.h"
 
 namespace vireth {
 namespace {
 
+using test_support::MatchesRegex;
 using ::testing::ElementsAre;
-using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
-// Runs with TZ set to `zone` and puts the old value back.
+// Runs with TZ set to `zone` and puts the old value back. The C runtime of Windows reads TZ
+// too, in the same form for these zones, and an empty value there removes it.
 class TimeZone {
 public:
     explicit TimeZone(const char* zone) {
         if (const char* old = std::getenv("TZ")) {
             _old = old;
         }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
+        set(zone);
     }
-    ~TimeZone() {
-        if (_old.empty()) {
-            ::unsetenv("TZ");
-        } else {
-            ::setenv("TZ", _old.c_str(), 1);
-        }
-        ::tzset();
-    }
+    ~TimeZone() { set(_old); }
 
 private:
+    static void set(const std::string& zone) {
+#ifdef _WIN32
+        ::_putenv_s("TZ", zone.c_str());
+        ::_tzset();
+#else
+        if (zone.empty()) {
+            ::unsetenv("TZ");
+        } else {
+            ::setenv("TZ", zone.c_str(), 1);
+        }
+        ::tzset();
+#endif
+    }
+
     std::string _old;
 };
 

@@ -332,7 +332,11 @@ TEST_F(ExtractZipTest, SymbolicLinkEntryBecomesAnOrdinaryFile) {
 TEST_F(ExtractZipTest, ExistingFilesAreReplacedAndLinksNotFollowed) {
     write_file(target() / "a.txt", "an older and much longer content");
     write_file(_sandbox / "outside.txt", "untouched");
-    std::filesystem::create_symlink(_sandbox / "outside.txt", target() / "b.txt");
+    std::error_code link_error;
+    std::filesystem::create_symlink(_sandbox / "outside.txt", target() / "b.txt", link_error);
+    if (link_error) {
+        GTEST_SKIP() << "this system makes no links: " << link_error.message();
+    }
     const auto zip_path = archive(
         {{"entries",
           {{{"name", "a.txt"}, {"text", "new"}}, {{"name", "b.txt"}, {"text", "also new"}}}}});
@@ -368,7 +372,12 @@ TEST_F(ExtractZipTest, UnsafeNamesFailBeforeAnythingIsWritten) {
 TEST_F(ExtractZipTest, FolderLinkInsideTheTargetIsRefusedLikeAnEscape) {
     std::filesystem::create_directories(target());
     std::filesystem::create_directories(_sandbox / "elsewhere");
-    std::filesystem::create_directory_symlink(_sandbox / "elsewhere", target() / "data");
+    std::error_code link_error;
+    std::filesystem::create_directory_symlink(_sandbox / "elsewhere", target() / "data",
+                                              link_error);
+    if (link_error) {
+        GTEST_SKIP() << "this system makes no links: " << link_error.message();
+    }
     const auto zip_path = archive({{"entries",
                                     {{{"name", "first.txt"}, {"text", "1"}},
                                      {{"name", "data/level1.pak"}, {"text", "escaped"}}}}});
@@ -737,6 +746,10 @@ TEST_F(ExtractZipTest, EntriesNamedLikeTemporariesKeepTheirOwnBytes) {
 }
 
 TEST_F(ExtractZipTest, TargetThatCannotBeWrittenIsPermissionDenied) {
+    if (const std::string why = test_support::WithoutWriteAccess::unavailable_reason();
+        !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const auto zip_path = archive({{"entries", {{{"name", "a.txt"}, {"text", "a"}}}}});
     std::filesystem::create_directories(target().parent_path());
     bool result = true;

@@ -15,22 +15,31 @@
 //
 // The environment points SSL_CERT_FILE at the server's throw-away authority (so the product's
 // downloader trusts it, as it would a company proxy's root) and clears proxy variables so the
-// requests stay on 127.0.0.1.
+// requests stay on this machine.
+//
+// A Windows test program under Wine does not start the Linux Python itself: it asks the
+// launcher of the CTest fixture https_server_start for a server of its own (see linux_side.h),
+// which lives as long as the program and reports its paths as the Linux side sees them.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include "support/linux_side.h"
+#else
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "support/generated_bytes.h"
 #include "support/temp_dir.h"
@@ -38,18 +47,51 @@
 
 namespace vireth::test_support {
 
-class HttpsTestServer {
+#ifdef _WIN32
+
+// Under Wine: a server of this program's own, started by the launcher on the Linux side, which
+// stops it when the connection closes.
+class TestServerProcess {
 public:
-    static HttpsTestServer& get() {
-        static HttpsTestServer server;
-        return server;
+    bool running() const { return _launched != nullptr; }
+
+    // The server's READY line, which names its served folder too.
+    std::string start() {
+        _launched = std::make_unique<LinuxSideConnection>(nlohmann::json{{"command", "server"}});
+        return _launched->read_line();
     }
 
-    void start() {
-        if (_pid > 0) {
-            return;
-        }
-        std::filesystem::create_directories(serve_dir());
+    void stop() { _launched.reset(); }
+
+    // A path the server reported (the Linux side's), as this program reaches it.
+    static std::filesystem::path reached_here(const std::string& path) {
+        return windows_path_of(path);
+    }
+
+private:
+    std::unique_ptr<LinuxSideConnection> _launched;
+};
+
+// Schannel, Windows' TLS, refuses the server's certificate for its IP address (under Wine, at
+// least) and accepts it for localhost, which the certificate holds too.
+inline constexpr const char* TEST_SERVER_HOST = "localhost";
+
+// An empty value removes the variable.
+inline void set_environment(const char* name, const std::string& value) {
+    ::_putenv_s(name, value.c_str());
+}
+
+#else
+
+// python3 https_test_server.py as a child process, serving a folder of its own.
+class TestServerProcess {
+public:
+    bool running() const { return _pid > 0; }
+
+    // The server's READY line, extended by its served folder as the launcher extends it.
+    std::string start() {
+        const std::filesystem::path served = _folder / "served";
+        std::filesystem::create_directories(served);
         int to_server[2];
         int from_server[2];
         if (::pipe(to_server) != 0 || ::pipe(from_server) != 0) {
@@ -57,7 +99,6 @@ public:
         }
         const std::string script = (test_support_dir() / "https_test_server.py").string();
         const std::string workdir = (_folder / "certificates").string();
-        const std::string served = serve_dir().string();
         _pid = ::fork();
         if (_pid == 0) {
             ::dup2(to_server[0], STDIN_FILENO);
@@ -71,9 +112,12 @@ public:
         ::close(to_server[0]);
         ::close(from_server[1]);
         _stdin = to_server[1];
-        read_ready_line(from_server[0]);
+        const std::string ready = read_ready_line(from_server[0]);
         ::close(from_server[0]);
+        return ready + " serve_dir=" + served.string();
     }
+
+    static std::filesystem::path reached_here(const std::string& path) { return path; }
 
     void stop() {
         if (_pid <= 0) {
@@ -86,28 +130,8 @@ public:
         _pid = -1;
     }
 
-    // https://127.0.0.1:PORT + path; path starts with a slash.
-    std::string url(std::string_view path) const { return url_on(_port, path); }
-    // The same server behind a certificate from an authority nobody trusts.
-    std::string untrusted_url(std::string_view path) const { return url_on(_untrusted_port, path); }
-    // The same server behind a certificate for another host name.
-    std::string wrong_host_url(std::string_view path) const {
-        return url_on(_wrong_host_port, path);
-    }
-    int port() const { return _port; }
-    const std::filesystem::path& ca_file() const { return _ca_file; }
-    // Files put here are served at "/" (e.g. serve_dir()/"installers/vcredist.zip").
-    std::filesystem::path serve_dir() const { return _folder / "served"; }
-
 private:
-    HttpsTestServer() = default;
-    ~HttpsTestServer() { stop(); }
-
-    std::string url_on(int port, std::string_view path) const {
-        return "https://127.0.0.1:" + std::to_string(port) + std::string(path);
-    }
-
-    void read_ready_line(int fd) {
+    static std::string read_ready_line(int fd) {
         std::string line;
         pollfd waiting{fd, POLLIN, 0};
         while (line.find('\n') == std::string::npos) {
@@ -122,7 +146,67 @@ private:
             }
             line.append(buffer, static_cast<std::size_t>(count));
         }
-        std::istringstream fields(line.substr(0, line.find('\n')));
+        return line.substr(0, line.find('\n'));
+    }
+
+    TempDir _folder;
+    pid_t _pid = -1;
+    int _stdin = -1;
+};
+
+inline constexpr const char* TEST_SERVER_HOST = "127.0.0.1";
+
+// An empty value removes the variable.
+inline void set_environment(const char* name, const std::string& value) {
+    if (value.empty()) {
+        ::unsetenv(name);
+    } else {
+        ::setenv(name, value.c_str(), 1);
+    }
+}
+
+#endif
+
+class HttpsTestServer {
+public:
+    static HttpsTestServer& get() {
+        static HttpsTestServer server;
+        return server;
+    }
+
+    void start() {
+        if (!_process.running()) {
+            take_ready_line(_process.start());
+        }
+    }
+
+    void stop() { _process.stop(); }
+
+    // https://HOST:PORT + path (see host()); path starts with a slash.
+    std::string url(std::string_view path) const { return url_on(_port, path); }
+    // The same server behind a certificate from an authority nobody trusts.
+    std::string untrusted_url(std::string_view path) const { return url_on(_untrusted_port, path); }
+    // The same server behind a certificate for another host name.
+    std::string wrong_host_url(std::string_view path) const {
+        return url_on(_wrong_host_port, path);
+    }
+    int port() const { return _port; }
+    const std::filesystem::path& ca_file() const { return _ca_file; }
+    // Files put here are served at "/" (e.g. serve_dir()/"installers/vcredist.zip").
+    const std::filesystem::path& serve_dir() const { return _serve_dir; }
+    // The name test addresses give the server.
+    static std::string host() { return TEST_SERVER_HOST; }
+
+private:
+    HttpsTestServer() = default;
+    ~HttpsTestServer() { stop(); }
+
+    std::string url_on(int port, std::string_view path) const {
+        return "https://" + host() + ":" + std::to_string(port) + std::string(path);
+    }
+
+    void take_ready_line(const std::string& line) {
+        std::istringstream fields(line);
         std::string field;
         fields >> field;
         if (field != "READY") {
@@ -139,28 +223,29 @@ private:
             } else if (name == "wrong_host_port") {
                 _wrong_host_port = std::stoi(value);
             } else if (name == "ca_file") {
-                _ca_file = value;
+                _ca_file = TestServerProcess::reached_here(value);
+            } else if (name == "serve_dir") {
+                _serve_dir = TestServerProcess::reached_here(value);
             }
         }
     }
 
-    TempDir _folder;
-    pid_t _pid = -1;
-    int _stdin = -1;
+    TestServerProcess _process;
     int _port = 0;
     int _untrusted_port = 0;
     int _wrong_host_port = 0;
     std::filesystem::path _ca_file;
+    std::filesystem::path _serve_dir;
 };
 
 class HttpsTestServerEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         HttpsTestServer::get().start();
-        ::setenv("SSL_CERT_FILE", HttpsTestServer::get().ca_file().c_str(), 1);
+        set_environment("SSL_CERT_FILE", HttpsTestServer::get().ca_file().string());
         for (const char* name :
              {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-            ::unsetenv(name);
+            set_environment(name, "");
         }
     }
     void TearDown() override { HttpsTestServer::get().stop(); }

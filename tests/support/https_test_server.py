@@ -57,10 +57,17 @@ def run_openssl(*args):
                    stderr=subprocess.DEVNULL)
 
 
-def make_authority(workdir, name, subject):
+# The authorities' key types: the key that signs the certificates (their own included).
+AUTHORITY_KEYS = {
+    "ec": ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"],
+    "rsa": ["-newkey", "rsa:2048"],
+}
+
+
+def make_authority(workdir, name, subject, key_type):
     key = os.path.join(workdir, name + ".key")
     cert = os.path.join(workdir, name + ".pem")
-    run_openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+    run_openssl("req", "-x509", *AUTHORITY_KEYS[key_type],
                 "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=" + subject,
                 "-addext", "basicConstraints=critical,CA:TRUE",
                 "-addext", "keyUsage=critical,keyCertSign,cRLSign")
@@ -457,11 +464,15 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
     parser.add_argument("--watch-stdin", action="store_true",
                         help="exit when standard input reaches its end")
+    parser.add_argument("--authority-key", choices=sorted(AUTHORITY_KEYS), default="ec",
+                        help="key type of the authorities, which sign the certificates")
     args = parser.parse_args()
 
     os.makedirs(args.workdir, exist_ok=True)
-    authority = make_authority(args.workdir, "test-ca", "Vireth Test Authority")
-    rogue = make_authority(args.workdir, "rogue-ca", "Untrusted Test Authority")
+    authority = make_authority(args.workdir, "test-ca", "Vireth Test Authority",
+                               args.authority_key)
+    rogue = make_authority(args.workdir, "rogue-ca", "Untrusted Test Authority",
+                           args.authority_key)
     local_names = "IP:127.0.0.1,DNS:localhost"
     good = make_server_cert(args.workdir, "server", authority, local_names)
     untrusted = make_server_cert(args.workdir, "untrusted", rogue, local_names)
