@@ -75,6 +75,12 @@ private:
     HMODULE _module;
 };
 
+std::wstring system_folder() {
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return folder;
+}
+
 std::string version_value(const fs::path& path, const std::wstring& name) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.wstring().c_str(), &ignored);
@@ -103,14 +109,12 @@ TEST(ShippedInstaller, ImportsOnlyWindowsOwnDlls) {
                                     "zlib", "libz", "libbz2", "liblzma", "libcrypto", "libssl"}) {
             EXPECT_EQ(name.find(foreign), std::string::npos) << dll;
         }
-        // Windows' own DLLs load from its system folder alone; the API sets (api-ms-win-*)
-        // are names Windows' loader resolves there without a file of that name.
-        HMODULE loaded =
-            LoadLibraryExW(fs::path(dll).wstring().c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        EXPECT_NE(loaded, nullptr) << dll << " is not Windows' own";
-        if (loaded) {
-            FreeLibrary(loaded);
-        }
+        // Windows' own DLLs lie in its system folder. The API sets (api-ms-win-*, ext-ms-win-*)
+        // are names of Windows' loader, which it resolves without a file of that name. Nothing
+        // is loaded: a DLL's start-up code has no place in a test of the file.
+        const bool api_set = name.rfind("api-ms-win-", 0) == 0 || name.rfind("ext-ms-win-", 0) == 0;
+        EXPECT_TRUE(api_set || fs::exists(fs::path(system_folder()) / dll))
+            << dll << " is not Windows' own";
     }
 }
 

@@ -8,15 +8,12 @@
 namespace vireth::tool {
 
 // Each subcommand lives in a file of its own and is listed here.
-// The transfer subcommands need libcurl and libzip, which the core-only build leaves out.
-#ifdef VIRETH_TOOL_TRANSFER_COMMANDS
 CommandRun define_download_command(CLI::App& command);
 CommandRun define_extract_command(CLI::App& command);
 CommandRun define_install_client_command(CLI::App& command);
 CommandRun define_install_runtime_command(CLI::App& command);
 CommandRun define_verify_command(CLI::App& command);
 CommandRun define_repair_command(CLI::App& command);
-#endif
 
 CommandRun define_checks_command(CLI::App& command);
 CommandRun define_find_game_command(CLI::App& command);
@@ -43,7 +40,6 @@ const Subcommand SUBCOMMANDS[] = {
     {"cleanup", "Remove the installer's temporary files as closing the window does",
      define_cleanup_command},
     {"launch", "Start the game as \"Launch Game\" does", define_launch_command},
-#ifdef VIRETH_TOOL_TRANSFER_COMMANDS
     {"download", "Download one file as the installer does", define_download_command},
     {"extract", "Extract a ZIP archive with the installer's safety checks", define_extract_command},
     {"install-client", "Download the game client and install it into the game folder",
@@ -54,7 +50,6 @@ const Subcommand SUBCOMMANDS[] = {
      define_verify_command},
     {"repair", "Fetch again only the missing or damaged files of the installed client",
      define_repair_command},
-#endif
 };
 
 const char* const DESCRIPTION =

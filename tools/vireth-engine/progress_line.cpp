@@ -56,8 +56,11 @@ std::string speed_text(ProgressUnit unit, double per_second) {
 // "mm:ss", or "h:mm:ss" from an hour on.
 std::string duration_text(double seconds) {
     const auto whole = static_cast<std::int64_t>(std::ceil(seconds));
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "0" + std::string.
     const auto two_digits = [](std::int64_t value) {
-        return (value < 10 ? "0" : "") + std::to_string(value);
+        std::string digits = value < 10 ? "0" : "";
+        digits += std::to_string(value);
+        return digits;
     };
     std::string text = two_digits(whole / 60 % 60) + ':' + two_digits(whole % 60);
     if (whole >= 3600) {
