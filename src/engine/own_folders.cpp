@@ -1,6 +1,8 @@
 #include "engine/own_folders.h"
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "engine/logger.h"
 #include "engine/utf8.h"
@@ -63,6 +65,28 @@ void create_own_subfolder(const fs::path& folder) {
     }
 }
 
+namespace {
+
+// Windows refuses to remove a folder that a process which has only just ended still has as its
+// working directory (a runtime's cmd, a moment after it ended): an emptied folder is tried
+// again for up to a second.
+void remove_emptied_folder(const fs::path& folder) {
+    constexpr int TRIES = 20;
+    for (int attempt = 1; attempt <= TRIES; ++attempt) {
+        std::error_code error;
+        if (fs::remove(folder, error) || !anything_at(folder)) {
+            return;
+        }
+        std::error_code unreadable;
+        if (attempt == TRIES || !fs::is_empty(folder, unreadable) || unreadable) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+}  // namespace
+
 bool remove_folder_tree(const fs::path& folder) {
     if (platform::is_link_or_junction(folder)) {
         std::error_code ignored;
@@ -83,8 +107,7 @@ bool remove_folder_tree(const fs::path& folder) {
             fs::remove(child, ignored);
         }
     }
-    std::error_code ignored;
-    fs::remove(folder, ignored);
+    remove_emptied_folder(folder);
     return !anything_at(folder);
 }
 

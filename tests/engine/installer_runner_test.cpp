@@ -320,6 +320,18 @@ TEST_P(ComponentInstall, SuccessLogsTheRunnersLinesBetweenStartAndSuccess) {
     EXPECT_TRUE(fs::exists(batch.parent_path() / "ran.txt"));
 }
 
+// The folder goes as soon as its batch file has ended, although Windows may for a moment still
+// count it as the working directory of the cmd that has just ended, and refuse to remove it.
+TEST_P(ComponentInstall, ItsFolderIsRemovedRightAfterTheBatchFileEnds) {
+    const fs::path batch = batch_in(GetParam().default_folder);
+    write_file(batch.parent_path() / "runtime.dll", "MZ");
+    write_batch(batch, "copy /y runtime.dll copied.dll >NUL\r\nexit /b 0");
+    ASSERT_EQ(install(), Outcome::ok());
+    cleanup::cleanup_runtime(_base_dir, _config, *GetParam().component);
+    EXPECT_FALSE(fs::exists(batch.parent_path()));
+    EXPECT_THAT(logged(), ::testing::Contains("INFO Removed: " + text(batch.parent_path())));
+}
+
 TEST_P(ComponentInstall, NonZeroExitCodeFailsAfterTheBatchFilesOutput) {
     const fs::path batch = batch_in(GetParam().default_folder);
     write_batch(batch, "echo Setup failed: a newer version is installed\r\nexit /b 3");
