@@ -83,15 +83,23 @@ public:
             discard_kept();
             return std::nullopt;
         }
+        // Whoever can write the game folder can leave a part and a record there; only the
+        // digest of the finished file can tell such bytes from the installer's own, so without
+        // one the download starts again from the first byte.
+        if (_request.expected_sha256.empty()) {
+            get_logger()->info(
+                "Not continuing {} left by an earlier run: without a configured "
+                "digest its bytes cannot be checked; downloading from the start",
+                path_to_utf8(partial));
+            discard_kept();
+            return std::nullopt;
+        }
         // The kept bytes are read for the digest before the part is opened to be continued:
         // Windows lets no one read a file that this process holds open for appending.
-        std::uint64_t hashed = 0;
-        if (!_request.expected_sha256.empty()) {
-            hashed = rehash_kept_bytes(partial);
-        }
+        const std::uint64_t hashed = rehash_kept_bytes(partial);
         _partial.emplace(partial, PartialDownload::Continue{});
         _stored = static_cast<std::int64_t>(_partial->kept_bytes());
-        const bool changed_meanwhile = _hasher && hashed != _partial->kept_bytes();
+        const bool changed_meanwhile = hashed != _partial->kept_bytes();
         if ((record->length > 0 && _stored > record->length) || changed_meanwhile) {
             discard_kept();
             return std::nullopt;

@@ -17,6 +17,7 @@
 #include "engine/downloader.h"
 #include "engine/game_folder_lock.h"
 #include "engine/logger.h"
+#include "engine/sha256_hasher.h"
 #include "support/generated_bytes.h"
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
@@ -73,10 +74,13 @@ TEST_F(TransferCommands, DownloadContinuesWhatAnEarlierRunKept) {
         HttpsTestServer::get().url("/_test/ranged/600000?id=tool-resume&drop=250000&drops=1");
     const auto dest = _base / "file.bin";
     test_support::write_file(dest, "the old file");
-    const auto first = run({"download", address, dest.string(), "--attempts", "1"});
+    const std::string digest = sha256_hex(test_support::pattern_bytes(600000));
+    const auto first =
+        run({"download", address, dest.string(), "--attempts", "1", "--sha256", digest});
     EXPECT_EQ(first.exit_code, 1);
     EXPECT_EQ(read_file(dest), "the old file");
-    const auto second = run({"download", address, dest.string(), "--attempts", "1"});
+    const auto second =
+        run({"download", address, dest.string(), "--attempts", "1", "--sha256", digest});
     EXPECT_EQ(second.exit_code, 0) << second.output;
     EXPECT_EQ(read_file(dest), test_support::pattern_bytes(600000));
     test_support::ProcessResult served =
@@ -85,6 +89,22 @@ TEST_F(TransferCommands, DownloadContinuesWhatAnEarlierRunKept) {
     EXPECT_EQ(read_file(_base / "served.txt"), "600000") << "only the rest was fetched again";
     EXPECT_FALSE(std::filesystem::exists(_base / "file.bin.part"));
     EXPECT_FALSE(std::filesystem::exists(_base / "file.bin.resume"));
+}
+
+// Without a digest nothing can tell a kept part from one planted in the folder: the next run
+// downloads the whole file again.
+TEST_F(TransferCommands, WithoutADigestAnEarlierRunsPartIsFetchedAgain) {
+    const std::string address =
+        HttpsTestServer::get().url("/_test/ranged/600000?id=tool-no-digest&drop=250000&drops=1");
+    const auto dest = _base / "file.bin";
+    EXPECT_EQ(run({"download", address, dest.string(), "--attempts", "1"}).exit_code, 1);
+    ASSERT_TRUE(std::filesystem::exists(_base / "file.bin.part"));
+    const auto second = run({"download", address, dest.string(), "--attempts", "1"});
+    EXPECT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_EQ(read_file(dest), test_support::pattern_bytes(600000));
+    run({"download", HttpsTestServer::get().url("/_test/served?id=tool-no-digest"),
+         (_base / "served.txt").string()});
+    EXPECT_EQ(read_file(_base / "served.txt"), "850000") << "the whole file the second time";
 }
 
 TEST_F(TransferCommands, DigestMismatchFailsTheDownload) {

@@ -932,6 +932,21 @@ TEST_F(RetryTest, AStoppedDownloadIsContinuedByTheNextRun) {
                          "1,000,000 bytes"));
 }
 
+// A part and a record that anyone able to write the game folder could have left: without a
+// digest that would prove the finished file, they are not continued.
+TEST_F(RetryTest, APartKeptWithoutADigestIsFetchedAgainFromTheFirstByte) {
+    const std::string address = ranged("drop=400000&drops=1");
+    EXPECT_FALSE(fetch(address, 1).success());
+    ASSERT_EQ(std::filesystem::file_size(partial()), 400000u);
+    write_file(partial(), std::string(400000, 'x'));  // bytes of someone else's
+    ASSERT_TRUE(fetch(address, 1).success());
+    EXPECT_EQ(read_file(dest()), pattern_bytes(FILE_SIZE));
+    EXPECT_EQ(served(), 400000 + FILE_SIZE);
+    EXPECT_THAT(log_body(), Contains("INFO Not continuing " + path_to_utf8(partial()) +
+                                     " left by an earlier run: without a configured digest its "
+                                     "bytes cannot be checked; downloading from the start"));
+}
+
 TEST_F(RetryTest, APartKeptForAnotherAddressIsNotContinued) {
     EXPECT_FALSE(fetch(ranged("drop=400000&drops=1"), 1).success());
     ASSERT_TRUE(std::filesystem::exists(partial()));
