@@ -39,6 +39,30 @@ void prepare_way(const fs::path& base_dir, const fs::path& relative) {
     }
 }
 
+// A path to take away lies inside the game folder: relative, without a step up, and every
+// folder on the way that is there is a folder itself. A link there (which anyone able to write
+// the game folder can make) would take the removal outside.
+void check_way(const fs::path& base_dir, const fs::path& relative) {
+    if (relative.empty() || relative.has_root_path()) {
+        conflict(base_dir / relative, std::errc::invalid_argument);
+    }
+    fs::path folder = base_dir;
+    for (const fs::path& part : relative) {
+        if (part == ".." || part == "." || part.empty()) {
+            conflict(base_dir / relative, std::errc::invalid_argument);
+        }
+    }
+    for (const fs::path& part : relative.parent_path()) {
+        folder /= part;
+        if (!anything_at(folder)) {
+            return;
+        }
+        if (!is_folder_itself(folder)) {
+            conflict(folder, std::errc::not_a_directory);
+        }
+    }
+}
+
 void clear_place(const fs::path& place) {
     if (!is_folder_itself(place)) {
         return;
@@ -147,6 +171,9 @@ bool unpack_entry_to(platform::ReadOnlyFile& archive, const ZipEntry& entry,
 void apply_client_patch(const fs::path& base_dir, const fs::path& incoming,
                         const fs::path& replaced, const fs::path& journal_path,
                         const ClientPatch& patch) {
+    for (const std::string& path : patch.removed) {
+        check_way(base_dir, utf8_to_path(path));
+    }
     for (const std::string& path : patch.placed) {
         prepare_way(base_dir, utf8_to_path(path));
         clear_place(base_dir / utf8_to_path(path));

@@ -200,6 +200,30 @@ TEST_F(ClientUpdateTest, NoAnswerInTimeMeansPlayOffline) {
               UpdateAnswer::NO_ANSWER);
 }
 
+// A recorded file below a folder that someone has turned into a link: the update would take
+// away a file outside the game folder. It is refused before anything moves.
+TEST_F(ClientUpdateTest, ARecordedFileBehindALinkIsNeverRemoved) {
+    publish({{"entries",
+              {text_entry("main.exe", "MZ game 1.0"),
+               text_entry("extras/old.pak", "dropped in the next version")}}});
+    ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
+    const fs::path outside = _logs / "outside";
+    write_file(outside / "old.pak", "a file outside the game folder");
+    fs::remove_all(game() / "extras");
+    std::error_code link_error;
+    fs::create_directory_symlink(outside, game() / "extras", link_error);
+    if (link_error) {
+        GTEST_SKIP() << "this system makes no links: " << link_error.message();
+    }
+    publish({{"entries", {text_entry("main.exe", "MZ game 1.1")}}});
+
+    const Outcome outcome = update_client(url(), game());
+    EXPECT_FALSE(outcome.success);
+    EXPECT_THAT(outcome.error, ::testing::HasSubstr("extras"));
+    EXPECT_EQ(read_file(outside / "old.pak"), "a file outside the game folder");
+    EXPECT_EQ(read_file(game() / "main.exe"), "MZ game 1.0") << "nothing moved";
+}
+
 TEST_F(ClientUpdateTest, WithoutARecordThereIsNothingToCompare) {
     publish(old_client());
     EXPECT_EQ(check_for_update(url(), game()).answer, UpdateAnswer::NONE);
