@@ -214,7 +214,15 @@ public:
             return Outcome::ok();
         }
         prepare_staging();
-        if (!offer.ranges || !update_by_ranges(offer, health)) {
+        // Pieces prove each file but not the archive they came from: with a pinned digest
+        // only the whole archive, checked against it, may change the client, and only then
+        // may the new record name that digest.
+        const bool pinned = !_options.expected_sha256.empty();
+        if (pinned && offer.ranges) {
+            get_logger()->info(
+                "The client's digest is pinned; fetching the archive whole to check it");
+        }
+        if (pinned || !offer.ranges || !update_by_ranges(offer, health)) {
             update_from_whole_archive(offer, health);
         }
         return Outcome::ok();

@@ -23,6 +23,7 @@
 #include "engine/system_checks.h"
 #include "engine/update_question.h"
 #include "support/https_test_server.h"
+#include "support/log_reader.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -222,6 +223,26 @@ TEST_F(ClientUpdateTest, ARecordedFileBehindALinkIsNeverRemoved) {
     EXPECT_THAT(outcome.error, ::testing::HasSubstr("extras"));
     EXPECT_EQ(read_file(outside / "old.pak"), "a file outside the game folder");
     EXPECT_EQ(read_file(game() / "main.exe"), "MZ game 1.0") << "nothing moved";
+}
+
+// A pinned digest pins the client: an archive the server offers in its place is fetched whole
+// and refused for its digest, even where pieces of it could be fetched, and the installed
+// client and its record stay as they were.
+TEST_F(ClientUpdateTest, APinnedDigestAdmitsNoOtherArchive) {
+    publish(old_client());
+    const std::string digest =
+        sha256_hex(read_file(HttpsTestServer::get().serve_dir() / (_name + ".zip")));
+    ASSERT_EQ(client_setup::install_client(url(), game(), {}, {}, digest), Outcome::ok());
+    const std::string record = read_file(client_record_path(game()));
+    publish(new_client());
+    ClientRepairOptions options;
+    options.expected_sha256 = digest;
+    const Outcome outcome = update_client(url(), game(), {}, options);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_THAT(test_support::log_messages(_logs / LOG_FILE_NAME),
+                ::testing::Contains(::testing::HasSubstr("SHA-256 mismatch: expected " + digest)));
+    EXPECT_EQ(read_file(game() / "main.exe"), "MZ game 1.0");
+    EXPECT_EQ(read_file(client_record_path(game())), record);
 }
 
 TEST_F(ClientUpdateTest, WithoutARecordThereIsNothingToCompare) {
