@@ -34,15 +34,12 @@ const char* level_name(spdlog::level::level_enum level) {
 LogFileSink::LogFileSink(const std::filesystem::path& path, std::string run_id)
     : _run_id(std::move(run_id)) {
     std::error_code status_error;
-    if (std::filesystem::is_directory(path, status_error)) {
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, status_error))) {
         throw std::system_error(EISDIR, std::generic_category(), "'" + path_to_utf8(path) + "'");
     }
-    errno = 0;
-    _file.open(path, std::ios::binary | std::ios::app);
-    if (!_file) {
-        const int error = errno != 0 ? errno : EACCES;
-        throw std::system_error(error, std::generic_category(), "'" + path_to_utf8(path) + "'");
-    }
+    // The game folder may be writable by others: the log is never written through a link or
+    // into a file that has other names, and a FIFO there cannot make the start wait.
+    _file.emplace(path, platform::FileStart::APPEND_OWN);
 }
 
 std::string LogFileSink::format_record(const spdlog::details::log_msg& record,
@@ -69,15 +66,15 @@ std::string LogFileSink::format_record(const spdlog::details::log_msg& record,
 
 void LogFileSink::sink_it_(const spdlog::details::log_msg& record) {
     const std::string text = format_record(record, _run_id);
-    _file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    _file.flush();
-    // A failed write must never reach the caller; the log simply misses the record.
-    _file.clear();
+    try {
+        _file->write(text.data(), text.size());
+    } catch (const std::exception&) {
+        // A failed write must never reach the caller; the log simply misses the record.
+    }
 }
 
 void LogFileSink::flush_() {
-    _file.flush();
-    _file.clear();
+    // Every record is written through to the system as it comes.
 }
 
 }  // namespace vireth

@@ -3,17 +3,20 @@
 // (continuation lines too, without the prefix), flushed after every record.
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <spdlog/sinks/base_sink.h>
+
+#include "platform/platform.h"
 
 namespace vireth {
 
 class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
-    // Throws std::system_error when the file cannot be opened for appending.
+    // Throws std::system_error when the file cannot be opened for appending, or is no file of
+    // the installer's own: a link, a FIFO or device, a file with other names (hard links).
     LogFileSink(const std::filesystem::path& path, std::string run_id);
 
     // The whole text one record becomes in the file.
@@ -25,7 +28,7 @@ protected:
     void flush_() override;
 
 private:
-    std::ofstream _file;
+    std::optional<platform::NewFile> _file;
     std::string _run_id;
 };
 

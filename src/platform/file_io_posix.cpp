@@ -32,9 +32,13 @@ NewFile::NewFile(const std::filesystem::path& path, FileStart start) : _path(pat
         _handle = descriptor;
         return;
     }
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    // O_NONBLOCK: opening a FIFO with no reader fails at once instead of waiting for one.
+    const int creation = start == FileStart::APPEND_OWN ? O_CREAT : 0;
+    const int descriptor = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | creation, 0666);
     if (descriptor < 0) {
-        fail("cannot open file", path, errno);
+        fail(errno == ELOOP ? "a link, not a file of the installer's own" : "cannot open file",
+             path, errno);
     }
     _handle = descriptor;
     struct stat status {};
@@ -44,6 +48,10 @@ NewFile::NewFile(const std::filesystem::path& path, FileStart start) : _path(pat
     if (!S_ISREG(status.st_mode)) {
         fail("not a regular file", path, EINVAL);
     }
+    if (status.st_nlink > 1) {
+        fail("a file with other names (hard links), not one of the installer's own", path, EMLINK);
+    }
+    ::fcntl(descriptor, F_SETFL, O_APPEND);  // writes wait again, as for any file
     _size_at_open = static_cast<std::uint64_t>(status.st_size);
 }
 

@@ -43,9 +43,13 @@ NewFile::NewFile(const std::filesystem::path& path, FileStart start)
         return;
     }
     // The link itself is opened, never its target, and then refused.
-    const HANDLE file =
-        ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // The log may have another appender (vireth-engine beside the window): each record is one
+    // append, so they share it.
+    const bool own = start == FileStart::APPEND_OWN;
+    const HANDLE file = ::CreateFileW(
+        path.c_str(), FILE_APPEND_DATA, own ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ,
+        nullptr, own ? OPEN_ALWAYS : OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         fail("cannot open file", path);
     }
@@ -54,9 +58,18 @@ NewFile::NewFile(const std::filesystem::path& path, FileStart start)
     if (!::GetFileInformationByHandle(file, &information)) {
         fail("cannot read file size", path);
     }
-    if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        fail("a link, not a file of the installer's own", path);
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        ::GetFileType(file) != FILE_TYPE_DISK) {
         ::SetLastError(ERROR_INVALID_PARAMETER);
         fail("not a regular file", path);
+    }
+    if (information.nNumberOfLinks > 1) {
+        ::SetLastError(ERROR_TOO_MANY_LINKS);
+        fail("a file with other names (hard links), not one of the installer's own", path);
     }
     _size_at_open =
         (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;

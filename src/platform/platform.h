@@ -301,8 +301,12 @@ enum class FileStart {
     // a link included, so a link planted there is never written through.
     NEW_FILE,
     // An existing regular file, continued at its end (a download resumed from its kept part):
-    // a link, a folder or a missing file at the path fails.
+    // a link, a folder, a file with other names (hard links) or a missing file at the path fails.
     CONTINUE_EXISTING,
+    // One of the installer's own files in a folder others may write (the log), continued at its
+    // end or created: only a regular file with no other name, never through a link, and opened
+    // without waiting (a FIFO or device there fails at once).
+    APPEND_OWN,
 };
 
 // A file open for writing, by default one that did not exist before (see FileStart). Every

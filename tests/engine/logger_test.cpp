@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -11,6 +12,10 @@
 #include "support/captured_stdout.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace vireth {
 namespace {
@@ -237,6 +242,52 @@ TEST(LoggerSetup, UnopenableFileFallsBackToTheGivenFolder) {
     stop_logging();
     EXPECT_EQ(log_file_path(), std::filesystem::path());
 }
+
+// The game folder may be writable by others: a log planted there as a link, a second name of
+// a file elsewhere (a hard link) or a FIFO is never written into, never waited on, and the log
+// goes to the player's own folder instead.
+class PlantedLog : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlantedLog, IsNotWrittenAndTheLogGoesToTheGivenFolder) {
+    TempDir base;
+    TempDir own;
+    const std::filesystem::path outside = own / "outside.txt";
+    test_support::write_file(outside, "a file outside the game folder");
+    const std::filesystem::path planted = base / LOG_FILE_NAME;
+    std::error_code error;
+    const std::string kind = GetParam();
+    if (kind == "link") {
+        std::filesystem::create_symlink(outside, planted, error);
+    } else if (kind == "hard link") {
+        std::filesystem::create_hard_link(outside, planted, error);
+    } else {
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows has no FIFO in its folders";
+#else
+        if (::mkfifo(planted.c_str(), 0600) != 0) {
+            error = std::error_code(errno, std::generic_category());
+        }
+#endif
+    }
+    if (error) {
+        GTEST_SKIP() << "this system makes no " << kind << ": " << error.message();
+    }
+    CapturedStdout out;
+    setup_logging(base.path(), own / "state" / "vireth");
+    get_logger()->info("kept");
+    stop_logging();
+    EXPECT_EQ(test_support::read_file(outside), "a file outside the game folder");
+    EXPECT_THAT(out.text(), ::testing::StartsWith("Warning: Could not create log file: "));
+    EXPECT_THAT(log_messages(own / "state" / "vireth" / LOG_FILE_NAME),
+                ::testing::Contains("INFO kept"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlantedLog, ::testing::Values("link", "hard link", "FIFO"),
+                         [](const auto& planted_kind) {
+                             std::string name = planted_kind.param;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 TEST(LoggerSetup, UnopenableFileWarnsAndEveryCallStillSucceeds) {
     TempDir base;
