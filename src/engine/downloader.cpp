@@ -97,7 +97,15 @@ public:
         // The kept bytes are read for the digest before the part is opened to be continued:
         // Windows lets no one read a file that this process holds open for appending.
         const std::uint64_t hashed = rehash_kept_bytes(partial);
-        _partial.emplace(partial, PartialDownload::Continue{});
+        try {
+            _partial.emplace(partial, PartialDownload::Continue{});
+        } catch (const fs::filesystem_error& refused) {
+            // A second name of a file elsewhere, say: removing this name leaves that file be.
+            get_logger()->warn("Not continuing {}: {}", path_to_utf8(partial),
+                               describe_file_error(refused));
+            discard_kept();
+            return std::nullopt;
+        }
         _stored = static_cast<std::int64_t>(_partial->kept_bytes());
         const bool changed_meanwhile = hashed != _partial->kept_bytes();
         if ((record->length > 0 && _stored > record->length) || changed_meanwhile) {

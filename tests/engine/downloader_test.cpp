@@ -947,6 +947,29 @@ TEST_F(RetryTest, APartKeptWithoutADigestIsFetchedAgainFromTheFirstByte) {
                                      "bytes cannot be checked; downloading from the start"));
 }
 
+// A kept part that is a second name of a file elsewhere (a hard link) is never written into:
+// that name goes and the download starts from the first byte.
+TEST_F(RetryTest, APartThatIsAHardLinkIsNeverWrittenInto) {
+    const std::string address = ranged("drop=400000&drops=1");
+    DownloadRequest request;
+    request.url = address;
+    request.destination = dest();
+    request.expected_sha256 = sha256_hex(pattern_bytes(FILE_SIZE));
+    request.attempts = 1;
+    EXPECT_FALSE(vireth::download(request).success());
+    const std::filesystem::path outside = _base / "outside.bin";
+    std::filesystem::rename(partial(), outside);
+    std::error_code link_error;
+    std::filesystem::create_hard_link(outside, partial(), link_error);
+    if (link_error) {
+        GTEST_SKIP() << "this system makes no hard links: " << link_error.message();
+    }
+    ASSERT_TRUE(vireth::download(request).success());
+    EXPECT_EQ(read_file(dest()), pattern_bytes(FILE_SIZE));
+    EXPECT_EQ(std::filesystem::file_size(outside), 400000u) << "the other file is as it was";
+    EXPECT_EQ(served(), 400000 + FILE_SIZE);
+}
+
 TEST_F(RetryTest, APartKeptForAnotherAddressIsNotContinued) {
     EXPECT_FALSE(fetch(ranged("drop=400000&drops=1"), 1).success());
     ASSERT_TRUE(std::filesystem::exists(partial()));
