@@ -1,7 +1,5 @@
 #include "engine/client_update.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -129,11 +127,14 @@ UpdateCheck run_check(const std::string& url, const fs::path& base_dir,
     // waits on a server that does not answer.
     StopSource deadline;
     const std::stop_callback stopped(stop, [&deadline] { deadline.request_stop(); });
+    // The watch looks every 20 ms rather than waiting on a condition variable: under mingw's
+    // thread library a wait woken by the stop token was seen to sleep through its wake-up, and
+    // the question then outlived its limit by minutes.
     std::jthread watch([&deadline, limit](std::stop_token done) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, done, limit, [] { return false; });
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done.stop_requested() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         deadline.request_stop();
     });
     const int timeout_seconds = std::max(1, static_cast<int>((limit.count() + 999) / 1000));

@@ -40,18 +40,23 @@ NewFile::NewFile(const std::filesystem::path& path, FileStart start) : _path(pat
         fail(errno == ELOOP ? "a link, not a file of the installer's own" : "cannot open file",
              path, errno);
     }
-    _handle = descriptor;
+    // A constructor that throws runs no destructor: a refused file is closed here.
+    const auto refuse = [&](const char* action, int error) {
+        ::close(descriptor);
+        fail(action, path, error);
+    };
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
-        fail("cannot read file size", path, errno);
+        refuse("cannot read file size", errno);
     }
     if (!S_ISREG(status.st_mode)) {
-        fail("not a regular file", path, EINVAL);
+        refuse("not a regular file", EINVAL);
     }
     if (status.st_nlink > 1) {
-        fail("a file with other names (hard links), not one of the installer's own", path, EMLINK);
+        refuse("a file with other names (hard links), not one of the installer's own", EMLINK);
     }
     ::fcntl(descriptor, F_SETFL, O_APPEND);  // writes wait again, as for any file
+    _handle = descriptor;
     _size_at_open = static_cast<std::uint64_t>(status.st_size);
 }
 

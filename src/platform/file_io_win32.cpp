@@ -53,24 +53,28 @@ NewFile::NewFile(const std::filesystem::path& path, FileStart start)
     if (file == INVALID_HANDLE_VALUE) {
         fail("cannot open file", path);
     }
-    _handle = reinterpret_cast<std::intptr_t>(file);
+    // A constructor that throws runs no destructor: a refused file is closed here.
+    const auto refuse = [&](const char* action, DWORD error) {
+        ::CloseHandle(file);
+        ::SetLastError(error);
+        fail(action, path);
+    };
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(file, &information)) {
-        fail("cannot read file size", path);
+        refuse("cannot read file size", ::GetLastError());
     }
     if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        ::SetLastError(ERROR_INVALID_PARAMETER);
-        fail("a link, not a file of the installer's own", path);
+        refuse("a link, not a file of the installer's own", ERROR_INVALID_PARAMETER);
     }
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
         ::GetFileType(file) != FILE_TYPE_DISK) {
-        ::SetLastError(ERROR_INVALID_PARAMETER);
-        fail("not a regular file", path);
+        refuse("not a regular file", ERROR_INVALID_PARAMETER);
     }
     if (information.nNumberOfLinks > 1) {
-        ::SetLastError(ERROR_TOO_MANY_LINKS);
-        fail("a file with other names (hard links), not one of the installer's own", path);
+        refuse("a file with other names (hard links), not one of the installer's own",
+               ERROR_TOO_MANY_LINKS);
     }
+    _handle = reinterpret_cast<std::intptr_t>(file);
     _size_at_open =
         (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
 }

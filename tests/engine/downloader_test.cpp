@@ -964,7 +964,8 @@ TEST_F(RetryTest, APartThatIsAHardLinkIsNeverWrittenInto) {
     if (link_error) {
         GTEST_SKIP() << "this system makes no hard links: " << link_error.message();
     }
-    ASSERT_TRUE(vireth::download(request).success());
+    const DownloadOutcome second = vireth::download(request);
+    ASSERT_TRUE(second.success()) << second.error;
     EXPECT_EQ(read_file(dest()), pattern_bytes(FILE_SIZE));
     EXPECT_EQ(std::filesystem::file_size(outside), 400000u) << "the other file is as it was";
     EXPECT_EQ(served(), 400000 + FILE_SIZE);
