@@ -151,9 +151,19 @@ namespace vireth::platform {
 // flock belongs to the open file, not to the process: a second FileLock in the same process is
 // refused as another process's would be, and the lock goes with the last descriptor.
 FileLock::FileLock(const std::filesystem::path& path) : _handle(-1) {
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // O_NONBLOCK: a FIFO planted there fails at once instead of waiting for a writer.
+    const int descriptor =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (descriptor < 0) {
         _error = std::generic_category().message(errno);
+        return;
+    }
+    // The lock's content is rewritten while it is held: a second name of a file elsewhere (a
+    // hard link) or anything but a regular file is never taken for the lock.
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink > 1) {
+        ::close(descriptor);
+        _error = "not a file of the installer's own (a hard link, a FIFO or a device)";
         return;
     }
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {

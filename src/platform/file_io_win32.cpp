@@ -193,6 +193,18 @@ FileLock::FileLock(const std::filesystem::path& path)
         _error = std::system_category().message(static_cast<int>(error));
         return;
     }
+    // The lock's content is rewritten while it is held: a link, a second name of a file
+    // elsewhere (a hard link) or anything but a file on disk is never taken for the lock.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file, &information) ||
+        ::GetFileType(file) != FILE_TYPE_DISK ||
+        (information.dwFileAttributes &
+         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+        information.nNumberOfLinks > 1) {
+        ::CloseHandle(file);
+        _error = "not a file of the installer's own (a link, a hard link or a device)";
+        return;
+    }
     _handle = reinterpret_cast<std::intptr_t>(file);
     _state = State::HELD;
 }

@@ -61,5 +61,21 @@ TEST_F(GameFolderLockTest, AFolderThatCannotHoldTheLockFileLetsTheCallerGoOn) {
     EXPECT_FALSE(lock.previous_run_ended_abnormally());
 }
 
+// A lock file planted as a second name of a file elsewhere (a hard link) is never taken for the
+// lock, whose content each run rewrites: the other file stays as it was.
+TEST_F(GameFolderLockTest, AHardLinkedLockFileIsNeverWritten) {
+    const std::filesystem::path outside = _logs / "outside.txt";
+    write_file(outside, "a file outside the game folder");
+    std::error_code link_error;
+    std::filesystem::create_hard_link(outside, _base / GAME_FOLDER_LOCK_NAME, link_error);
+    if (link_error) {
+        GTEST_SKIP() << "this system makes no hard links: " << link_error.message();
+    }
+    { const GameFolderLock lock(_base.path()); }
+    EXPECT_EQ(read_file(outside), "a file outside the game folder");
+    EXPECT_THAT(test_support::log_messages(_logs / LOG_FILE_NAME),
+                Contains(::testing::HasSubstr("not a file of the installer's own")));
+}
+
 }  // namespace
 }  // namespace vireth
