@@ -25,39 +25,23 @@ constexpr std::size_t UNPACK_BLOCK_SIZE = 256 * 1024;
     throw fs::filesystem_error("the client cannot replace it", path, std::make_error_code(reason));
 }
 
-// Every folder on the way from the game folder to `relative` is a folder itself, made where it
-// is missing: a link there would carry the write elsewhere.
-void prepare_way(const fs::path& base_dir, const fs::path& relative) {
+// Every folder on the way from the game folder to `relative` that is there is a folder itself:
+// a link there (which anyone able to write the game folder can make) would carry the write or
+// the removal elsewhere. For a file to be placed, missing folders are made; for one to be
+// removed, a missing folder ends the way, since nothing below it is there to remove. (Recorded
+// paths are plain, relative and without a step up: the record's reader refuses any other.)
+enum class MissingFolder { CREATE, ENDS_THE_WAY };
+
+void check_way(const fs::path& base_dir, const fs::path& relative, MissingFolder missing) {
     fs::path folder = base_dir;
     for (const fs::path& part : relative.parent_path()) {
         folder /= part;
         if (!anything_at(folder)) {
+            if (missing == MissingFolder::ENDS_THE_WAY) {
+                return;
+            }
             fs::create_directory(folder);
         } else if (!is_folder_itself(folder)) {
-            conflict(folder, std::errc::not_a_directory);
-        }
-    }
-}
-
-// A path to take away lies inside the game folder: relative, without a step up, and every
-// folder on the way that is there is a folder itself. A link there (which anyone able to write
-// the game folder can make) would take the removal outside.
-void check_way(const fs::path& base_dir, const fs::path& relative) {
-    if (relative.empty() || relative.has_root_path()) {
-        conflict(base_dir / relative, std::errc::invalid_argument);
-    }
-    fs::path folder = base_dir;
-    for (const fs::path& part : relative) {
-        if (part == ".." || part == "." || part.empty()) {
-            conflict(base_dir / relative, std::errc::invalid_argument);
-        }
-    }
-    for (const fs::path& part : relative.parent_path()) {
-        folder /= part;
-        if (!anything_at(folder)) {
-            return;
-        }
-        if (!is_folder_itself(folder)) {
             conflict(folder, std::errc::not_a_directory);
         }
     }
@@ -172,10 +156,10 @@ void apply_client_patch(const fs::path& base_dir, const fs::path& incoming,
                         const fs::path& replaced, const fs::path& journal_path,
                         const ClientPatch& patch) {
     for (const std::string& path : patch.removed) {
-        check_way(base_dir, utf8_to_path(path));
+        check_way(base_dir, utf8_to_path(path), MissingFolder::ENDS_THE_WAY);
     }
     for (const std::string& path : patch.placed) {
-        prepare_way(base_dir, utf8_to_path(path));
+        check_way(base_dir, utf8_to_path(path), MissingFolder::CREATE);
         clear_place(base_dir / utf8_to_path(path));
     }
     JournalledMoves moves(journal_path, base_dir);

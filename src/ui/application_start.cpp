@@ -7,6 +7,7 @@
 #include "engine/logger.h"
 #include "engine/version.h"
 #include "ui/icon_loader.h"
+#include "ui/icon_render.h"
 #include "ui/installer_window.h"
 #include "ui/process_setup.h"
 #include "ui/startup_checks.h"

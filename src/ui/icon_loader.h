@@ -41,11 +41,6 @@ QString resources_directory();
 // so the style sheet finds them on a system that lacks them. Does nothing without such faces.
 void register_bundled_fonts();
 
-// What the build would need to draw its icons and does not have (the SVG image plugin where
-// icons are drawn from SVG); nothing when icons can be drawn. It lives with the drawing code
-// (icon_render_svg.cpp or icon_render_pictures.cpp).
-std::optional<QString> missing_icon_component();
-
 // The full path of the icon's SVG file; throws IconNotFoundError when there is none.
 QString get_icon_path(const QString& name);
 

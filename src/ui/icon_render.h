@@ -18,4 +18,8 @@ std::optional<QIcon> render_recoloured_icon(const QString& svg_path, int size,
 // The drawing in its own colours, at whatever size a widget asks for.
 QIcon plain_icon(const QString& svg_path);
 
+// What the build would need to draw its icons and does not have (the SVG image plugin where
+// icons are drawn from SVG, the PNG reader for their pictures); nothing when they can be drawn.
+std::optional<QString> missing_icon_component();
+
 }  // namespace vireth
