@@ -70,6 +70,10 @@ int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
             vireth::show_startup_box("Vireth Installer", vireth::ALREADY_RUNNING_MESSAGE);
             return 1;
         }
+        if (lock.refused()) {
+            vireth::show_startup_box("Vireth Installer", lock.refusal_message());
+            return 1;
+        }
         for (const std::string& line : vireth::support_records(base_dir, config)) {
             logger->info("{}", line);
         }

@@ -18,22 +18,22 @@ namespace {
 constexpr const char* RECORD_KIND = "vireth installed client";
 constexpr int RECORD_VERSION = 1;
 
-// A record of a million files stays well below this; anything larger is not one of ours, and
-// reading it whole would only cost memory.
-constexpr std::uint64_t LARGEST_RECORD = std::uint64_t{512} * 1024 * 1024;
+// A client of a million files with paths of 40 characters has a record of about 64 MiB (one
+// line of its path, size and CRC-32 each); anything larger is not one of ours, and reading it
+// would only cost memory. The same limit holds when a record is written, so that the installer
+// never writes a record it would later refuse.
+constexpr std::uint64_t LARGEST_RECORD = std::uint64_t{64} * 1024 * 1024;
 
 [[noreturn]] void refuse(const std::string& why) {
     throw std::runtime_error("client record: " + why);
 }
 
 std::string read_record_text(const fs::path& path) {
-    platform::ReadOnlyFile file(path);
-    if (file.size() > LARGEST_RECORD) {
-        refuse("too large to be a record");
+    try {
+        return platform::read_own_file(path, LARGEST_RECORD);
+    } catch (const platform::FileRefused& refused) {
+        refuse(path_to_utf8(path) + " is " + refused.found());
     }
-    std::string text(static_cast<std::size_t>(file.size()), '\0');
-    text.resize(file.read_at(0, text.data(), text.size()));
-    return text;
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -52,34 +52,206 @@ bool is_plain_component(std::string_view component) {
     });
 }
 
-ArchiveIdentity parse_identity(const nlohmann::json& archive) {
-    if (!archive.is_object()) {
-        refuse("no archive");
+// Reads a record as it is parsed, keeping only what it names: a DOM of a million files would
+// cost ten times the text, and a planted record of small values far more. The members may
+// come in any order; anything the record does not use is passed over.
+class RecordParser final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    ClientRecord take() {
+        if (_kind != RECORD_KIND || _version != RECORD_VERSION) {
+            refuse("not a record of this installer");
+        }
+        if (!_has_files) {
+            refuse("no list of files");
+        }
+        if (!_has_archive) {
+            refuse("no archive");
+        }
+        return std::move(_record);
     }
-    ArchiveIdentity identity;
-    identity.url = archive.value("url", "");
-    identity.validator = archive.value("validator", "");
-    identity.length = archive.value("length", std::uint64_t{0});
-    identity.sha256 = archive.value("sha256", "");
-    return identity;
-}
 
-RecordedFile parse_file(const nlohmann::json& file) {
-    if (!file.is_array() || file.size() != 3 || !file[0].is_string() ||
-        !file[1].is_number_unsigned() || !file[2].is_number_unsigned()) {
-        refuse("a file that is not [path, size, crc]");
+    bool null() override { return scalar({}); }
+    bool boolean(bool) override { return scalar({}); }
+    bool number_integer(number_integer_t) override { return scalar({}); }
+    bool number_unsigned(number_unsigned_t value) override {
+        return scalar({Scalar::UNSIGNED, {}, value});
     }
-    RecordedFile recorded{file[0].get<std::string>(), file[1].get<std::uint64_t>(), 0};
-    const auto crc = file[2].get<std::uint64_t>();
-    if (crc > 0xFFFFFFFFu) {
-        refuse("a CRC-32 of more than 32 bits");
+    bool number_float(number_float_t, const string_t&) override { return scalar({}); }
+    bool string(string_t& value) override { return scalar({Scalar::STRING, std::move(value), 0}); }
+    bool binary(binary_t&) override { return scalar({}); }
+
+    bool start_object(std::size_t) override {
+        if (_places.empty()) {
+            _places.push_back(Place::ROOT);
+            return true;
+        }
+        switch (_places.back()) {
+            case Place::ROOT:
+                if (_key == "archive") {
+                    _has_archive = true;
+                    _record.archive = {};
+                    _places.push_back(Place::ARCHIVE);
+                    return true;
+                }
+                refuse_misplaced();
+                _places.push_back(Place::SKIPPED);
+                return true;
+            case Place::FILES:
+            case Place::FILE:
+                refuse(NOT_A_FILE);
+            default:
+                _places.push_back(Place::SKIPPED);
+                return true;
+        }
     }
-    recorded.crc = static_cast<std::uint32_t>(crc);
-    if (!is_plain_record_path(recorded.path)) {
-        refuse("a path that is not plain: " + recorded.path);
+
+    bool start_array(std::size_t) override {
+        if (_places.empty()) {
+            refuse("not a record of this installer");
+        }
+        switch (_places.back()) {
+            case Place::ROOT:
+                if (_key == "files") {
+                    _has_files = true;
+                    _record.files.clear();
+                    _places.push_back(Place::FILES);
+                    return true;
+                }
+                refuse_misplaced();
+                _places.push_back(Place::SKIPPED);
+                return true;
+            case Place::FILES:
+                _file = {};
+                _field = 0;
+                _places.push_back(Place::FILE);
+                return true;
+            case Place::FILE:
+                refuse(NOT_A_FILE);
+            default:
+                _places.push_back(Place::SKIPPED);
+                return true;
+        }
     }
-    return recorded;
-}
+
+    bool key(string_t& name) override {
+        _key = std::move(name);
+        return true;
+    }
+
+    bool end_object() override { return end(); }
+    bool end_array() override { return end(); }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        refuse("not a record of this installer");
+    }
+
+private:
+    enum class Place { ROOT, ARCHIVE, FILES, FILE, SKIPPED };
+    struct Scalar {
+        enum Kind { OTHER, STRING, UNSIGNED } kind = OTHER;
+        std::string text;
+        std::uint64_t number = 0;
+    };
+    static constexpr const char* NOT_A_FILE = "a file that is not [path, size, crc]";
+
+    // The record's own two members must hold what they name, or the record is not one.
+    void refuse_misplaced() const {
+        if (_key == "archive") {
+            refuse("no archive");
+        }
+        if (_key == "files") {
+            refuse("no list of files");
+        }
+    }
+
+    bool scalar(Scalar value) {
+        if (_places.empty()) {
+            refuse("not a record of this installer");
+        }
+        switch (_places.back()) {
+            case Place::ROOT:
+                refuse_misplaced();
+                if (_key == "record" && value.kind == Scalar::STRING) {
+                    _kind = std::move(value.text);
+                } else if (_key == "version" && value.kind == Scalar::UNSIGNED) {
+                    _version = value.number;
+                }
+                return true;
+            case Place::ARCHIVE:
+                archive_member(std::move(value));
+                return true;
+            case Place::FILES:
+                refuse(NOT_A_FILE);
+            case Place::FILE:
+                file_field(std::move(value));
+                return true;
+            case Place::SKIPPED:
+                return true;
+        }
+        return true;
+    }
+
+    void archive_member(Scalar value) {
+        ArchiveIdentity& archive = _record.archive;
+        std::string* const text = _key == "url"         ? &archive.url
+                                  : _key == "validator" ? &archive.validator
+                                  : _key == "sha256"    ? &archive.sha256
+                                                        : nullptr;
+        if (text != nullptr) {
+            if (value.kind != Scalar::STRING) {
+                refuse("an archive whose " + _key + " is not text");
+            }
+            *text = std::move(value.text);
+        } else if (_key == "length") {
+            if (value.kind != Scalar::UNSIGNED) {
+                refuse("an archive whose length is not a number of bytes");
+            }
+            archive.length = value.number;
+        }
+    }
+
+    void file_field(Scalar value) {
+        const Scalar::Kind expected = _field == 0 ? Scalar::STRING : Scalar::UNSIGNED;
+        if (_field > 2 || value.kind != expected) {
+            refuse(NOT_A_FILE);
+        }
+        if (_field == 0) {
+            _file.path = std::move(value.text);
+        } else if (_field == 1) {
+            _file.size = value.number;
+        } else if (value.number > 0xFFFFFFFFu) {
+            refuse("a CRC-32 of more than 32 bits");
+        } else {
+            _file.crc = static_cast<std::uint32_t>(value.number);
+        }
+        ++_field;
+    }
+
+    bool end() {
+        const Place ended = _places.back();
+        _places.pop_back();
+        if (ended == Place::FILE) {
+            if (_field != 3) {
+                refuse(NOT_A_FILE);
+            }
+            if (!is_plain_record_path(_file.path)) {
+                refuse("a path that is not plain: " + _file.path);
+            }
+            _record.files.push_back(std::move(_file));
+        }
+        return true;
+    }
+
+    std::vector<Place> _places;
+    std::string _key;
+    std::string _kind;
+    std::uint64_t _version = 0;
+    bool _has_archive = false;
+    bool _has_files = false;
+    ClientRecord _record;
+    RecordedFile _file;
+    int _field = 0;
+};
 
 }  // namespace
 
@@ -93,22 +265,10 @@ std::optional<ClientRecord> read_client_record(const fs::path& base_dir) {
     if (!fs::exists(fs::symlink_status(path, error))) {
         return std::nullopt;
     }
-    const nlohmann::json json = nlohmann::json::parse(read_record_text(path), nullptr, false);
-    if (!json.is_object() || json.value("record", "") != RECORD_KIND ||
-        json.value("version", 0) != RECORD_VERSION) {
-        refuse("not a record of this installer");
-    }
-    const auto files = json.find("files");
-    if (files == json.end() || !files->is_array()) {
-        refuse("no list of files");
-    }
-    ClientRecord record;
-    record.archive = parse_identity(json.value("archive", nlohmann::json()));
-    record.files.reserve(files->size());
-    for (const nlohmann::json& file : *files) {
-        record.files.push_back(parse_file(file));
-    }
-    return record;
+    const std::string text = read_record_text(path);
+    RecordParser parser;
+    nlohmann::json::sax_parse(text, &parser);
+    return parser.take();
 }
 
 bool has_recorded_client(const std::filesystem::path& base_dir) {
@@ -140,6 +300,10 @@ void write_client_record(const fs::path& path, const ClientRecord& record) {
         text += i + 1 < record.files.size() ? ",\n" : "\n";
     }
     text += "]}\n";
+    if (text.size() > LARGEST_RECORD) {
+        throw fs::filesystem_error("the client names more files than a record can hold", path,
+                                   std::make_error_code(std::errc::file_too_large));
+    }
     platform::NewFile file(path);
     file.write(text.data(), text.size());
     file.close();

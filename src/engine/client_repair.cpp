@@ -219,7 +219,7 @@ private:
         if (fetched.answer == RemoteAnswer::NO_RANGES) {
             return false;
         }
-        platform::ReadOnlyFile pieces(_paths.pieces);
+        platform::ReadOnlyFile pieces(_paths.pieces, platform::FileReading::OWN);
         std::vector<std::size_t> order(fetched.entries.size());
         for (std::size_t i = 0; i < order.size(); ++i) {
             order[i] = i;
@@ -240,7 +240,8 @@ private:
             stop_repair("Repair failed: " + fetched.error, fetched.reason);
         }
         {
-            platform::ReadOnlyFile archive(_base_dir / CLIENT_ARCHIVE_NAME);
+            platform::ReadOnlyFile archive(_base_dir / CLIENT_ARCHIVE_NAME,
+                                           platform::FileReading::OWN);
             ZipDirectory directory = read_zip_directory(archive);
             locate_entry_data(archive, directory);
             const std::vector<std::size_t> wanted = entries_for_faulty(directory.entries);

@@ -338,7 +338,7 @@ private:
             return false;
         }
         {
-            platform::ReadOnlyFile pieces(_paths.pieces);
+            platform::ReadOnlyFile pieces(_paths.pieces, platform::FileReading::OWN);
             std::vector<std::size_t> order(fetched.entries.size());
             for (std::size_t i = 0; i < order.size(); ++i) {
                 order[i] = i;
@@ -367,7 +367,7 @@ private:
         identity.length = fs::file_size(archive_path);
         UpdatePlan plan;
         {
-            platform::ReadOnlyFile archive(archive_path);
+            platform::ReadOnlyFile archive(archive_path, platform::FileReading::OWN);
             ZipDirectory directory = read_zip_directory(archive);
             locate_entry_data(archive, directory);
             plan = plan_update(_record, health, directory.entries, identity);

@@ -1,10 +1,7 @@
 #include "engine/config_loader.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -49,20 +46,17 @@ struct UnusableFile {
     std::string reason;
 };
 
+// A configuration is a few kilobytes; a file far larger is not one, and would only cost memory.
+constexpr std::uint64_t LARGEST_CONFIG_FILE = 4 * 1024 * 1024;
+
 std::string read_whole_file(const std::filesystem::path& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        throw UnusableFile{std::generic_category().message(EISDIR) + ": '" + path.string() + "'"};
+    try {
+        return platform::read_own_file(path, LARGEST_CONFIG_FILE);
+    } catch (const platform::FileRefused& refused) {
+        throw UnusableFile{"'" + path.string() + "' is " + refused.found()};
+    } catch (const std::filesystem::filesystem_error& failure) {
+        throw UnusableFile{failure.code().message() + ": '" + path.string() + "'"};
     }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw UnusableFile{std::generic_category().message(errno) + ": '" + path.string() + "'"};
-    }
-    std::string content{std::istreambuf_iterator<char>(stream), {}};
-    if (stream.bad()) {
-        throw UnusableFile{"read error: '" + path.string() + "'"};
-    }
-    return content;
 }
 
 // Far deeper than any configuration needs, far shallower than what would exhaust a thread's

@@ -96,8 +96,9 @@ public:
         }
         // The kept bytes are read for the digest before the part is opened to be continued:
         // Windows lets no one read a file that this process holds open for appending.
-        const std::uint64_t hashed = rehash_kept_bytes(partial);
+        std::uint64_t hashed = 0;
         try {
+            hashed = rehash_kept_bytes(partial);
             _partial.emplace(partial, PartialDownload::Continue{});
         } catch (const fs::filesystem_error& refused) {
             // A second name of a file elsewhere, say: removing this name leaves that file be.
@@ -347,7 +348,7 @@ private:
     // Returns the number of bytes read.
     std::uint64_t rehash_kept_bytes(const fs::path& partial) {
         _hasher.emplace();
-        platform::ReadOnlyFile kept(partial);
+        platform::ReadOnlyFile kept(partial, platform::FileReading::OWN);
         std::vector<char> block(REHASH_BLOCK_SIZE);
         std::uint64_t offset = 0;
         while (const std::size_t count = kept.read_at(offset, block.data(), block.size())) {

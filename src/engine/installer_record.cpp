@@ -1,7 +1,6 @@
 #include "engine/installer_record.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -59,17 +58,25 @@ std::optional<Record> parse(const std::string& text) {
     return record;
 }
 
+// Three short lines: a path of 32767 characters, as long as Windows allows, fits many times.
+constexpr std::uint64_t LARGEST_RECORD = 256 * 1024;
+
 std::optional<Record> read(const fs::path& folder) {
     const fs::path path = folder / RECORD_FILE_NAME;
     std::error_code error;
-    // The installer writes no links: one standing there is nobody's record.
-    if (!fs::is_regular_file(fs::symlink_status(path, error))) {
+    if (!fs::exists(fs::symlink_status(path, error))) {
         return std::nullopt;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse(text.str());
+    try {
+        return parse(platform::read_own_file(path, LARGEST_RECORD));
+    } catch (const platform::FileRefused& refused) {
+        // The installer writes no links, FIFOs or hard links: one standing there is nobody's
+        // record.
+        get_logger()->warn("Not reading {}: it is {}", path_to_utf8(path), refused.found());
+    } catch (const std::exception&) {
+        // Gone meanwhile, or unreadable: no record either way.
+    }
+    return std::nullopt;
 }
 
 void remove_entry(const fs::path& path) {
@@ -106,7 +113,8 @@ void remove(const fs::path& folder, const platform::ProcessIdentity& process) {
 
 std::optional<Record> running_in(const fs::path& folder) {
     std::optional<Record> record = read(folder);
-    if (record && platform::process_is_running(record->process)) {
+    // Anyone who can write the folder can write a record naming a process of theirs.
+    if (record && platform::is_running_command_interpreter(record->process)) {
         return record;
     }
     return std::nullopt;

@@ -28,8 +28,10 @@ void write(const std::filesystem::path& batch_path, const platform::ProcessIdent
 // Removes the record in `folder` if it names `process`.
 void remove(const std::filesystem::path& folder, const platform::ProcessIdentity& process);
 
-// What the record in `folder` names, while its process still runs; nullopt when there is no
-// record, when it cannot be read, or when its process has ended.
+// What the record in `folder` names, while the command interpreter it names still runs;
+// nullopt when there is no record, when it is not a file the installer wrote (a link, a FIFO, a
+// hard link, oversized), or when the process it names has ended or is not a command interpreter
+// (anyone who can write the folder can name a long-lived process of theirs).
 std::optional<Record> running_in(const std::filesystem::path& folder);
 
 }  // namespace vireth::installer_record

@@ -1,6 +1,5 @@
 #include "engine/piece_download.h"
 
-
 #include <fmt/format.h>
 
 #include "engine/file_writer.h"

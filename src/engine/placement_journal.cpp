@@ -1,5 +1,6 @@
 #include "engine/placement_journal.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -18,19 +19,16 @@ namespace {
 constexpr const char* JOURNAL_KIND = "vireth client placement";
 constexpr int JOURNAL_VERSION = 1;
 
-std::string read_whole(const fs::path& path) {
-    platform::ReadOnlyFile file(path);
-    std::string text(static_cast<std::size_t>(file.size()), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const std::size_t got = file.read_at(done, text.data() + done, text.size() - done);
-        if (got == 0) {
-            break;
-        }
-        done += got;
+// One line per rename, two paths each: twice what the largest client record holds.
+constexpr std::uint64_t LARGEST_JOURNAL = std::uint64_t{128} * 1024 * 1024;
+
+std::string read_journal_text(const fs::path& path) {
+    try {
+        return platform::read_own_file(path, LARGEST_JOURNAL);
+    } catch (const platform::FileRefused& refused) {
+        throw std::runtime_error("placement journal: " + path_to_utf8(path) + " is " +
+                                 refused.found());
     }
-    text.resize(done);
-    return text;
 }
 
 // A recorded path turned back into a place below the game folder, or a refusal.
@@ -43,20 +41,26 @@ fs::path place_below(const fs::path& game_dir, const nlohmann::json& value) {
     if (relative.empty() || relative.has_root_path() || relative.is_absolute()) {
         throw std::runtime_error("placement journal: a path not relative to the game folder");
     }
-    fs::path place = game_dir;
-    for (auto component = relative.begin(); component != relative.end(); ++component) {
-        if (*component == ".." || *component == "." || component->empty()) {
+    for (const fs::path& component : relative) {
+        if (component == ".." || component == "." || component.empty()) {
             throw std::runtime_error("placement journal: a path leaving the game folder");
         }
-        // Every folder on the way must be a folder itself; the entry at the end is moved as
-        // it is, a link included.
-        if (place != game_dir && !is_folder_itself(place) && anything_at(place)) {
-            throw std::runtime_error("placement journal: a path through a link or a file: " +
-                                     path_to_utf8(place));
-        }
-        place /= *component;
     }
-    return place;
+    return game_dir / relative;
+}
+
+// Every folder on the way from the game folder to `place` must be a folder itself; the entry at
+// the end is moved as it is, a link included. Checked right before each rename, not when the
+// journal is read: the folder may be written by others meanwhile.
+void check_way(const fs::path& game_dir, const fs::path& place) {
+    fs::path folder = game_dir;
+    for (const fs::path& component : place.lexically_relative(game_dir).parent_path()) {
+        folder /= component;
+        if (!is_folder_itself(folder) && anything_at(folder)) {
+            throw std::runtime_error("placement journal: a path through a link or a file: " +
+                                     path_to_utf8(folder));
+        }
+    }
 }
 
 std::string relative_text(const fs::path& game_dir, const fs::path& path) {
@@ -101,8 +105,9 @@ void PlacementJournal::write_line(const std::string& line) {
 }
 
 JournalContents read_placement_journal(const fs::path& path, const fs::path& game_dir) {
-    const std::string text = read_whole(path);
+    const std::string text = read_journal_text(path);
     JournalContents contents;
+    contents.game_dir = game_dir;
     std::size_t start = 0;
     bool header_seen = false;
     while (start < text.size()) {
@@ -140,6 +145,8 @@ JournalContents read_placement_journal(const fs::path& path, const fs::path& gam
 std::size_t undo_recorded_moves(const JournalContents& journal) {
     std::size_t undone = 0;
     for (auto move = journal.moves.rbegin(); move != journal.moves.rend(); ++move) {
+        check_way(journal.game_dir, move->to);
+        check_way(journal.game_dir, move->from);
         if (!anything_at(move->to) || anything_at(move->from)) {
             continue;  // recorded, but the crash came before the rename was made
         }

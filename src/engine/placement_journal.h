@@ -43,18 +43,21 @@ struct RecordedMove {
 };
 
 struct JournalContents {
+    std::filesystem::path game_dir;
     std::vector<RecordedMove> moves;  // absolute, in the order they were recorded
     bool committed = false;
 };
 
-// Reads a journal back. Every path must lie below `game_dir` and reach it without passing
-// through a link or junction, since the journal lies in a folder that users can write: a
+// Reads a journal back, which must be a file of the installer's own (see read_own_file). Every
+// path must lie below `game_dir`, since the journal lies in a folder that users can write: a
 // journal that breaks this rule is refused with std::runtime_error, and nothing is moved.
 JournalContents read_placement_journal(const std::filesystem::path& path,
                                        const std::filesystem::path& game_dir);
 
 // Undoes the recorded renames in reverse order, each only where its destination holds the
-// moved entry and its source is free. Returns the number of renames undone; throws
+// moved entry and its source is free. Right before each rename, both of its paths must reach the
+// game folder without passing through a link, a junction or a file, or it throws
+// std::runtime_error and moves nothing more. Returns the number of renames undone; throws
 // std::filesystem::filesystem_error when one of them cannot be undone, leaving the journal for
 // a later try.
 std::size_t undo_recorded_moves(const JournalContents& journal);

@@ -166,7 +166,7 @@ FetchedEntries fetch_remote_entries(const RemoteArchive& archive, const ZipDirec
         }
         pieces.close();
     }
-    platform::ReadOnlyFile pieces_file(pieces_path);
+    platform::ReadOnlyFile pieces_file(pieces_path, platform::FileReading::OWN);
     locate_entry_data(pieces_file, gathered);
     result.entries = std::move(gathered.entries);
     return result;

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/logger.h"
 #include "engine/own_folders.h"
+#include "engine/utf8.h"
 #include "platform/platform.h"
 
 namespace vireth {
@@ -47,18 +49,11 @@ void write_resume_record(const fs::path& dest_path, const ResumeRecord& record) 
 
 std::optional<ResumeRecord> read_resume_record(const fs::path& dest_path) {
     const fs::path path = resume_record_path(dest_path);
-    std::error_code error;
-    if (platform::is_link_or_junction(path) ||
-        !fs::is_regular_file(fs::symlink_status(path, error))) {
+    if (!anything_at(path)) {
         return std::nullopt;
     }
     try {
-        platform::ReadOnlyFile file(path);
-        if (file.size() > MAX_RECORD_SIZE) {
-            return std::nullopt;
-        }
-        std::string text(static_cast<std::size_t>(file.size()), '\0');
-        text.resize(file.read_at(0, text.data(), text.size()));
+        const std::string text = platform::read_own_file(path, MAX_RECORD_SIZE);
         const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
         if (!parsed.is_object() || !parsed.value("url", nlohmann::json()).is_string() ||
             !parsed.value("validator", nlohmann::json()).is_string() ||
@@ -73,6 +68,10 @@ std::optional<ResumeRecord> read_resume_record(const fs::path& dest_path) {
             return std::nullopt;
         }
         return record;
+    } catch (const platform::FileRefused& refused) {
+        get_logger()->warn("Not reading the resume record {}: it is {}", path_to_utf8(path),
+                           refused.found());
+        return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }

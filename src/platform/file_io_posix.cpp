@@ -20,6 +20,51 @@ namespace {
                                             std::error_code(error, std::generic_category()));
 }
 
+[[noreturn]] void refuse_and_close(int descriptor, const std::filesystem::path& path,
+                                   FileRefusal refusal) {
+    ::close(descriptor);
+    throw FileRefused(path, refusal);
+}
+
+// What stands at a path that is not a regular file.
+FileRefusal refusal_of(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return FileRefusal::FOLDER;
+    }
+    if (S_ISFIFO(mode)) {
+        return FileRefusal::FIFO;
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return FileRefusal::DEVICE;
+    }
+    return FileRefusal::NOT_REGULAR;
+}
+
+// A failed open of one of the installer's own files (`own`: opened with O_NOFOLLOW, which fails
+// with ELOOP on a link), with what was found at the path named where it explains the failure.
+[[noreturn]] void fail_to_open(const std::filesystem::path& path, int error, bool own) {
+    struct stat status {};
+    if (own && error == ELOOP) {
+        throw FileRefused(path, FileRefusal::LINK);
+    }
+    // ENXIO: a FIFO that nobody reads, opened for writing without waiting.
+    if (error == ENXIO && ::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        throw FileRefused(path, refusal_of(status.st_mode));
+    }
+    fail("cannot open file", path, error);
+}
+
+// Refuses, closing it, an open file that is not a regular file, or (`own`) one with other names.
+void refuse_unless_own(int descriptor, const std::filesystem::path& path, const struct stat& status,
+                       bool own) {
+    if (!S_ISREG(status.st_mode)) {
+        refuse_and_close(descriptor, path, refusal_of(status.st_mode));
+    }
+    if (own && status.st_nlink > 1) {
+        refuse_and_close(descriptor, path, FileRefusal::OTHER_NAMES);
+    }
+}
+
 }  // namespace
 
 NewFile::NewFile(const std::filesystem::path& path, FileStart start) : _path(path), _handle(-1) {
@@ -37,24 +82,15 @@ NewFile::NewFile(const std::filesystem::path& path, FileStart start) : _path(pat
     const int descriptor = ::open(
         path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | creation, 0666);
     if (descriptor < 0) {
-        fail(errno == ELOOP ? "a link, not a file of the installer's own" : "cannot open file",
-             path, errno);
+        fail_to_open(path, errno, true);
     }
-    // A constructor that throws runs no destructor: a refused file is closed here.
-    const auto refuse = [&](const char* action, int error) {
-        ::close(descriptor);
-        fail(action, path, error);
-    };
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
-        refuse("cannot read file size", errno);
+        const int error = errno;
+        ::close(descriptor);
+        fail("cannot read file size", path, error);
     }
-    if (!S_ISREG(status.st_mode)) {
-        refuse("not a regular file", EINVAL);
-    }
-    if (status.st_nlink > 1) {
-        refuse("a file with other names (hard links), not one of the installer's own", EMLINK);
-    }
+    refuse_unless_own(descriptor, path, status, true);
     ::fcntl(descriptor, F_SETFL, O_APPEND);  // writes wait again, as for any file
     _handle = descriptor;
     _size_at_open = static_cast<std::uint64_t>(status.st_size);
@@ -92,16 +128,23 @@ void NewFile::close() {
     }
 }
 
-ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) : _path(path), _handle(-1) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, FileReading reading)
+    : _path(path), _handle(-1) {
+    // O_NONBLOCK: opening a FIFO with no writer fails or returns at once instead of waiting.
+    const bool own = reading == FileReading::OWN;
+    const int descriptor =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (own ? O_NOFOLLOW : 0));
     if (descriptor < 0) {
-        fail("cannot open file", path, errno);
+        fail_to_open(path, errno, own);
     }
-    _handle = descriptor;
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
-        fail("cannot read file size", path, errno);
+        const int error = errno;
+        ::close(descriptor);
+        fail("cannot read file size", path, error);
     }
+    refuse_unless_own(descriptor, path, status, own);
+    _handle = descriptor;
     _size = static_cast<std::uint64_t>(status.st_size);
 }
 
@@ -155,15 +198,30 @@ FileLock::FileLock(const std::filesystem::path& path) : _handle(-1) {
     const int descriptor =
         ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (descriptor < 0) {
-        _error = std::generic_category().message(errno);
+        const int error = errno;
+        if (error == ELOOP || error == EISDIR) {
+            _state = State::REFUSED;
+            _error =
+                make_error_code(error == ELOOP ? FileRefusal::LINK : FileRefusal::FOLDER).message();
+        } else {
+            _error = std::generic_category().message(error);
+        }
         return;
     }
     // The lock's content is rewritten while it is held: a second name of a file elsewhere (a
     // hard link) or anything but a regular file is never taken for the lock.
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink > 1) {
+    if (::fstat(descriptor, &status) != 0) {
+        _error = std::generic_category().message(errno);
         ::close(descriptor);
-        _error = "not a file of the installer's own (a hard link, a FIFO or a device)";
+        return;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_nlink > 1) {
+        ::close(descriptor);
+        _state = State::REFUSED;
+        _error = make_error_code(S_ISREG(status.st_mode) ? FileRefusal::OTHER_NAMES
+                                                         : refusal_of(status.st_mode))
+                     .message();
         return;
     }
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
@@ -192,14 +250,10 @@ std::string FileLock::read_content() const {
     if (_handle < 0) {
         return content;
     }
-    char buffer[4096];
-    for (off_t offset = 0;;) {
-        const ssize_t count = ::pread(static_cast<int>(_handle), buffer, sizeof buffer, offset);
-        if (count <= 0) {
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(count));
-        offset += count;
+    char buffer[LOCK_CONTENT_LIMIT];
+    const ssize_t count = ::pread(static_cast<int>(_handle), buffer, sizeof buffer, 0);
+    if (count > 0) {
+        content.assign(buffer, static_cast<std::size_t>(count));
     }
     return content;
 }

@@ -25,6 +25,45 @@ namespace {
         action, path, std::error_code(static_cast<int>(error), std::system_category()));
 }
 
+// Closes a file just opened and refuses it: a constructor that throws runs no destructor.
+[[noreturn]] void refuse_and_close(HANDLE file, const std::filesystem::path& path,
+                                   FileRefusal refusal) {
+    ::CloseHandle(file);
+    throw FileRefused(path, refusal);
+}
+
+// Refuses, closing it, an open file that is a link (`own`: opened as the link itself), not a
+// regular file, or (`own`) one with other names; its size otherwise.
+std::uint64_t size_unless_refused(HANDLE file, const std::filesystem::path& path, bool own) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file, &information)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(file);
+        ::SetLastError(error);
+        fail("cannot read file size", path);
+    }
+    if (own && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        refuse_and_close(file, path, FileRefusal::LINK);
+    }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        refuse_and_close(file, path, FileRefusal::FOLDER);
+    }
+    switch (::GetFileType(file)) {
+        case FILE_TYPE_DISK:
+            break;
+        case FILE_TYPE_PIPE:
+            refuse_and_close(file, path, FileRefusal::FIFO);
+        case FILE_TYPE_CHAR:
+            refuse_and_close(file, path, FileRefusal::DEVICE);
+        default:
+            refuse_and_close(file, path, FileRefusal::NOT_REGULAR);
+    }
+    if (own && information.nNumberOfLinks > 1) {
+        refuse_and_close(file, path, FileRefusal::OTHER_NAMES);
+    }
+    return (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+}
+
 HANDLE handle_of(std::intptr_t value) {
     return reinterpret_cast<HANDLE>(value);
 }
@@ -53,30 +92,8 @@ NewFile::NewFile(const std::filesystem::path& path, FileStart start)
     if (file == INVALID_HANDLE_VALUE) {
         fail("cannot open file", path);
     }
-    // A constructor that throws runs no destructor: a refused file is closed here.
-    const auto refuse = [&](const char* action, DWORD error) {
-        ::CloseHandle(file);
-        ::SetLastError(error);
-        fail(action, path);
-    };
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!::GetFileInformationByHandle(file, &information)) {
-        refuse("cannot read file size", ::GetLastError());
-    }
-    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        refuse("a link, not a file of the installer's own", ERROR_INVALID_PARAMETER);
-    }
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        ::GetFileType(file) != FILE_TYPE_DISK) {
-        refuse("not a regular file", ERROR_INVALID_PARAMETER);
-    }
-    if (information.nNumberOfLinks > 1) {
-        refuse("a file with other names (hard links), not one of the installer's own",
-               ERROR_TOO_MANY_LINKS);
-    }
+    _size_at_open = size_unless_refused(file, path, true);
     _handle = reinterpret_cast<std::intptr_t>(file);
-    _size_at_open =
-        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
 }
 
 NewFile::~NewFile() {
@@ -109,19 +126,19 @@ void NewFile::close() {
     }
 }
 
-ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, FileReading reading)
     : _path(path), _handle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // One of the installer's own files: the link itself is opened, never its target, and then
+    // refused.
+    const bool own = reading == FileReading::OWN;
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         fail("cannot open file", path);
     }
+    _size = size_unless_refused(file, path, own);
     _handle = reinterpret_cast<std::intptr_t>(file);
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file, &size)) {
-        fail("cannot read file size", path);
-    }
-    _size = static_cast<std::uint64_t>(size.QuadPart);
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
@@ -191,18 +208,25 @@ FileLock::FileLock(const std::filesystem::path& path)
         const DWORD error = ::GetLastError();
         _state = error == ERROR_SHARING_VIOLATION ? State::HELD_ELSEWHERE : State::UNAVAILABLE;
         _error = std::system_category().message(static_cast<int>(error));
+        // A folder at the name is refused as access denied, as an unwritable folder would be.
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            _state = State::REFUSED;
+            _error =
+                make_error_code((attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? FileRefusal::LINK
+                                                                            : FileRefusal::FOLDER)
+                    .message();
+        }
         return;
     }
     // The lock's content is rewritten while it is held: a link, a second name of a file
     // elsewhere (a hard link) or anything but a file on disk is never taken for the lock.
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!::GetFileInformationByHandle(file, &information) ||
-        ::GetFileType(file) != FILE_TYPE_DISK ||
-        (information.dwFileAttributes &
-         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
-        information.nNumberOfLinks > 1) {
-        ::CloseHandle(file);
-        _error = "not a file of the installer's own (a link, a hard link or a device)";
+    try {
+        size_unless_refused(file, path, true);
+    } catch (const std::filesystem::filesystem_error& refused) {
+        _state = State::REFUSED;
+        _error = refused.code().message();
         return;
     }
     _handle = reinterpret_cast<std::intptr_t>(file);
@@ -225,10 +249,10 @@ std::string FileLock::read_content() const {
     if (file == INVALID_HANDLE_VALUE || ::SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0) {
         return content;
     }
-    char buffer[4096];
+    char buffer[LOCK_CONTENT_LIMIT];
     DWORD count = 0;
-    while (::ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-        content.append(buffer, count);
+    if (::ReadFile(file, buffer, sizeof buffer, &count, nullptr)) {
+        content.assign(buffer, count);
     }
     return content;
 }

@@ -206,6 +206,12 @@ struct ProcessIdentity {
 // by its parent does not). Never throws.
 bool process_is_running(const ProcessIdentity& identity);
 
+// Whether `identity` names a command interpreter of the kind run_command_interpreter starts,
+// still running: the same id and start time, and the system's cmd.exe as its program image. For
+// a record read from a folder others may write, which may name any long-lived process of theirs
+// (its id and start time are public). Never throws.
+bool is_running_command_interpreter(const ProcessIdentity& identity);
+
 struct CommandInterpreterRun {
     // What cmd is to run, written as on a Windows command line, for example the batch file
     // ".\install_vcredist.bat" of the working directory, quotation marks included.
@@ -295,6 +301,46 @@ std::vector<EntryFacts> look_up_entries(const std::filesystem::path& folder,
 
 namespace vireth::platform {
 
+// What was found where one of the installer's own files was to be opened, when it was not such a
+// file. Carried as the error code of the std::filesystem::filesystem_error that refuses it, whose
+// text then names what was found and the path.
+enum class FileRefusal {
+    LINK = 1,     // a symbolic link, or on Windows a junction or other reparse point
+    FOLDER,       // a folder
+    FIFO,         // a FIFO (named pipe)
+    DEVICE,       // a device
+    NOT_REGULAR,  // anything else that is not a regular file (a socket)
+    OTHER_NAMES,  // a regular file with other names (hard links), maybe far outside the folder
+    TOO_LARGE,    // a regular file larger than any true file of its kind
+};
+
+const std::error_category& file_refusal_category();
+std::error_code make_error_code(FileRefusal refusal);
+
+}  // namespace vireth::platform
+
+template <>
+struct std::is_error_code_enum<vireth::platform::FileRefusal> : std::true_type {};
+
+namespace vireth::platform {
+
+// The failure that refuses such a file; code() is its FileRefusal.
+class FileRefused : public std::filesystem::filesystem_error {
+public:
+    FileRefused(const std::filesystem::path& path, FileRefusal refusal, std::string found = {});
+
+    // What was found, for a message that names the path beside it: "a FIFO, not a file",
+    // "267 MB, more than the 4 MB a file of its kind holds".
+    const std::string& found() const { return _found; }
+
+private:
+    std::string _found;
+};
+
+}  // namespace vireth::platform
+
+namespace vireth::platform {
+
 // Where a NewFile's writing starts.
 enum class FileStart {
     // A file that did not exist before: creating it fails when anything is already at the path,
@@ -334,11 +380,23 @@ private:
     std::uint64_t _size_at_open = 0;
 };
 
+// What a ReadOnlyFile may open. Whatever the kind, a FIFO or a device fails at once, where
+// opening one would wait for a writer or read without end.
+enum class FileReading {
+    // A regular file (an archive, a game file), through a link as well.
+    REGULAR,
+    // One of the installer's own files in a folder others may write (its records, journals,
+    // configuration): never through a link, and never a file with other names (hard links).
+    OWN,
+};
+
 // A file opened for reading at any offset, without a shared file position, so that several
-// readers never disturb each other. Failures are thrown as std::filesystem::filesystem_error.
+// readers never disturb each other. Failures are thrown as std::filesystem::filesystem_error,
+// whose text names what was found at the path when it was not a file to read.
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const std::filesystem::path& path);
+    explicit ReadOnlyFile(const std::filesystem::path& path,
+                          FileReading reading = FileReading::REGULAR);
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
@@ -354,6 +412,12 @@ private:
     std::uint64_t _size = 0;
 };
 
+// The whole of one of the installer's own files (FileReading::OWN), of at most `largest_size`
+// bytes: a larger one is refused before anything is read, so that a file planted in its place
+// never costs more memory than a true one would. Failures as for ReadOnlyFile; a missing file
+// fails with std::errc::no_such_file_or_directory.
+std::string read_own_file(const std::filesystem::path& path, std::uint64_t largest_size);
+
 }  // namespace vireth::platform
 
 namespace vireth::platform {
@@ -363,10 +427,16 @@ namespace vireth::platform {
 // is created when missing and left in place; a link at its name is never followed.
 class FileLock {
 public:
+    static constexpr std::size_t LOCK_CONTENT_LIMIT = 4096;
+
     enum class State {
         HELD,            // this object holds the lock
         HELD_ELSEWHERE,  // another process (or another FileLock) holds it
         UNAVAILABLE,     // the file could not be opened or locked; see error()
+        // Something else stands at the lock's name (a link, a hard link to a file elsewhere, a
+        // FIFO, a device, a folder), planted by someone who can write the folder; error() says
+        // what. Never opened for writing.
+        REFUSED,
     };
 
     explicit FileLock(const std::filesystem::path& path);
@@ -377,8 +447,10 @@ public:
     State state() const { return _state; }
     const std::string& error() const { return _error; }
 
-    // The file's content, and replacing it, while this object holds the lock; failures leave
-    // the content as it was (reading gives an empty text) and are not reported.
+    // The file's content (its first LOCK_CONTENT_LIMIT bytes: a lock holds a line, and a
+    // larger file planted there is read no further), and replacing it, while this object holds
+    // the lock; failures leave the content as it was (reading gives an empty text) and are not
+    // reported.
     std::string read_content() const;
     void replace_content(std::string_view text);
 

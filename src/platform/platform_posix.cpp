@@ -482,6 +482,9 @@ ElevatedStart start_elevated(const std::filesystem::path& /*executable*/,
 // marks protecting blanks, &, ^, ( and ) as they do on Windows.
 constexpr const char* INTERPRETER_COMMAND_VARIABLE = "VIRETH_INTERPRETER_COMMAND";
 
+// By its full path, so that a cmd.exe lying in the working directory is never the one run.
+constexpr const char* INTERPRETER_PROGRAM = "C:\\windows\\system32\\cmd.exe";
+
 namespace {
 
 // Marks every process of one run in its environment, for end_process_tree: this process's id and
@@ -542,10 +545,9 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
     }
     try {
         const OutputFile output;
-        // The full path, so that a cmd.exe lying in the working directory is never the one run.
         SpawnRequest request;
-        request.arguments = {find_on_path("wine")->string(), "C:\\windows\\system32\\cmd.exe", "/d",
-                             "/c", std::string("%") + INTERPRETER_COMMAND_VARIABLE + "%"};
+        request.arguments = {find_on_path("wine")->string(), INTERPRETER_PROGRAM, "/d", "/c",
+                             std::string("%") + INTERPRETER_COMMAND_VARIABLE + "%"};
         const std::string mark = run_mark();
         request.extra_environment = {std::string(INTERPRETER_COMMAND_VARIABLE) + "=" + run.command,
                                      mark};
@@ -584,6 +586,24 @@ bool process_is_running(const ProcessIdentity& identity) {
     }
     const auto state = posix::process_state(pid);
     return state && !state->ended && state->start_time == identity.start_time;
+}
+
+bool is_running_command_interpreter(const ProcessIdentity& identity) {
+    if (!process_is_running(identity)) {
+        return false;
+    }
+    // Wine runs cmd.exe in a process of its own loader and shows the Windows program as the
+    // first argument; either alone is easy for any process of the user to copy.
+    const std::filesystem::path process =
+        std::filesystem::path("/proc") / std::to_string(identity.id);
+    std::error_code error;
+    const std::string loader = std::filesystem::read_symlink(process / "exe", error).filename();
+    if (error || !loader.starts_with("wine")) {
+        return false;
+    }
+    const std::string arguments = posix::read_whole(process / "cmdline");
+    const std::string_view program = std::string_view(arguments).substr(0, arguments.find('\0'));
+    return fold_ascii_case(std::string(program)) == fold_ascii_case(INTERPRETER_PROGRAM);
 }
 
 DetachedStartResult start_detached(const std::filesystem::path& executable,

@@ -705,6 +705,30 @@ bool process_is_running(const ProcessIdentity& identity) {
     return found && found->start_time == identity.start_time;
 }
 
+bool is_running_command_interpreter(const ProcessIdentity& identity) {
+    if (identity.id <= 0 || identity.id > static_cast<std::int64_t>(MAXDWORD)) {
+        return false;
+    }
+    const UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                           static_cast<DWORD>(identity.id))};
+    if (!process || WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
+        return false;
+    }
+    const auto found = identity_of(process.get());
+    if (!found || found->start_time != identity.start_time) {
+        return false;
+    }
+    std::wstring image(32768, L'\0');
+    DWORD length = static_cast<DWORD>(image.size());
+    if (!QueryFullProcessImageNameW(process.get(), 0, image.data(), &length)) {
+        return false;
+    }
+    image.resize(length);
+    const std::wstring interpreter = system_directory() + L"\\cmd.exe";
+    return CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), interpreter.c_str(),
+                                static_cast<int>(interpreter.size()), TRUE) == CSTR_EQUAL;
+}
+
 DetachedStartResult start_detached(const std::filesystem::path& executable,
                                    const std::filesystem::path& working_dir) {
     DetachedStartResult result;

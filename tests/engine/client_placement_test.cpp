@@ -185,6 +185,32 @@ TEST_P(ForgedJournalTest, IsRefusedAndMovesNothing) {
     EXPECT_TRUE(fs::exists(journal())) << "kept for a person to look at";
 }
 
+// The way to each recorded place is checked when its rename is undone: a folder swapped for a
+// link after the journal was read carries no rename out of the game folder.
+TEST_F(ClientPlacementTest, AFolderSwappedForALinkAfterTheJournalIsReadMovesNothingOut) {
+    const fs::path outside = _base / "outside";
+    write_file(outside / "level1.pak", "not the game's");
+    fs::create_directories(replaced() / "data");
+    write_file(replaced() / "data" / "gone.pak", "the old client's");
+    fs::create_directories(staging());
+    write_file(journal(), std::string(R"({"journal":"vireth client placement","version":1})") +
+                              "\n" + R"({"from":"data/gone.pak","to":")" +
+                              CLIENT_STAGING_FOLDER_NAME + "/" + CLIENT_REPLACED_FOLDER +
+                              "/data/gone.pak\"}\n");
+    const JournalContents read = read_placement_journal(journal(), game());
+
+    fs::rename(game() / "data", _base / "data, set aside");
+    std::error_code link_error;
+    fs::create_directory_symlink(outside, game() / "data", link_error);
+    if (link_error) {
+        GTEST_SKIP() << "this system makes no links: " << link_error.message();
+    }
+
+    EXPECT_THROW(undo_recorded_moves(read), std::runtime_error);
+    EXPECT_EQ(snapshot(outside), (Snapshot{{"level1.pak", "not the game's"}}));
+    EXPECT_EQ(test_support::read_file(replaced() / "data" / "gone.pak"), "the old client's");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, ForgedJournalTest,
     ::testing::Values(ForgedJournal{"ParentFolder", "stolen.dll", "../outside/system.dll"},

@@ -71,10 +71,27 @@ TEST_F(GameFolderLockTest, AHardLinkedLockFileIsNeverWritten) {
     if (link_error) {
         GTEST_SKIP() << "this system makes no hard links: " << link_error.message();
     }
-    { const GameFolderLock lock(_base.path()); }
+    {
+        const GameFolderLock lock(_base.path());
+        EXPECT_TRUE(lock.refused()) << "a run without a lock";
+        EXPECT_THAT(lock.refusal_message(), ::testing::HasSubstr("Remove it"));
+    }
     EXPECT_EQ(read_file(outside), "a file outside the game folder");
     EXPECT_THAT(test_support::log_messages(_logs / LOG_FILE_NAME),
-                Contains(::testing::HasSubstr("not a file of the installer's own")));
+                Contains(::testing::HasSubstr("is a file with other names (hard links)")));
+}
+
+// A lock holds one line; a huge file at its name (the installer's own, for all anyone can tell)
+// is read no further than that, and rewritten.
+TEST_F(GameFolderLockTest, AHugeLockFileIsReadNoFurtherThanItsFirstLine) {
+    write_file(_base / GAME_FOLDER_LOCK_NAME, "running 0badc0de\n");
+    std::filesystem::resize_file(_base / GAME_FOLDER_LOCK_NAME, std::uintmax_t{8} << 30);
+    {
+        const GameFolderLock lock(_base.path());
+        EXPECT_FALSE(lock.refused());
+        EXPECT_TRUE(lock.previous_run_ended_abnormally());
+    }
+    EXPECT_EQ(read_file(_base / GAME_FOLDER_LOCK_NAME), "closed " + run_id() + "\n");
 }
 
 }  // namespace

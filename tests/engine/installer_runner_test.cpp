@@ -21,6 +21,12 @@
 #include "support/wait_until.h"
 #include "support/wine_prefix.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "platform/posix_process.h"
+#endif
+
 namespace vireth {
 namespace {
 
@@ -498,6 +504,22 @@ TEST_F(EarlierRunTest, ARecordOfAnEndedProcessIsNoRunningInstaller) {
     EXPECT_THAT(running_installers::running_below(folder()), ::testing::IsEmpty());
     EXPECT_EQ(run_batch_installer(batch()).code, 0);
 }
+
+#ifndef _WIN32
+// Anyone who can write the folder can write a record, and the id and start time of any of their
+// long-lived processes are public: a record is believed only for a command interpreter.
+TEST_F(EarlierRunTest, ARecordNamingAProcessThatIsNoInterpreterIsNoRunningInstaller) {
+    const auto self = platform::posix::process_state(::getpid());
+    ASSERT_TRUE(self);
+    const platform::ProcessIdentity alive{::getpid(), self->start_time};
+    ASSERT_TRUE(platform::process_is_running(alive));
+    write_batch(batch(), "exit /b 0");
+    installer_record::write(batch(), alive);
+
+    EXPECT_THAT(running_installers::running_below(folder()), ::testing::IsEmpty());
+    EXPECT_EQ(run_batch_installer(batch()).code, 0) << "not refused as still running";
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // launch_game

@@ -3,6 +3,7 @@
 // under Windows' cmd (natively: Wine's), known to the code under test only by the record in its
 // folder, as after a window closed during the install, or an installer crash.
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -18,8 +19,8 @@ namespace vireth::test_support {
 
 class EarlierInstaller {
 public:
-    // Writes `body` into `batch_path`, starts it in its folder and returns once it runs and its
-    // record is written.
+    // Writes `body` into `batch_path`, starts it in its folder and returns once it runs as the
+    // command interpreter and its record is written.
     EarlierInstaller(const std::filesystem::path& batch_path, const std::string& body) {
         write_file(batch_path, "@echo off\r\n" + body + "\r\n");
         _thread = std::thread([this, batch_path] {
@@ -39,6 +40,13 @@ public:
         });
         std::unique_lock lock(_mutex);
         _changed.wait(lock, [this] { return _identity || _ended; });
+        // Under Wine the process is Wine's start script for a moment before it is cmd.exe, and
+        // a record is believed only for a process that is a command interpreter.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (_identity && !_ended && !platform::is_running_command_interpreter(*_identity) &&
+               std::chrono::steady_clock::now() < deadline) {
+            _changed.wait_for(lock, std::chrono::milliseconds(10));
+        }
     }
     ~EarlierInstaller() { _thread.join(); }
     EarlierInstaller(const EarlierInstaller&) = delete;

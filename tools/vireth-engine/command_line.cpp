@@ -98,6 +98,10 @@ std::unique_ptr<GameFolderLock> lock_game_folder(const std::filesystem::path& ba
         std::cerr << "vireth-engine " << command << ": " << ALREADY_RUNNING_MESSAGE << '\n';
         return nullptr;
     }
+    if (lock->refused()) {
+        std::cerr << "vireth-engine " << command << ": " << lock->refusal_message() << '\n';
+        return nullptr;
+    }
     return lock;
 }
 
