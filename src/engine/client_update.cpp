@@ -2,6 +2,7 @@
 
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -20,6 +21,7 @@
 #include "engine/remote_archive.h"
 #include "engine/utf8.h"
 #include "engine/zip_entry_data.h"
+#include "platform/platform.h"
 
 namespace vireth {
 
@@ -67,31 +69,35 @@ struct UpdatePlan {
     bool has_game = false;
 };
 
+// Paths are compared as the game folder's file system compares them: on Windows "Data/a.pak"
+// and "data/a.pak" are one file, and an update that changes only the letter case renames it
+// (the file is placed again under its new name) but never removes it.
 UpdatePlan plan_update(const ClientRecord& installed, const ClientHealth& health,
                        const std::vector<ZipEntry>& entries, const ArchiveIdentity& identity) {
     std::unordered_map<std::string, const RecordedFile*> recorded;
     for (const RecordedFile& file : installed.files) {
-        recorded[file.path] = &file;
+        recorded[platform::file_name_key(file.path)] = &file;
     }
-    std::unordered_map<std::string, bool> faulty;
+    std::unordered_set<std::string> faulty;
     for (const FaultyFile& file : health.faulty) {
-        faulty[file.path] = true;
+        faulty.insert(platform::file_name_key(file.path));
     }
     UpdatePlan plan;
     plan.record.archive = identity;
-    std::unordered_map<std::string, bool> kept;
+    std::unordered_set<std::string> kept;
     for (const ArchiveFile& file : files_of_archive(entries)) {
         plan.record.files.push_back(file.file);
-        kept[file.file.path] = true;
+        const std::string key = platform::file_name_key(file.file.path);
+        kept.insert(key);
         plan.has_game = plan.has_game || file.file.path == GAME_EXECUTABLE_NAME;
-        const auto old = recorded.find(file.file.path);
-        if (old == recorded.end() || !(*old->second == file.file) || faulty.count(file.file.path)) {
+        const auto old = recorded.find(key);
+        if (old == recorded.end() || !(*old->second == file.file) || faulty.count(key)) {
             plan.wanted.push_back(file.entry);
             plan.placed.push_back(file.file.path);
         }
     }
     for (const RecordedFile& file : installed.files) {
-        if (!kept.count(file.path)) {
+        if (!kept.count(platform::file_name_key(file.path))) {
             plan.removed.push_back(file.path);
         }
     }

@@ -32,6 +32,20 @@ namespace {
     throw FileRefused(path, refusal);
 }
 
+// A failed open, with what was found at the path named where it explains the failure: a folder
+// cannot be opened as a file, and says so only as access denied.
+[[noreturn]] void fail_to_open(const std::filesystem::path& path) {
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        throw FileRefused(path, (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? FileRefusal::LINK
+                                                                            : FileRefusal::FOLDER);
+    }
+    ::SetLastError(error);
+    fail("cannot open file", path);
+}
+
 // Refuses, closing it, an open file that is a link (`own`: opened as the link itself), not a
 // regular file, or (`own`) one with other names; its size otherwise.
 std::uint64_t size_unless_refused(HANDLE file, const std::filesystem::path& path, bool own) {
@@ -90,7 +104,7 @@ NewFile::NewFile(const std::filesystem::path& path, FileStart start)
         nullptr, own ? OPEN_ALWAYS : OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        fail("cannot open file", path);
+        fail_to_open(path);
     }
     _size_at_open = size_unless_refused(file, path, true);
     _handle = reinterpret_cast<std::intptr_t>(file);
@@ -135,7 +149,7 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, FileReading readin
         ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        fail("cannot open file", path);
+        fail_to_open(path);
     }
     _size = size_unless_refused(file, path, own);
     _handle = reinterpret_cast<std::intptr_t>(file);

@@ -132,6 +132,11 @@ std::filesystem::path system_root();
 std::optional<std::filesystem::path> find_entry_ignoring_case(const std::filesystem::path& folder,
                                                               std::string_view name);
 
+// What the names of one file have in common on this system's file systems, for comparing paths
+// (UTF-8) the way the file system will: on Windows, where "Data/a.pak" and "data/A.PAK" name one
+// file, the upper-case form NTFS compares; elsewhere the path itself.
+std::string file_name_key(std::string_view path);
+
 // ---------------------------------------------------------------------------------------------
 // Administrator rights.
 

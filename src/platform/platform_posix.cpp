@@ -373,6 +373,11 @@ std::filesystem::path system_root() {
     return "C:\\Windows";
 }
 
+std::string file_name_key(std::string_view path) {
+    // Linux's file systems tell "Data" from "data".
+    return std::string(path);
+}
+
 std::optional<std::filesystem::path> find_entry_ignoring_case(const std::filesystem::path& folder,
                                                               std::string_view name) {
     std::error_code error;

@@ -519,6 +519,23 @@ std::optional<std::filesystem::path> find_entry_ignoring_case(const std::filesys
     return entry;
 }
 
+std::string file_name_key(std::string_view path) {
+    std::wstring wide = win32::widen(path);
+    if (wide.empty()) {
+        return {};
+    }
+    // Upper case character by character, without a language's rules, as NTFS compares names.
+    std::wstring upper(wide.size(), L'\0');
+    const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(),
+                                     static_cast<int>(wide.size()), upper.data(),
+                                     static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (length <= 0) {
+        return std::string(path);
+    }
+    upper.resize(static_cast<std::size_t>(length));
+    return win32::narrow(upper);
+}
+
 AdminQuery query_admin_rights() {
     AdminQuery query;
     UniqueLibrary shell32{LoadLibraryW(L"shell32.dll")};

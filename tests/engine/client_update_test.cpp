@@ -225,6 +225,30 @@ TEST_F(ClientUpdateTest, ARecordedFileBehindALinkIsNeverRemoved) {
     EXPECT_EQ(read_file(game() / "main.exe"), "MZ game 1.0") << "nothing moved";
 }
 
+// A new version that only changes the letter case of a path renames the file. On Windows (and
+// under Wine) both names are one file there: placing the new one and then removing the old name
+// would take the file away.
+TEST_F(ClientUpdateTest, AChangeOfLetterCaseIsARenameNeverALoss) {
+    publish({{"entries",
+              {text_entry("main.exe", "MZ game 1.0"), text_entry("Data/Level.pak", "level"),
+               text_entry("Data/Other.pak", "other")}}});
+    ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
+    publish({{"entries",
+              {text_entry("main.exe", "MZ game 1.0"), text_entry("data/level.pak", "level"),
+               text_entry("data/other.pak", "other, remade")}}});
+
+    ASSERT_EQ(update_client(url(), game()), Outcome::ok());
+
+    const std::optional<ClientRecord> record = read_client_record(game());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->files.size(), 3u);
+    EXPECT_EQ(read_file(game() / "data" / "level.pak"), "level");
+    EXPECT_EQ(read_file(game() / "data" / "other.pak"), "other, remade");
+    const std::optional<ClientHealth> health = verify_installed_client(game());
+    ASSERT_TRUE(health);
+    EXPECT_TRUE(health->whole()) << "every file of the new record is there";
+}
+
 // A pinned digest pins the client: an archive the server offers in its place is fetched whole
 // and refused for its digest, even where pieces of it could be fetched, and the installed
 // client and its record stay as they were.
