@@ -3,9 +3,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "engine/client_files.h"
 #include "engine/client_placement.h"
 #include "engine/client_record.h"
+#include "engine/downloader.h"
 #include "engine/file_writer.h"
 #include "engine/journalled_moves.h"
 #include "engine/logger.h"
@@ -129,6 +132,19 @@ std::string blocked_place(const fs::path& base_dir, const std::vector<std::strin
         }
     }
     return {};
+}
+
+std::string room_shortage(const std::vector<const ZipEntry*>& entries, const fs::path& folder) {
+    std::uint64_t needed = 0;
+    for (const ZipEntry* entry : entries) {
+        needed += entry->size;
+    }
+    const std::uintmax_t available = free_space_in(folder);
+    if (available >= needed) {
+        return {};
+    }
+    return fmt::format("{} needed in {}, {} free", format_size(needed), path_to_utf8(folder),
+                       format_size(available));
 }
 
 bool unpack_entry_to(platform::ReadOnlyFile& archive, const ZipEntry& entry,

@@ -152,6 +152,17 @@ private:
     void unpack(platform::ReadOnlyFile& archive, const std::vector<ZipEntry>& entries,
                 const std::vector<std::size_t>& order) {
         begin(ClientStage::UNPACKING, "Unpacking the repaired files...");
+        std::vector<const ZipEntry*> unpacked;
+        for (std::size_t i = 0; i < _faulty.size(); ++i) {
+            unpacked.push_back(&entries[order[i]]);
+        }
+        fs::create_directories(_paths.incoming);
+        if (const std::string shortage = room_shortage(unpacked, _paths.incoming);
+            !shortage.empty()) {
+            stop_repair("Repair failed: Not enough disk space: " + shortage,
+                        "there is not enough free space to unpack the repaired files: " + shortage +
+                            ". Free some space on that disk and try again");
+        }
         for (std::size_t i = 0; i < _faulty.size(); ++i) {
             const fs::path destination = _paths.incoming / utf8_to_path(_faulty[i]);
             if (!unpack_entry_to(archive, entries[order[i]], destination, _stop)) {
@@ -280,10 +291,16 @@ Outcome repair_client(const std::string& url, const fs::path& base_dir,
     } catch (const fs::filesystem_error& failure) {
         const std::string description = describe_file_error(failure);
         get_logger()->error("Repair failed: {}", description);
-        outcome = Outcome::failed("Repair failed: " + description,
-                                  "the repaired files could not be put in place; the game folder "
-                                  "is as it was. " +
-                                      description);
+        // A disk that filled up meanwhile (another program wrote to it) is named as such.
+        const std::string reason =
+            failure.code() == std::errc::no_space_on_device
+                ? "the disk filled up: " + format_size(free_space_in(base_dir)) + " free in " +
+                      path_to_utf8(base_dir) +
+                      ". Free some space on that disk and try again; the game folder is as it was"
+                : "the repaired files could not be put in place; the game folder "
+                  "is as it was. " +
+                      description;
+        outcome = Outcome::failed("Repair failed: " + description, reason);
     } catch (...) {
         log_exception("Client repair error");
         const std::string description = describe_failure(std::current_exception()).description;

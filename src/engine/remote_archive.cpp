@@ -8,6 +8,7 @@
 #include "engine/archive_bytes.h"
 #include "engine/extraction_failure.h"
 #include "engine/file_writer.h"
+#include "engine/logger.h"
 #include "engine/piece_download.h"
 #include "engine/zip_entry_data.h"
 
@@ -85,6 +86,18 @@ std::vector<std::uint64_t> piece_ends(const ZipDirectory& directory,
     return ends;
 }
 
+// Bytes that came by range and do not read as the archive's parts: the server (a mirror, a
+// cache) answered the range request with bytes of something else. Named as such, not as the
+// archive's own fault, which the same bytes fetched whole may not have.
+DownloadOutcome other_bytes(const RemoteArchive& archive, const ExtractionFailure& failure) {
+    get_logger()->warn("The bytes {} sent for a range of the archive are not the archive's: {}",
+                       archive.url, failure.what());
+    DownloadOutcome outcome;
+    outcome.failure = DownloadFailure::CONTENT;
+    outcome.error = std::string("Content error: ") + RANGE_OTHER_BYTES;
+    return outcome;
+}
+
 }  // namespace
 
 RemoteDirectory fetch_remote_directory(const RemoteArchive& archive) {
@@ -101,23 +114,31 @@ RemoteDirectory fetch_remote_directory(const RemoteArchive& archive) {
     if (result.answer != RemoteAnswer::READ) {
         return result;
     }
-    ArchiveTail held(archive.length, tail_start, std::move(tail.bytes));
-    const std::uint64_t directory_start = find_zip_directory(held);
-    if (directory_start < tail_start) {
-        RemoteArchive same_version = archive;
-        same_version.validator = result.validator;
-        TextPiece before = fetch_text(same_version, directory_start, tail_start - 1);
-        result.answer = answer_of(before.fetch, archive);
-        result.outcome = before.fetch.outcome;
-        if (result.answer != RemoteAnswer::READ) {
-            return result;
+    try {
+        ArchiveTail held(archive.length, tail_start, std::move(tail.bytes));
+        const std::uint64_t directory_start = find_zip_directory(held);
+        if (directory_start < tail_start) {
+            RemoteArchive same_version = archive;
+            same_version.validator = result.validator;
+            TextPiece before = fetch_text(same_version, directory_start, tail_start - 1);
+            result.answer = answer_of(before.fetch, archive);
+            result.outcome = before.fetch.outcome;
+            if (result.answer != RemoteAnswer::READ) {
+                return result;
+            }
+            std::string bytes = std::move(before.bytes);
+            std::string rest(static_cast<std::size_t>(archive.length - tail_start), '\0');
+            held.read_at(tail_start, rest.data(), rest.size());
+            held = ArchiveTail(archive.length, directory_start, bytes + rest);
         }
-        std::string bytes = std::move(before.bytes);
-        std::string rest(static_cast<std::size_t>(archive.length - tail_start), '\0');
-        held.read_at(tail_start, rest.data(), rest.size());
-        held = ArchiveTail(archive.length, directory_start, bytes + rest);
+        result.directory = read_zip_directory(held);
+    } catch (const ExtractionFailure& failure) {
+        if (failure.kind() != ExtractionFailureKind::INVALID_ARCHIVE) {
+            throw;
+        }
+        result.answer = RemoteAnswer::FAILED;
+        result.outcome = other_bytes(archive, failure);
     }
-    result.directory = read_zip_directory(held);
     return result;
 }
 
@@ -167,7 +188,16 @@ FetchedEntries fetch_remote_entries(const RemoteArchive& archive, const ZipDirec
         pieces.close();
     }
     platform::ReadOnlyFile pieces_file(pieces_path, platform::FileReading::OWN);
-    locate_entry_data(pieces_file, gathered);
+    try {
+        locate_entry_data(pieces_file, gathered);
+    } catch (const ExtractionFailure& failure) {
+        if (failure.kind() != ExtractionFailureKind::INVALID_ARCHIVE) {
+            throw;
+        }
+        result.answer = RemoteAnswer::FAILED;
+        result.outcome = other_bytes(archive, failure);
+        return result;
+    }
     result.entries = std::move(gathered.entries);
     return result;
 }

@@ -19,6 +19,11 @@
 
 namespace vireth {
 
+// The fault of a server whose answer to a range request does not read as that part of the
+// archive (a mirror or cache that shifts or mixes up ranges).
+inline constexpr const char* RANGE_OTHER_BYTES =
+    "the server answered the range request with other bytes";
+
 struct RemoteArchive {
     std::string url;
     std::uint64_t length = 0;  // the length the archive is known to have

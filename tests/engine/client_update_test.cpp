@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "engine/client_setup.h"
 #include "engine/client_verify.h"
 #include "engine/logger.h"
+#include "engine/remote_archive.h"
 #include "engine/requirement_install.h"
 #include "engine/sha256_hasher.h"
 #include "engine/system_checks.h"
@@ -247,6 +249,36 @@ TEST_F(ClientUpdateTest, AChangeOfLetterCaseIsARenameNeverALoss) {
     const std::optional<ClientHealth> health = verify_installed_client(game());
     ASSERT_TRUE(health);
     EXPECT_TRUE(health->whole()) << "every file of the new record is there";
+}
+
+// Two faults an update names as they are, leaving the installed client as it was: a mirror
+// whose answers to range requests are other bytes than the ranges it names, and a disk without
+// room for the new files (found before the first one is unpacked).
+TEST_F(ClientUpdateTest, AMirrorThatShiftsItsRangesIsNamedAsSuch) {
+    install_then_publish_new();
+    const Outcome outcome = update_client(url("&shift=7"), game());
+    EXPECT_FALSE(outcome.success);
+    EXPECT_THAT(outcome.error, ::testing::HasSubstr(RANGE_OTHER_BYTES));
+    EXPECT_TRUE(snapshot(game()) == _old) << "the installed client changed";
+}
+
+TEST_F(ClientUpdateTest, NoRoomToUnpackIsADiskSpaceFailureWithTheNumbers) {
+    install_then_publish_new();
+    set_free_space_probe([](const fs::path& folder) -> std::uintmax_t {
+        return folder.generic_string().find(CLIENT_INCOMING_FOLDER) != std::string::npos
+                   ? 10
+                   : std::numeric_limits<std::uintmax_t>::max();
+    });
+    const Outcome outcome = update_client(url(), game());
+    set_free_space_probe({});
+    EXPECT_FALSE(outcome.success);
+    EXPECT_THAT(
+        outcome.reason,
+        ::testing::AllOf(::testing::StartsWith("there is not enough free space to unpack the new "
+                                               "files: "),
+                         ::testing::HasSubstr(" needed in "),
+                         ::testing::HasSubstr(", 10 bytes free. Free some space on that disk")));
+    EXPECT_TRUE(snapshot(game()) == _old) << "the installed client changed";
 }
 
 // A pinned digest pins the client: an archive the server offers in its place is fetched whole

@@ -330,8 +330,9 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         """The file ?name= of the served folder, published as a download server publishes it:
         with its length, a version (?validator=etag, the default: an ETag made from its content;
         ?validator=date: its Last-Modified date; ?validator=none: neither) and single ranges
-        with If-Range, unless ?ranges=0. The body bytes of every answer count towards ?id= (see
-        /_test/served and /_test/answers)."""
+        with If-Range, unless ?ranges=0 (?shift=K: each range answered with bytes from K further
+        on). The body bytes of every answer count towards ?id= (see /_test/served and
+        /_test/answers)."""
         path = self.local_path("/" + self.query.get("name", [""])[0])
         if path is None or not os.path.isfile(path):
             self.route_status(404)
@@ -364,7 +365,9 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
             self.send_head(200, len(body), extra)
         else:
             first, last = asked
-            body = data[first:last + 1]
+            # ?shift=K: a mirror that names the range asked for but sends the bytes K further on.
+            shift = self.query_number("shift", 0)
+            body = data[first + shift:last + 1 + shift].ljust(last + 1 - first, b"\0")
             extra.append(("Content-Range", "bytes %d-%d/%d" % (first, last, len(data))))
             self.send_head(206, len(body), extra)
         self.wfile.write(body)
