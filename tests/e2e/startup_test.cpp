@@ -23,6 +23,7 @@ using test_support::read_file;
 using test_support::run_program;
 using test_support::TempDir;
 using test_support::write_file;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -151,6 +152,29 @@ TEST_F(InstalledCopy, SecondCopyInTheSameFolderIsRefusedAndTouchesNothing) {
     EXPECT_THAT(messages, Not(Contains(HasSubstr("cleanup"))));
     EXPECT_EQ(read_file(_base / "virethclient.zip"), "the first installer's download");
     EXPECT_EQ(read_file(_base / "virethclient.staging" / "incoming" / "client" / "main.exe"), "MZ");
+}
+
+// A lock planted as a second name of a file elsewhere: the installer does not run without its
+// lock, says why, and the file elsewhere keeps its bytes.
+TEST_F(InstalledCopy, ALockThatIsNotItsOwnIsARefusalToRun) {
+    TempDir elsewhere;
+    write_file(_base / "config.json", R"({"require_admin": false})");
+    write_file(elsewhere / "notes.txt", "a file outside the game folder");
+    std::error_code link_error;
+    std::filesystem::create_hard_link(elsewhere / "notes.txt", _base / GAME_FOLDER_LOCK_NAME,
+                                      link_error);
+    if (link_error) {
+        GTEST_SKIP() << "this system makes no hard links: " << link_error.message();
+    }
+
+    test_support::run_window_until_logged(_base / "vireth-installer", log_path(),
+                                          "Not running in ");
+
+    EXPECT_EQ(read_file(elsewhere / "notes.txt"), "a file outside the game folder");
+    const auto messages = log_messages(log_path());
+    EXPECT_THAT(messages, Contains(AllOf(StartsWith("ERROR Not running in "),
+                                         HasSubstr("is a file with other names (hard links)"))));
+    EXPECT_THAT(messages, Not(Contains(HasSubstr("Creating main window"))));
 }
 
 // Without a display the toolkit would abort the process when the application object is made;
