@@ -49,6 +49,17 @@ namespace {
 // Refuses, closing it, an open file that is a link (`own`: opened as the link itself), not a
 // regular file, or (`own`) one with other names; its size otherwise.
 std::uint64_t size_unless_refused(HANDLE file, const std::filesystem::path& path, bool own) {
+    // Asked first: a pipe or a device has no file information to give.
+    switch (::GetFileType(file)) {
+        case FILE_TYPE_DISK:
+            break;
+        case FILE_TYPE_PIPE:
+            refuse_and_close(file, path, FileRefusal::FIFO);
+        case FILE_TYPE_CHAR:
+            refuse_and_close(file, path, FileRefusal::DEVICE);
+        default:
+            refuse_and_close(file, path, FileRefusal::NOT_REGULAR);
+    }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(file, &information)) {
         const DWORD error = ::GetLastError();
@@ -61,16 +72,6 @@ std::uint64_t size_unless_refused(HANDLE file, const std::filesystem::path& path
     }
     if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         refuse_and_close(file, path, FileRefusal::FOLDER);
-    }
-    switch (::GetFileType(file)) {
-        case FILE_TYPE_DISK:
-            break;
-        case FILE_TYPE_PIPE:
-            refuse_and_close(file, path, FileRefusal::FIFO);
-        case FILE_TYPE_CHAR:
-            refuse_and_close(file, path, FileRefusal::DEVICE);
-        default:
-            refuse_and_close(file, path, FileRefusal::NOT_REGULAR);
     }
     if (own && information.nNumberOfLinks > 1) {
         refuse_and_close(file, path, FileRefusal::OTHER_NAMES);
@@ -238,9 +239,15 @@ FileLock::FileLock(const std::filesystem::path& path)
     // elsewhere (a hard link) or anything but a file on disk is never taken for the lock.
     try {
         size_unless_refused(file, path, true);
-    } catch (const std::filesystem::filesystem_error& refused) {
+    } catch (const FileRefused& refused) {
         _state = State::REFUSED;
-        _error = refused.code().message();
+        _error = refused.found();
+        return;
+    } catch (const std::filesystem::filesystem_error& failure) {
+        // Opened, but nothing a file on disk would answer (Wine: a FIFO of the Linux side).
+        _state = State::REFUSED;
+        _error = make_error_code(FileRefusal::NOT_REGULAR).message() + " (" +
+                 failure.code().message() + ")";
         return;
     }
     _handle = reinterpret_cast<std::intptr_t>(file);
