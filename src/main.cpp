@@ -47,9 +47,9 @@ int report_start_failure(const std::string& title, const std::string& message,
     return 1;
 }
 
-int run_guarded(const std::shared_ptr<vireth::Logger>& logger) {
+int run_guarded(const std::filesystem::path& base_dir,
+                const std::shared_ptr<vireth::Logger>& logger) {
     try {
-        const std::filesystem::path base_dir = vireth::get_base_dir();
         // Read once here and handed to everything after.
         const vireth::ConfigMap config = vireth::load_config(base_dir);
         for (const std::string& line : vireth::configuration_summary(config)) {
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
             std::abort();
         });
         write_banner(*logger, base_dir);
-        return run_guarded(logger);
+        return run_guarded(base_dir, logger);
     } catch (...) {
         vireth::handle_uncaught_exception(std::current_exception());
         return 1;

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "engine/archive_record.h"
-#include "engine/ascii_case.h"
 #include "engine/client_files.h"
 #include "engine/client_patch.h"
 #include "engine/client_placement.h"
@@ -19,6 +18,7 @@
 #include "engine/remote_archive.h"
 #include "engine/utf8.h"
 #include "engine/zip_entry_data.h"
+#include "platform/ascii_case.h"
 
 namespace vireth {
 
@@ -196,7 +196,7 @@ private:
         const bool same_archive =
             _url == _record.archive.url &&
             (_options.expected_sha256.empty() ||
-             ascii_lower_case(_options.expected_sha256) == _record.archive.sha256);
+             platform::ascii_lower_case(_options.expected_sha256) == _record.archive.sha256);
         if (!same_archive) {
             get_logger()->info("The client's archive is not the installed one; fetching it whole");
             return false;

@@ -3,12 +3,12 @@
 #include <system_error>
 
 #include "engine/archive_record.h"
-#include "engine/ascii_case.h"
 #include "engine/client_placement.h"
 #include "engine/file_writer.h"
 #include "engine/logger.h"
 #include "engine/own_folders.h"
 #include "engine/utf8.h"
+#include "platform/ascii_case.h"
 
 namespace vireth::client_setup {
 
@@ -107,7 +107,7 @@ Outcome run_steps(const std::string& url, const fs::path& base_dir,
                   const ProgressCallback& extract_progress, std::string_view expected_sha256,
                   StopToken stop, const ClientDownloadOptions& options) {
     get_logger()->info("Step 1/4: Downloading client...");
-    ArchiveIdentity identity{url, {}, 0, ascii_lower_case(expected_sha256)};
+    ArchiveIdentity identity{url, {}, 0, platform::ascii_lower_case(expected_sha256)};
     if (Outcome fetched = download_archive(url, base_dir, download_progress, expected_sha256, stop,
                                            options, &identity.validator);
         !fetched.success) {

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "engine/archive_record.h"
-#include "engine/ascii_case.h"
 #include "engine/client_files.h"
 #include "engine/client_health.h"
 #include "engine/client_patch.h"
@@ -21,6 +20,7 @@
 #include "engine/remote_archive.h"
 #include "engine/utf8.h"
 #include "engine/zip_entry_data.h"
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 
 namespace vireth {
@@ -55,7 +55,8 @@ Offer ask_for_offer(const std::string& url, std::string_view expected_sha256, St
     offer.answered = fetch.answer != PieceAnswer::FAILED;
     offer.ranges = fetch.answer == PieceAnswer::PIECE;
     offer.outcome = fetch.outcome;
-    offer.identity = {url, fetch.validator, fetch.file_length, ascii_lower_case(expected_sha256)};
+    offer.identity = {url, fetch.validator, fetch.file_length,
+                      platform::ascii_lower_case(expected_sha256)};
     return offer;
 }
 

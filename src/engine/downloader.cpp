@@ -4,7 +4,6 @@
 #include "engine/downloader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -19,6 +18,7 @@
 #include "engine/retry_policy.h"
 #include "engine/seam.h"
 #include "engine/utf8.h"
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 
 namespace vireth {
@@ -53,13 +53,6 @@ std::uintmax_t free_space(const fs::path& folder) {
 
 fs::path folder_of(const fs::path& dest_path) {
     return dest_path.has_parent_path() ? dest_path.parent_path() : fs::path(".");
-}
-
-std::string lower_case(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
 }
 
 bool is_regular_file_itself(const fs::path& path) {
@@ -202,7 +195,7 @@ public:
         }
         log_download_complete(_request.destination, _stored);
         if (!_request.expected_sha256.empty()) {
-            const std::string expected = lower_case(_request.expected_sha256);
+            const std::string expected = platform::ascii_lower_case(_request.expected_sha256);
             const std::string actual = _hasher->hex_digest();
             _hasher.reset();
             if (expected != actual) {

@@ -1,7 +1,6 @@
 #include "engine/http_transfer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "engine/downloader.h"
 #include "engine/logger.h"
 #include "engine/transfer_library.h"
+#include "platform/ascii_case.h"
 
 namespace vireth {
 
@@ -43,13 +43,6 @@ void ensure_curl_initialised() {
         throw std::runtime_error(
             fmt::format("libcurl could not be initialised: {}", curl_easy_strerror(result)));
     }
-}
-
-std::string lower_case(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
 }
 
 std::string_view trim(std::string_view text) {
@@ -279,7 +272,7 @@ private:
         }
         const auto colon = content.find(':');
         if (colon != std::string_view::npos) {
-            _headers.take(lower_case(trim(content.substr(0, colon))),
+            _headers.take(platform::ascii_lower_case(trim(content.substr(0, colon))),
                           trim(content.substr(colon + 1)));
         }
         return true;

@@ -338,7 +338,7 @@ RegistryReadResult read_local_machine_value(std::string_view key_path, std::stri
             return result;
         }
         const reg_export::KeyValues values = reg_export::parse_first_key(read_whole(export_file));
-        const auto found = values.find(fold_ascii_case(std::string(value_name)));
+        const auto found = values.find(ascii_lower_case(value_name));
         if (found == values.end()) {
             result.error = "The system cannot find the file specified.";
             return result;
@@ -385,10 +385,10 @@ std::optional<std::filesystem::path> find_entry_ignoring_case(const std::filesys
     if (std::filesystem::exists(std::filesystem::symlink_status(exact, error))) {
         return exact;
     }
-    const std::string wanted = fold_ascii_case(std::string(name));
+    const std::string wanted = ascii_lower_case(name);
     for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
          entries.increment(error)) {
-        if (fold_ascii_case(entries->path().filename().string()) == wanted) {
+        if (ascii_lower_case(entries->path().filename().string()) == wanted) {
             return entries->path();
         }
     }
@@ -608,7 +608,7 @@ bool is_running_command_interpreter(const ProcessIdentity& identity) {
     }
     const std::string arguments = posix::read_whole(process / "cmdline");
     const std::string_view program = std::string_view(arguments).substr(0, arguments.find('\0'));
-    return fold_ascii_case(std::string(program)) == fold_ascii_case(INTERPRETER_PROGRAM);
+    return ascii_lower_case(program) == ascii_lower_case(INTERPRETER_PROGRAM);
 }
 
 DetachedStartResult start_detached(const std::filesystem::path& executable,

@@ -245,7 +245,7 @@ KeyValues parse_first_key(const std::string& file_bytes) {
         if (pos >= line.size() || line[pos] != u'=') {
             malformed(line);
         }
-        values[fold_ascii_case(to_utf8(name))] =
+        values[ascii_lower_case(to_utf8(name))] =
             parse_data(std::u16string_view(line).substr(pos + 1), line);
     }
     return values;

@@ -61,13 +61,14 @@ void AutoInstallWorker::_verify_client() {
 }
 
 void AutoInstallWorker::_run_sequence() {
-    if (_verify_only) {
-        _verify_client();
-        return;
-    }
-    get_logger()->info("Auto-install sequence starting...");
     bool all_succeeded = true;
+    // Whatever fails, all_complete is sent: the window enables its buttons again on it.
     try {
+        if (_verify_only) {
+            _verify_client();
+            return;
+        }
+        get_logger()->info("Auto-install sequence starting...");
         for (const Requirement requirement : installable_requirements()) {
             if (std::find(_requirements.begin(), _requirements.end(), requirement) ==
                 _requirements.end()) {

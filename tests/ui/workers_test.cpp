@@ -216,6 +216,9 @@ TEST_F(AutoInstallTest, DigestMismatchFailsTheDownloadStep) {
     EXPECT_FALSE(fs::exists(base_dir() / "virethclient.zip"));
     EXPECT_THAT(logged(), Contains("ERROR Client step failed: Download failed: Failed to download "
                                    "game client"));
+    // The cause is the digest, not any other failure of the download.
+    EXPECT_THAT(logged(), Contains(::testing::HasSubstr("SHA-256 mismatch: expected " +
+                                                        std::string(64, 'a'))));
 }
 
 TEST_F(AutoInstallTest, ServerWithoutLengthGivesTotalZeroOnEveryDownloadReport) {
