@@ -188,23 +188,48 @@ struct UpdateStop {
     throw UpdateStop{Outcome::failed(std::move(message), std::move(reason))};
 }
 
-class Update {
+// What a change of the installed client is called in what it says: an update, or a repair
+// (an update whose plan is the files found missing or damaged, when the server still offers the
+// installed client).
+struct ChangeWords {
+    const char* failed;          // begins every failure's message
+    const char* stopped;         // the message of a stop
+    const char* stopped_reason;  // and what the player reads
+    const char* files;           // what is unpacked and put in place
+    const char* error_label;     // the log's label of an unexpected failure
+    const char* noun;            // "the update could not be completed"
+};
+
+constexpr ChangeWords UPDATE_WORDS{"Update failed",
+                                   "Update stopped",
+                                   "the update was stopped; the installed client is as it was",
+                                   "new files",
+                                   "Client update error",
+                                   "update"};
+constexpr ChangeWords REPAIR_WORDS{
+    "Repair failed",  "Repair stopped",      "the repair was stopped; the game folder is as it was",
+    "repaired files", "Client repair error", "repair"};
+
+// The one flow that changes an installed client: plan from the record and the offered
+// archive's directory, fetch by ranges or else whole, unpack, move in with a journal, record.
+class ClientChange {
 public:
-    Update(const std::string& url, const fs::path& base_dir, const ClientWorkReport& report,
-           const ClientRepairOptions& options, StopToken stop)
+    ClientChange(const std::string& url, const fs::path& base_dir, const ClientWorkReport& report,
+                 const ClientRepairOptions& options, StopToken stop, const ChangeWords& words)
         : _url(url),
           _base_dir(base_dir),
           _report(report),
           _options(options),
           _stop(std::move(stop)),
+          _words(words),
           _paths(client_staging_paths(base_dir)) {}
 
     Outcome run() {
         const std::optional<ClientRecord> record = read_client_record(_base_dir);
         if (!record) {
-            stop_update("Update failed: no record of the installed client",
-                        "the installer has no record of the client in this folder, so it cannot "
-                        "tell which files are the game's. Install the client again");
+            fail(": no record of the installed client",
+                 "the installer has no record of the client in this folder, so it cannot "
+                 "tell which files are the game's. Install the client again");
         }
         _record = *record;
         const ClientHealth health = _options.read_every_file
@@ -245,8 +270,8 @@ private:
             verify_recorded_files(_base_dir, _record, _report.verify_progress, _stop);
         check_stop();
         if (!health) {
-            stop_update("Update failed: the game files could not be checked",
-                        "the installer could not read the game files; the log says why");
+            fail(": the game files could not be checked",
+                 "the installer could not read the game files; the log says why");
         }
         return std::move(*health);
     }
@@ -260,42 +285,46 @@ private:
 
     void check_stop() const {
         if (_stop.stop_requested()) {
-            stop_update("Update stopped",
-                        "the update was stopped; the installed client is as it was");
+            stop_update(_words.stopped, _words.stopped_reason);
         }
+    }
+
+    // Ends the change with a failure: `what` follows the change's own "... failed".
+    [[noreturn]] void fail(const std::string& what, std::string reason) const {
+        stop_update(_words.failed + what, std::move(reason));
     }
 
     [[noreturn]] void fail_fetch(const DownloadOutcome& outcome) const {
         check_stop();
-        stop_update("Update failed: " + outcome.error, player_reason(outcome));
+        fail(": " + outcome.error, player_reason(outcome));
     }
 
     void prepare_staging() {
         try {
             prepare_client_staging(_paths, _base_dir);
         } catch (const std::runtime_error& failure) {
-            stop_update(std::string("Update failed: ") + failure.what(),
-                        "an earlier change of the client was interrupted and cannot be undone, "
-                        "or the staging folder cannot be made; the log says why");
+            fail(std::string(": ") + failure.what(),
+                 "an earlier change of the client was interrupted and cannot be undone, "
+                 "or the staging folder cannot be made; the log says why");
         }
     }
 
     void check_plan(const UpdatePlan& plan) const {
         if (!plan.has_game) {
-            stop_update("Update failed: the new client holds no main.exe",
-                        "the client archive holds no main.exe at its top. Tell support");
+            fail(": the new client holds no main.exe",
+                 "the client archive holds no main.exe at its top. Tell support");
         }
         if (const std::string path = blocked_place(_base_dir, plan.placed); !path.empty()) {
-            stop_update("Update failed: a folder stands where the file " + path + " belongs",
-                        "the game folder holds a folder '" + path +
-                            "' with files in it where the game needs a file. Move that folder "
-                            "elsewhere, then update the game again");
+            fail(": a folder stands where the file " + path + " belongs",
+                 "the game folder holds a folder '" + path +
+                     "' with files in it where the game needs a file. Move that folder "
+                     "elsewhere, then update the game again");
         }
     }
 
     void unpack(platform::ReadOnlyFile& archive, const std::vector<ZipEntry>& entries,
                 const std::vector<std::size_t>& order, const UpdatePlan& plan) {
-        begin(ClientStage::UNPACKING, "Unpacking the new files...");
+        begin(ClientStage::UNPACKING, std::string("Unpacking the ") + _words.files + "...");
         std::vector<const ZipEntry*> unpacked;
         for (std::size_t i = 0; i < plan.placed.size(); ++i) {
             unpacked.push_back(&entries[order[i]]);
@@ -303,9 +332,9 @@ private:
         fs::create_directories(_paths.incoming);
         if (const std::string shortage = room_shortage(unpacked, _paths.incoming);
             !shortage.empty()) {
-            stop_update("Update failed: Not enough disk space: " + shortage,
-                        "there is not enough free space to unpack the new files: " + shortage +
-                            ". Free some space on that disk and try again");
+            fail(": Not enough disk space: " + shortage,
+                 std::string("there is not enough free space to unpack the ") + _words.files +
+                     ": " + shortage + ". Free some space on that disk and try again");
         }
         for (std::size_t i = 0; i < plan.placed.size(); ++i) {
             const fs::path destination = _paths.incoming / utf8_to_path(plan.placed[i]);
@@ -327,8 +356,12 @@ private:
         patch.removed = plan.removed;
         patch.new_record = true;
         apply_client_patch(_base_dir, _paths.incoming, _paths.replaced, _paths.journal, patch);
-        get_logger()->info("Client updated: {} files new or changed, {} removed",
-                           plan.placed.size(), plan.removed.size());
+        if (&_words == &REPAIR_WORDS && plan.removed.empty()) {
+            get_logger()->info("Client repaired: {} files replaced", plan.placed.size());
+        } else {
+            get_logger()->info("Client updated: {} files new or changed, {} removed",
+                               plan.placed.size(), plan.removed.size());
+        }
     }
 
     // False when the server turns out to give no pieces of the offered archive after all.
@@ -401,6 +434,7 @@ private:
     const ClientWorkReport& _report;
     const ClientRepairOptions& _options;
     StopToken _stop;
+    const ChangeWords& _words;
     ClientStagingPaths _paths;
     ClientRecord _record;
 };
@@ -418,14 +452,15 @@ UpdateCheck check_for_update(const std::string& url, const fs::path& base_dir,
     }
 }
 
-Outcome update_client(const std::string& url, const fs::path& base_dir,
+namespace {
+
+Outcome change_client(const std::string& url, const fs::path& base_dir,
                       const ClientWorkReport& report, const ClientRepairOptions& options,
-                      StopToken stop) {
-    get_logger()->info("Updating the client in {} from {}", path_to_utf8(base_dir), url);
-    Update update(url, base_dir, report, options, std::move(stop));
+                      StopToken stop, const ChangeWords& words) {
+    ClientChange change(url, base_dir, report, options, std::move(stop), words);
     Outcome outcome;
     try {
-        outcome = update.run();
+        outcome = change.run();
     } catch (const UpdateStop& stopped) {
         outcome = stopped.outcome;
     } catch (const fs::filesystem_error& failure) {
@@ -436,22 +471,40 @@ Outcome update_client(const std::string& url, const fs::path& base_dir,
                 ? "the disk filled up: " + format_size(free_space_in(base_dir)) + " free in " +
                       path_to_utf8(base_dir) +
                       ". Free some space on that disk and try again; the game folder is as it was"
-                : "the new files could not be put in place; the installed client "
-                  "is as it was. " +
-                      description;
-        outcome = Outcome::failed("Update failed: " + description, reason);
+                : std::string("the ") + words.files +
+                      " could not be put in place; the game folder is as it was. " + description;
+        outcome = Outcome::failed(std::string(words.failed) + ": " + description, reason);
     } catch (...) {
-        log_exception("Client update error");
+        log_exception(words.error_label);
         const std::string description = describe_failure(std::current_exception()).description;
-        outcome = Outcome::failed("Update failed: " + description,
-                                  "the update could not be completed; the log says why");
+        outcome = Outcome::failed(
+            std::string(words.failed) + ": " + description,
+            std::string("the ") + words.noun + " could not be completed; the log says why");
     }
     if (!outcome.success) {
         get_logger()->error("{}", outcome.error);
         client_setup::cleanup_client_zip(base_dir);
     }
-    update.remove_staging();
+    change.remove_staging();
     return outcome;
+}
+
+}  // namespace
+
+Outcome update_client(const std::string& url, const fs::path& base_dir,
+                      const ClientWorkReport& report, const ClientRepairOptions& options,
+                      StopToken stop) {
+    get_logger()->info("Updating the client in {} from {}", path_to_utf8(base_dir), url);
+    return change_client(url, base_dir, report, options, std::move(stop), UPDATE_WORDS);
+}
+
+Outcome repair_client(const std::string& url, const fs::path& base_dir,
+                      const ClientWorkReport& report, const ClientRepairOptions& options,
+                      StopToken stop) {
+    get_logger()->info("Repairing the client in {} from {}", path_to_utf8(base_dir), url);
+    ClientRepairOptions repair = options;
+    repair.read_every_file = true;
+    return change_client(url, base_dir, report, repair, std::move(stop), REPAIR_WORDS);
 }
 
 }  // namespace vireth

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/client_repair.h"
+#include "engine/client_change.h"
 #include "engine/outcome.h"
 #include "engine/stop_token.h"
 
@@ -54,6 +54,15 @@ UpdateCheck check_for_update(const std::string& url, const std::filesystem::path
 // record (install instead), when the new client has no main.exe, and when fetching, unpacking
 // or moving fails, with the old client in place and `reason` set for the player. Never throws.
 Outcome update_client(const std::string& url, const std::filesystem::path& base_dir,
+                      const ClientWorkReport& report = {}, const ClientRepairOptions& options = {},
+                      StopToken stop = {});
+
+// Repairs the client installed in `base_dir` from the archive at `url`: the same change as
+// update_client, judged by reading every recorded file for its CRC-32 (the full check), so that
+// the files found missing or damaged are fetched again, and with them whatever the server's
+// client has changed since (a repair leaves the client whole and current, as the window's
+// "Repair Game" does). Its messages say "Repair failed". Never throws.
+Outcome repair_client(const std::string& url, const std::filesystem::path& base_dir,
                       const ClientWorkReport& report = {}, const ClientRepairOptions& options = {},
                       StopToken stop = {});
 

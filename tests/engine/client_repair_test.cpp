@@ -3,7 +3,7 @@
 // from the server as it answers (ranges, no ranges, another version of the archive), with the
 // player's own files beside it.
 
-#include "engine/client_repair.h"
+#include "engine/client_update.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -128,8 +128,8 @@ public:
 struct ServerAnswer {
     const char* label;
     const char* answers;   // the published route's query
-    bool archive_changes;  // republished (another ETag) between install and repair
-    bool by_ranges;        // only the damaged entries are fetched
+    bool archive_changes;  // a newer client published between install and repair
+    bool by_ranges;        // only the damaged and the changed entries are fetched
 };
 
 struct Damage {
@@ -168,7 +168,16 @@ TEST_P(RepairCase, BringsBackTheDamagedFilesAndTouchesNothingElse) {
     const Outcome outcome = repair_client(url(server.answers), game());
 
     EXPECT_EQ(outcome, Outcome::ok()) << outcome.reason;
-    EXPECT_EQ(snapshot(game()), _installed);
+    // A repair leaves the client whole and current: a newer client's files come with it.
+    std::map<std::string, std::string> expected = _installed;
+    std::map<std::string, std::string> repaired = snapshot(game());
+    if (server.archive_changes) {
+        expected["new/extra.txt"] = "a file of a newer client";
+        expected.erase(CLIENT_RECORD_NAME);  // it names the newer client now
+        repaired.erase(CLIENT_RECORD_NAME);
+    }
+    EXPECT_TRUE(repaired == expected)
+        << "not the whole client, or the player's files changed";
     EXPECT_FALSE(fs::exists(game() / CLIENT_STAGING_FOLDER_NAME));
     EXPECT_FALSE(fs::exists(game() / CLIENT_ARCHIVE_NAME));
     const std::uint64_t fetched = served_bytes() - served_before;
@@ -185,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(ServerAnswersAndDamage, RepairCase,
                                                 ServerAnswer{"RangesByDate", "&validator=date",
                                                              false, true},
                                                 ServerAnswer{"NoRanges", "&ranges=0", false, false},
-                                                ServerAnswer{"ChangedArchive", "", true, false}),
+                                                ServerAnswer{"ChangedArchive", "", true, true}),
                                             ::testing::Values(Damage{"Missing",
                                                                      [](const fs::path& game) {
                                                                          fs::remove(
@@ -259,7 +268,8 @@ TEST_P(RepairRefused, LeavesTheGameFolderAsItWasAndSaysWhy) {
 
     const Outcome outcome = repair_client(_repair_url.empty() ? url() : _repair_url, game());
 
-    EXPECT_EQ(outcome, Outcome::failed(GetParam().message)) << outcome.error;
+    EXPECT_FALSE(outcome.success);
+    EXPECT_THAT(outcome.error, ::testing::StartsWith(GetParam().message));
     EXPECT_THAT(outcome.reason, HasSubstr(GetParam().reason_part));
     EXPECT_EQ(snapshot(game()), before);
     EXPECT_FALSE(fs::exists(game() / CLIENT_STAGING_FOLDER_NAME));
@@ -275,24 +285,20 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "Repair failed: a folder stands where the file data/level2.pak belongs",
                       "Move that folder elsewhere"},
-        RepairRefusal{
-            "ServerOffersAnotherClient",
-            [](ClientRepairTest& test) { test.publish(client_recipe("level two, remade")); },
-            "Repair failed: the server offers another client", "Update the game"},
         RepairRefusal{"NoRecord",
                       [](ClientRepairTest& test) { fs::remove(client_record_path(test.game())); },
                       "Repair failed: no record of the installed client", "Install the client"},
         RepairRefusal{
             "NoAnswer",
             [](ClientRepairTest& test) { test._repair_url = "https://127.0.0.1:1/client.zip"; },
-            "Repair failed: Failed to download game client", "Check the internet connection"}),
+            "Repair failed: Connection error: ", "Check the internet connection"}),
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(ClientRepairTest, AWholeClientFetchesNothing) {
     install();
     const std::uint64_t served_before = served_bytes();
     EXPECT_EQ(repair_client(url(), game()), Outcome::ok());
-    EXPECT_EQ(served_bytes(), served_before);
+    EXPECT_LE(served_bytes() - served_before, 1u) << "more than the byte that asks for the offer";
     EXPECT_EQ(snapshot(game()), _installed);
 }
 
@@ -344,15 +350,16 @@ TEST_P(KilledDuringTheRepair, NextStartLeavesOneWholeState) {
         },
         ::testing::ExitedWithCode(KILLED), "");
 
-    // Moves: main.exe aside and in (checkpoints 0-3), level2.pak in (4, 5), the commit (6).
-    const bool committed = killed_at == 6;
+    // Moves: main.exe aside and in (checkpoints 0-3), level2.pak in (4, 5), the record aside
+    // and in (6-9), the commit (10).
+    const bool committed = killed_at == 10;
     cleanup::cleanup_client_staging(game());
-    EXPECT_EQ(snapshot(game()), committed ? _installed : damaged);
+    EXPECT_TRUE(snapshot(game()) == (committed ? _installed : damaged)) << "a mix of the two";
     EXPECT_FALSE(fs::exists(game() / CLIENT_STAGING_FOLDER_NAME));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCheckpoint, KilledDuringTheRepair,
-                         ::testing::Range<std::size_t>(0, 7));
+                         ::testing::Range<std::size_t>(0, 11));
 
 #endif
 

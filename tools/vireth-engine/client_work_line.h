@@ -1,11 +1,11 @@
 #pragma once
-// The progress line of a repair or an update of the installed client (client_repair.h): one
+// The progress line of a repair or an update of the installed client (client_change.h): one
 // line per stage, in bytes or files as the stage counts, with the wait before a retry shown in
 // place of the stage's text while it lasts.
 
 #include <string>
 
-#include "engine/client_repair.h"
+#include "engine/client_change.h"
 #include "engine/outcome.h"
 #include "progress_line.h"
 

@@ -1,6 +1,7 @@
-// vireth-engine repair URL BASEDIR [--sha256 HEX] [--log-dir DIR]: checks every file of the
-// installed client against its record and fetches only the missing or damaged ones again from
-// the client archive at URL, by ranges where the server takes them.
+// vireth-engine repair URL BASEDIR [--sha256 HEX] [--log-dir DIR]: the window's "Repair Game":
+// checks every file of the installed client against its record and fetches only the missing or
+// damaged ones again (and what a newer client changed) from the client archive at URL, by
+// ranges where the server takes them.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,7 +12,7 @@
 #include "client_work_line.h"
 #include "command_line.h"
 #include "commands.h"
-#include "engine/client_repair.h"
+#include "engine/client_update.h"
 #include "interrupt.h"
 
 namespace vireth::tool {
@@ -48,7 +49,8 @@ CommandRun define_repair_command(CLI::App& command) {
     command.footer(
         "Reads every file the client's record names; fetches only the missing or damaged ones "
         "again from the client archive at URL (by ranges where the server takes them, else the "
-        "whole archive) and puts them in place all together. The player's own files are never "
+        "whole archive), with whatever a newer client at URL has changed, and puts them in place "
+        "all together, as the window's \"Repair Game\" does. The player's own files are never "
         "touched. A failure or Ctrl-C leaves BASEDIR as it was.");
     auto arguments = std::make_shared<RepairArguments>();
     add_required_argument(command, "URL", arguments->url,

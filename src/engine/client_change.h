@@ -1,11 +1,6 @@
 #pragma once
-// Repairs the installed client: the full check (client_verify.h) names the recorded files that
-// are missing or damaged, and only those are fetched again. The archive's central directory is
-// read from its tail with a range request, then only the bytes of the entries needed, which are
-// unpacked and checked against their CRC-32 (remote_archive.h). A server that takes no ranges,
-// or an archive that changed since the install, is fetched whole, and still only the damaged
-// files are replaced. The files go in place all together or not at all, even across a crash
-// (client_patch.h); the player's own files are never touched.
+// What a change of the installed client (an update or a repair, client_update.h) takes and
+// tells as it goes: its stages, its progress reports and its options.
 
 #include <cstddef>
 #include <filesystem>
@@ -51,15 +46,5 @@ struct ClientRepairOptions {
     // the installer's "Repair Game" asks for.
     bool read_every_file = false;
 };
-
-// Repairs the client installed in `base_dir` from the archive at `url`. Success when every
-// recorded file is whole afterwards (nothing fetched when it already was). Fails, with the
-// game folder as it was and `reason` set for the player, without a record, when the archive
-// no longer holds a damaged file as the record knows it (the server offers another client:
-// update instead), when a non-empty folder stands where a file belongs, and when fetching or
-// unpacking fails. Never throws.
-Outcome repair_client(const std::string& url, const std::filesystem::path& base_dir,
-                      const ClientWorkReport& report = {}, const ClientRepairOptions& options = {},
-                      StopToken stop = {});
 
 }  // namespace vireth
