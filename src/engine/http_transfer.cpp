@@ -13,6 +13,7 @@
 #include "engine/downloader.h"
 #include "engine/logger.h"
 #include "engine/transfer_library.h"
+#include "engine/transfer_session.h"
 #include "platform/ascii_case.h"
 
 namespace vireth {
@@ -572,6 +573,7 @@ TryEnd run_try(const TryRequest& request, BodyTarget& target) {
     if (!handle) {
         throw std::runtime_error("libcurl could not create a transfer handle");
     }
+    share_transfer_state(handle.get());
     TryEnd end;
     Transfer transfer(handle.get(), request, target, end);
     char error_buffer[CURL_ERROR_SIZE] = {};

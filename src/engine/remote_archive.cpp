@@ -98,6 +98,38 @@ DownloadOutcome other_bytes(const RemoteArchive& archive, const ExtractionFailur
     return outcome;
 }
 
+// The wanted entries whose pieces lie close together in the archive come in one request: the
+// bytes between them (another entry's, or a gap) cost less than a request each, and an update
+// of a few hundred small files asks for a few ranges.
+constexpr std::uint64_t MERGE_GAP = 64 * 1024;
+
+struct Span {
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;             // exclusive
+    std::vector<std::size_t> members;  // indexes into `wanted`, in the archive's order
+};
+
+std::vector<Span> spans_of(const ZipDirectory& directory, const std::vector<std::size_t>& wanted) {
+    const std::vector<std::uint64_t> ends = piece_ends(directory, wanted);
+    std::vector<std::size_t> order(wanted.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return directory.entries[wanted[a]].local_header_offset <
+               directory.entries[wanted[b]].local_header_offset;
+    });
+    std::vector<Span> spans;
+    for (const std::size_t i : order) {
+        const std::uint64_t first = directory.entries[wanted[i]].local_header_offset;
+        if (!spans.empty() && first <= spans.back().end + MERGE_GAP) {
+            spans.back().end = std::max(spans.back().end, ends[i]);
+        } else {
+            spans.push_back({first, ends[i], {}});
+        }
+        spans.back().members.push_back(i);
+    }
+    return spans;
+}
+
 }  // namespace
 
 RemoteDirectory fetch_remote_directory(const RemoteArchive& archive) {
@@ -144,10 +176,9 @@ RemoteDirectory fetch_remote_directory(const RemoteArchive& archive) {
 
 std::uint64_t remote_entries_size(const ZipDirectory& directory,
                                   const std::vector<std::size_t>& wanted) {
-    const std::vector<std::uint64_t> ends = piece_ends(directory, wanted);
     std::uint64_t total = 0;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        total += ends[i] - directory.entries[wanted[i]].local_header_offset;
+    for (const Span& span : spans_of(directory, wanted)) {
+        total += span.end - span.first;
     }
     return total;
 }
@@ -157,15 +188,16 @@ FetchedEntries fetch_remote_entries(const RemoteArchive& archive, const ZipDirec
                                     const std::filesystem::path& pieces_path,
                                     const ProgressCallback& progress) {
     FetchedEntries result;
-    const std::vector<std::uint64_t> ends = piece_ends(directory, wanted);
+    const std::vector<Span> spans = spans_of(directory, wanted);
     const std::uint64_t total = remote_entries_size(directory, wanted);
     std::uint64_t done = 0;
     ZipDirectory gathered;
+    // Where each wanted entry's local header lies in the pieces file, in the order of `wanted`.
+    std::vector<std::uint64_t> offsets(wanted.size());
     {
         FileWriter pieces(pieces_path);
-        for (std::size_t i = 0; i < wanted.size(); ++i) {
-            ZipEntry entry = directory.entries[wanted[i]];
-            PieceRequest request = piece_request(archive, entry.local_header_offset, ends[i] - 1);
+        for (const Span& span : spans) {
+            PieceRequest request = piece_request(archive, span.first, span.end - 1);
             request.received = [&](std::uint64_t bytes) {
                 done += bytes;
                 if (progress) {
@@ -182,10 +214,17 @@ FetchedEntries fetch_remote_entries(const RemoteArchive& archive, const ZipDirec
             if (result.answer != RemoteAnswer::READ) {
                 return result;
             }
-            entry.local_header_offset = written_before;
-            gathered.entries.push_back(std::move(entry));
+            for (const std::size_t i : span.members) {
+                offsets[i] =
+                    written_before + directory.entries[wanted[i]].local_header_offset - span.first;
+            }
         }
         pieces.close();
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        ZipEntry entry = directory.entries[wanted[i]];
+        entry.local_header_offset = offsets[i];
+        gathered.entries.push_back(std::move(entry));
     }
     platform::ReadOnlyFile pieces_file(pieces_path, platform::FileReading::OWN);
     try {

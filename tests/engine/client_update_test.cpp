@@ -103,6 +103,15 @@ protected:
         return std::stoull(read_file(answer));
     }
 
+    // One of the server's counts of the published file: "connections" or "answers".
+    std::uint64_t server_count(const std::string& count) const {
+        const fs::path answer = _logs / (count + ".txt");
+        fs::remove(answer);
+        EXPECT_TRUE(
+            download_file(HttpsTestServer::get().url("/_test/" + count + "?id=" + _name), answer));
+        return std::stoull(read_file(answer));
+    }
+
     // The old client installed from url(answers), with the player's own files beside it; then
     // the new one published in its place. Gives what the game folder should hold after the
     // update.
@@ -249,6 +258,33 @@ TEST_F(ClientUpdateTest, AChangeOfLetterCaseIsARenameNeverALoss) {
     const std::optional<ClientHealth> health = verify_installed_client(game());
     ASSERT_TRUE(health);
     EXPECT_TRUE(health->whole()) << "every file of the new record is there";
+}
+
+// The question, the directory and the changed files' pieces come over the connection the
+// install left open, and pieces that lie side by side in one request: an update of many files
+// pays for one connection and handshake and a few requests, not one of each per file.
+TEST_F(ClientUpdateTest, AnUpdateOfManyFilesUsesOneConnectionAndAFewRequests) {
+    nlohmann::json old_entries = nlohmann::json::array();
+    nlohmann::json new_entries = nlohmann::json::array();
+    old_entries.push_back(text_entry("main.exe", "MZ game 1.0"));
+    new_entries.push_back(text_entry("main.exe", "MZ game 1.1"));
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "data/file" + std::to_string(i) + ".pak";
+        old_entries.push_back(text_entry(name, "version one of file " + std::to_string(i)));
+        new_entries.push_back(text_entry(name, "version two of file " + std::to_string(i)));
+    }
+    publish({{"entries", old_entries}});
+    ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
+    const std::uint64_t connections_before = server_count("connections");
+    const std::uint64_t answers_before = server_count("answers");
+    publish({{"entries", new_entries}});
+
+    ASSERT_EQ(update_client(url(), game()), Outcome::ok());
+
+    EXPECT_EQ(read_file(game() / "data" / "file199.pak"), "version two of file 199");
+    EXPECT_LE(server_count("connections") - connections_before, 1u);
+    // The question, the directory, and the 201 changed files, which lie side by side, in one.
+    EXPECT_LE(server_count("answers") - answers_before, 3u);
 }
 
 // Two faults an update names as they are, leaving the installed client as it was: a mirror

@@ -240,10 +240,16 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
     ranged_files = {}
     ranged_lock = threading.Lock()
 
-    def ranged_file(self):
+    def ranged_file(self, asked_for=True):
+        """The state of the file ?id=; `asked_for`: this request asks for the file itself."""
         ident = self.query.get("id", ["default"])[0]
         with self.ranged_lock:
-            return self.ranged_files.setdefault(ident, {"answers": 0, "busy": 0, "served": 0})
+            state = self.ranged_files.setdefault(
+                ident, {"answers": 0, "busy": 0, "served": 0, "connections": set()})
+            if asked_for:
+                # The client's end of the connection this request came on: one per connection.
+                state["connections"].add(self.client_address)
+            return state
 
     def query_number(self, name, default):
         return int(self.query.get(name, [str(default)])[0])
@@ -296,13 +302,20 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
 
     def route_served(self, n):
         """How many body bytes the ranged or published file ?id= has served, as decimal text."""
-        body = str(self.ranged_file()["served"]).encode()
+        body = str(self.ranged_file(asked_for=False)["served"]).encode()
         self.send_head(200, len(body))
         self.wfile.write(body)
 
     def route_answers(self, n):
         """How many answers the ranged or published file ?id= has given, as decimal text."""
-        body = str(self.ranged_file()["answers"]).encode()
+        body = str(self.ranged_file(asked_for=False)["answers"]).encode()
+        self.send_head(200, len(body))
+        self.wfile.write(body)
+
+    def route_connections(self, n):
+        """Over how many connections the ranged or published file ?id= was asked for, as
+        decimal text."""
+        body = str(len(self.ranged_file(asked_for=False)["connections"])).encode()
         self.send_head(200, len(body))
         self.wfile.write(body)
 
@@ -379,6 +392,7 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         "ranged": route_ranged,                        # /_test/ranged/N?id=&drop=&... (above)
         "served": route_served,                        # /_test/served?id=: bytes served so far
         "answers": route_answers,                      # /_test/answers?id=: answers given so far
+        "connections": route_connections,              # /_test/connections?id=: connections used
         "published": route_published,                  # /_test/published?name=FILE (above)
         "bytes": route_bytes,                          # /_test/bytes/N: N bytes, length announced
         "empty": route_empty,                          # /_test/empty: 200 with an empty body
