@@ -387,8 +387,7 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
     // further: a long download over a connection that breaks now and then is neither given up
     // on nor slowed by ever longer waits, while a server that refuses, stalls or starts again
     // from the first byte each time still is.
-    int failed_in_a_row = 0;
-    std::int64_t furthest = body.stored();
+    TryCount count{tries, 0, body.stored()};
     for (int attempt = 1;; ++attempt) {
         TryRequest try_request;
         try_request.url = request.url;
@@ -412,12 +411,10 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
             body.keep_for_later();
             return;
         }
-        ++failed_in_a_row;
-        // One try allowed means one try, however far it got.
-        const bool went_further = tries > 1 && outcome.passing && !end.range_refused &&
-                                  body.stored() >= furthest + SMALLEST_PROGRESS;
-        furthest = std::max(furthest, body.stored());
-        if (!outcome.passing || (failed_in_a_row >= tries && !went_further)) {
+        const int failed_in_a_row = count.failed_in_a_row + 1;
+        const NextTry next = next_try(outcome, body.stored(), end.range_refused,
+                                      end.retry_after_seconds, request.first_retry_wait, count);
+        if (next.give_up) {
             if (outcome.passing) {
                 body.keep_for_later();
             } else {
@@ -425,15 +422,13 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
             }
             return;
         }
-        const auto wait = went_further ? std::chrono::milliseconds(0)
-                                       : wait_before_retry(failed_in_a_row, end.retry_after_seconds,
-                                                           request.first_retry_wait);
+        const auto wait = next.wait;
+        const bool went_further = next.went_further;
         if (went_further) {
             get_logger()->warn(
                 "Download attempt {} of {} failed: {}; it took the file further, so trying again "
                 "at once",
                 failed_in_a_row, tries, outcome.error);
-            failed_in_a_row = 0;
         } else {
             get_logger()->warn("Download attempt {} of {} failed: {}; trying again in {:.1f} s",
                                failed_in_a_row, tries, outcome.error,

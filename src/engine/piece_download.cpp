@@ -86,6 +86,7 @@ PieceFetch answer_of(PieceAnswer answer, const DownloadOutcome& outcome, const P
 PieceFetch run_fetch(const PieceRequest& request, const PieceSink& sink) {
     PieceBody body(request, sink);
     const int tries = std::max(1, request.attempts);
+    TryCount count{tries, 0, 0};
     for (int attempt = 1;; ++attempt) {
         TryRequest try_request;
         try_request.url = request.url;
@@ -111,25 +112,31 @@ PieceFetch run_fetch(const PieceRequest& request, const PieceSink& sink) {
                 fmt::format("Content error: the server sent {} of the {} bytes asked for",
                             body.stored(), body.wanted());
         }
-        if (outcome.failure == DownloadFailure::STOPPED || !outcome.passing || attempt >= tries) {
+        if (outcome.failure == DownloadFailure::STOPPED) {
             return answer_of(PieceAnswer::FAILED, outcome, body);
         }
-        const auto wait =
-            wait_before_retry(attempt, end.retry_after_seconds, request.first_retry_wait);
+        const int failed_in_a_row = count.failed_in_a_row + 1;
+        const NextTry next =
+            next_try(outcome, static_cast<std::int64_t>(body.stored()), end.range_refused,
+                     end.retry_after_seconds, request.first_retry_wait, count);
+        if (next.give_up) {
+            return answer_of(PieceAnswer::FAILED, outcome, body);
+        }
+        const auto wait = next.wait;
         get_logger()->warn(
-            "Attempt {} of {} at bytes {}-{} of {} failed: {}; trying again in {:.1f} s", attempt,
-            tries, request.first, request.last, request.url, outcome.error,
+            "Attempt {} of {} at bytes {}-{} of {} failed: {}; trying again in {:.1f} s",
+            failed_in_a_row, tries, request.first, request.last, request.url, outcome.error,
             std::chrono::duration<double>(wait).count());
-        if (request.status) {
-            request.status(retry_status_text(outcome, wait, attempt + 1, tries));
+        if (request.status && !next.went_further) {
+            request.status(retry_status_text(outcome, wait, failed_in_a_row + 1, tries));
         }
         if (!wait_for_next_try(wait, request.stop)) {
             outcome.failure = DownloadFailure::STOPPED;
             outcome.error.clear();
             return answer_of(PieceAnswer::FAILED, outcome, body);
         }
-        if (request.status) {
-            request.status({});
+        if (request.status && !next.went_further) {
+            request.status({});  // the wait is over: the stage's own text again
         }
     }
 }

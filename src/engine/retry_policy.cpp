@@ -21,6 +21,27 @@ std::chrono::milliseconds wait_before_retry(int failed_tries,
     return std::min<std::chrono::milliseconds>(wait, LONGEST_RETRY_WAIT);
 }
 
+NextTry next_try(const DownloadOutcome& failed, std::int64_t stored, bool range_refused,
+                 std::optional<int> retry_after_seconds, std::chrono::milliseconds first_wait,
+                 TryCount& count) {
+    ++count.failed_in_a_row;
+    NextTry next;
+    next.went_further = count.tries > 1 && failed.passing && !range_refused &&
+                        stored >= count.furthest + SMALLEST_PROGRESS;
+    count.furthest = std::max(count.furthest, stored);
+    if (!failed.passing || (count.failed_in_a_row >= count.tries && !next.went_further)) {
+        next.give_up = true;
+        next.went_further = false;
+        return next;
+    }
+    if (next.went_further) {
+        count.failed_in_a_row = 0;
+    } else {
+        next.wait = wait_before_retry(count.failed_in_a_row, retry_after_seconds, first_wait);
+    }
+    return next;
+}
+
 // How often a wait before the next try looks at the stop request.
 constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{50};
 
