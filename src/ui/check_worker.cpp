@@ -31,7 +31,7 @@ void CheckWorker::run() {
         if (_stop.stop_requested()) {
             return;
         }
-        emit finished(results);
+        emit results_ready(results);
         const CheckResult game_files =
             with_update_answer(results[Requirement::GAME_FILES], update.get());
         if (!_stop.stop_requested() && game_files != results[Requirement::GAME_FILES]) {

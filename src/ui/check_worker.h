@@ -13,9 +13,8 @@ namespace vireth {
 // the server whether a new client is offered, and says so after the results when one is (the
 // results never wait for a slow server).
 //
-// Its `finished(CheckResults)` is the worker's own signal and hides QThread's argument-less
-// `finished()`, which still fires when the thread has wound down. Connections name the one they
-// mean: `&CheckWorker::finished` for the results, `&QThread::finished` for the end of the thread.
+// It delivers the results with `results_ready`; QThread's own `finished()` still tells when the
+// thread has wound down.
 class CheckWorker : public StoppableWorker {
     Q_OBJECT
 
@@ -27,10 +26,10 @@ public:
     void request_stop() override;
 
 signals:
-    void finished(const vireth::CheckResults& results);
-    // After `finished`: the server offers a new client than the one installed, whose game
-    // files `finished` found whole; `game_files` says so ("Update available (123 MB)"). Not sent
-    // for any other answer, nor after a stop.
+    void results_ready(const vireth::CheckResults& results);
+    // After `results_ready`: the server offers a new client than the one installed, whose game
+    // files `results_ready` found whole; `game_files` says so ("Update available (123 MB)"). Not
+    // sent for any other answer, nor after a stop.
     void update_offered(const vireth::CheckResult& game_files);
 
 protected:

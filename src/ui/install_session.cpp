@@ -55,31 +55,31 @@ void InstallSession::check() {
         return;
     }
     _logger->info("Starting initial system checks...");
-    auto worker = std::make_unique<CheckWorker>(_config, _base_dir, this);
+    const std::uint64_t job = ++_jobs_started;
+    auto worker = std::make_unique<CheckWorker>(_config, _base_dir);
     const CheckWorker* started = worker.get();
-    connect(started, &CheckWorker::finished, this, [this, started](const CheckResults& results) {
-        if (_check && &_check->worker() == started) {
+    connect(started, &CheckWorker::results_ready, this, [this, job](const CheckResults& results) {
+        if (_is_job(_check, job)) {
             _facts.check_running = false;
             report_check_results(results);
         }
     });
     connect(started, &CheckWorker::update_offered, this,
-            [this, started](const CheckResult& game_files) {
-                if (_check && &_check->worker() == started) {
+            [this, job](const CheckResult& game_files) {
+                if (_is_job(_check, job)) {
                     report_update_offered(game_files);
                 }
             });
-    connect(started, &QThread::finished, this,
-            [this, started] { _on_check_thread_ended(started); });
-    _check = std::make_unique<WorkerJob>(std::move(worker));
+    connect(started, &QThread::finished, this, [this, job] { _on_check_thread_ended(job); });
+    _check = std::make_unique<WorkerJob>(job, std::move(worker));
     _facts.check_running = true;
     _facts.install_running = false;
     _publish();
     _check->worker().start();
 }
 
-void InstallSession::_on_check_thread_ended(const StoppableWorker* worker) {
-    if (!_check || &_check->worker() != worker || _shut_down) {
+void InstallSession::_on_check_thread_ended(std::uint64_t job) {
+    if (!_is_job(_check, job) || _shut_down) {
         return;
     }
     _check.reset();
@@ -175,55 +175,27 @@ void InstallSession::_start_install(const char* request_line, const char* status
     }
     _logger->info("{}", request_line);
     _install.reset();  // an earlier install's worker, if one still winds down
-    auto worker =
-        std::make_unique<AutoInstallWorker>(_base_dir, _config, std::move(requirements), this);
+    const std::uint64_t job = ++_jobs_started;
+    auto worker = std::make_unique<AutoInstallWorker>(_base_dir, _config, std::move(requirements));
     _client_remedy = client_remedy(effective_results(_facts)[Requirement::GAME_FILES]);
     worker->set_client_remedy(_client_remedy);
     if (verify_only) {
         worker->verify_client_only();
     }
     const AutoInstallWorker* started = worker.get();
-    const auto current = [this, started] { return _install && &_install->worker() == started; };
-    connect(started, &AutoInstallWorker::stage_changed, this, [this, current](InstallStage stage) {
-        if (current()) {
-            report_stage(stage);
-        }
-    });
-    connect(started, &AutoInstallWorker::progress, this,
-            [this, current](qint64 done, qint64 total) {
-                if (current()) {
-                    report_progress(done, total);
-                }
-            });
-    connect(started, &AutoInstallWorker::status, this, [this, current](const QString& text) {
-        if (current()) {
-            report_status(text);
-        }
-    });
-    connect(started, &AutoInstallWorker::step_failed, this,
-            [this, current](Requirement step, const QString& reason) {
-                if (current()) {
-                    report_step_failed(step, reason);
-                }
-            });
-    connect(started, &AutoInstallWorker::step_complete, this,
-            [this, current](Requirement step, bool success, const QString& error) {
-                if (current()) {
-                    report_step_complete(step, success, error);
-                }
-            });
-    connect(started, &AutoInstallWorker::requirement_checked, this,
-            [this, current](Requirement requirement, const CheckResult& result) {
-                if (current()) {
-                    report_requirement_checked(requirement, result);
-                }
-            });
-    connect(started, &AutoInstallWorker::all_complete, this, [this, current](bool success) {
-        if (current()) {
-            report_install_complete(success);
-        }
-    });
-    _install = std::make_unique<WorkerJob>(std::move(worker));
+    _forward_install(started, job, &AutoInstallWorker::stage_changed,
+                     &InstallSession::report_stage);
+    _forward_install(started, job, &AutoInstallWorker::progress, &InstallSession::report_progress);
+    _forward_install(started, job, &AutoInstallWorker::status, &InstallSession::report_status);
+    _forward_install(started, job, &AutoInstallWorker::step_failed,
+                     &InstallSession::report_step_failed);
+    _forward_install(started, job, &AutoInstallWorker::step_complete,
+                     &InstallSession::report_step_complete);
+    _forward_install(started, job, &AutoInstallWorker::requirement_checked,
+                     &InstallSession::report_requirement_checked);
+    _forward_install(started, job, &AutoInstallWorker::all_complete,
+                     &InstallSession::report_install_complete);
+    _install = std::make_unique<WorkerJob>(job, std::move(worker));
     _log_steps = log_steps;
     _verifying = verify_only;
     _facts.installing = true;

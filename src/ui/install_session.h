@@ -7,6 +7,7 @@
 // step. The workers' reports arrive through its public report_* calls, which tests and the
 // screen tour use as the workers do.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/logger.h"
 #include "engine/requirements.h"
 #include "engine/system_checks.h"
+#include "ui/auto_install_worker.h"
 #include "ui/session_view.h"
 #include "ui/test_overrides.h"
 #include "ui/worker_job.h"
@@ -85,8 +87,24 @@ private:
     void _start_install(const char* request_line, const char* status_text,
                         std::vector<Requirement> requirements, bool log_steps,
                         bool verify_only = false);
-    void _on_check_thread_ended(const StoppableWorker* worker);
+    void _on_check_thread_ended(std::uint64_t job);
     void _publish();
+    // Whether `job` is the number of the check or install under way.
+    static bool _is_job(const std::unique_ptr<WorkerJob>& current, std::uint64_t job) {
+        return current && current->number() == job;
+    }
+    // Hands what the install worker of `job` reports to `report`, while that job is the
+    // install under way; a report of any other job is dropped.
+    template <typename... Args>
+    void _forward_install(const AutoInstallWorker* worker, std::uint64_t job,
+                          void (AutoInstallWorker::*signal)(Args...),
+                          void (InstallSession::*report)(Args...)) {
+        connect(worker, signal, this, [this, job, report](Args... arguments) {
+            if (_is_job(_install, job)) {
+                (this->*report)(arguments...);
+            }
+        });
+    }
 
     std::shared_ptr<Logger> _logger;
     const std::filesystem::path _base_dir;
@@ -94,6 +112,7 @@ private:
     const bool _test_overrides_enabled;
     SessionFacts _facts;
     SessionView _view;
+    std::uint64_t _jobs_started = 0;
     std::unique_ptr<WorkerJob> _check;
     std::unique_ptr<WorkerJob> _install;
     // "Auto Install All" logs each step's end; a single install does not.

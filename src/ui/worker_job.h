@@ -2,6 +2,7 @@
 // The threads the install session runs its checks and installs on, and the job that owns one:
 // a job's end is its worker's end, so no thread outlives the object that started it.
 
+#include <cstdint>
 #include <memory>
 
 #include <QThread>
@@ -18,9 +19,13 @@ public:
 };
 
 // Starts its worker and, when destroyed, asks it to stop and waits for its end.
+// Each job carries a number of its own, never given twice in a session: a report that arrives
+// from an earlier job's worker (queued before that worker was replaced) is known by it and
+// dropped, however the allocator reuses the worker's memory.
 class WorkerJob {
 public:
-    explicit WorkerJob(std::unique_ptr<StoppableWorker> worker) : _worker(std::move(worker)) {}
+    WorkerJob(std::uint64_t number, std::unique_ptr<StoppableWorker> worker)
+        : _number(number), _worker(std::move(worker)) {}
     ~WorkerJob() {
         _worker->request_stop();
         _worker->wait();
@@ -28,9 +33,11 @@ public:
     WorkerJob(const WorkerJob&) = delete;
     WorkerJob& operator=(const WorkerJob&) = delete;
 
+    std::uint64_t number() const { return _number; }
     StoppableWorker& worker() const { return *_worker; }
 
 private:
+    std::uint64_t _number;
     std::unique_ptr<StoppableWorker> _worker;
 };
 

@@ -26,7 +26,7 @@ TEST(CheckWorker, AStopEndsACheckThatWineHoldsAndDeliversNothing) {
     bool delivered = false;
     QObject receiver;
     QObject::connect(
-        &worker, &CheckWorker::finished, &receiver, [&delivered] { delivered = true; },
+        &worker, &CheckWorker::results_ready, &receiver, [&delivered] { delivered = true; },
         Qt::QueuedConnection);
     worker.start();
     ASSERT_TRUE(test_support::wait_until([&wine] { return !wine.started().empty(); }));

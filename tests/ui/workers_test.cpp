@@ -432,7 +432,7 @@ TEST(CheckWorker, DeliversTheFourResultsThroughItsOwnSignal) {
     // a receiver living on this thread gets them queued, as the window does.
     QObject receiver;
     std::optional<CheckResults> delivered;
-    QObject::connect(&worker, &CheckWorker::finished, &receiver,
+    QObject::connect(&worker, &CheckWorker::results_ready, &receiver,
                      [&](const CheckResults& results) { delivered = results; });
     announce_end(worker);
     worker.start();
