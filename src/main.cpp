@@ -7,13 +7,13 @@
 #include <iostream>
 #include <string>
 
-#include "engine/cleanup.h"
-#include "engine/config_loader.h"
-#include "engine/config_values.h"
-#include "engine/game_folder_lock.h"
-#include "engine/logger.h"
-#include "engine/support_records.h"
-#include "engine/utf8.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/config_values.h"
+#include "engine/core/game_folder_lock.h"
+#include "engine/core/logger.h"
+#include "engine/core/utf8.h"
+#include "engine/requirements/support_records.h"
+#include "engine/runtime/cleanup.h"
 #include "platform/platform.h"
 #include "ui/admin_gate.h"
 #include "ui/application_start.h"

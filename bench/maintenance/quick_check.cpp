@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/client_health.h"
+#include "engine/client/client_health.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/config_loader.h"
-#include "engine/logger.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/logger.h"
 #include "ui/installer_window.h"
 #include "ui/process_setup.h"
 

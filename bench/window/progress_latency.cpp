@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/config_loader.h"
-#include "engine/logger.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/logger.h"
 #include "ui/auto_install_worker.h"
 #include "ui/installer_window.h"
 

@@ -708,31 +708,36 @@ ProcessRunResult run_command_interpreter(const CommandInterpreterRun& run) {
     return result;
 }
 
-bool process_is_running(const ProcessIdentity& identity) {
+namespace {
+
+// The process `identity` names, open, while it runs and started when `identity` says; an empty
+// handle otherwise.
+UniqueHandle open_running(const ProcessIdentity& identity) {
     if (identity.id <= 0 || identity.id > static_cast<std::int64_t>(MAXDWORD)) {
-        return false;
+        return UniqueHandle{};
     }
-    const UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-                                           static_cast<DWORD>(identity.id))};
+    UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                     static_cast<DWORD>(identity.id))};
     // A process that has ended can still be opened while anyone holds a handle to it.
     if (!process || WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
-        return false;
-    }
-    const auto found = identity_of(process.get());
-    return found && found->start_time == identity.start_time;
-}
-
-bool is_running_command_interpreter(const ProcessIdentity& identity) {
-    if (identity.id <= 0 || identity.id > static_cast<std::int64_t>(MAXDWORD)) {
-        return false;
-    }
-    const UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-                                           static_cast<DWORD>(identity.id))};
-    if (!process || WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
-        return false;
+        return UniqueHandle{};
     }
     const auto found = identity_of(process.get());
     if (!found || found->start_time != identity.start_time) {
+        return UniqueHandle{};
+    }
+    return process;
+}
+
+}  // namespace
+
+bool process_is_running(const ProcessIdentity& identity) {
+    return static_cast<bool>(open_running(identity));
+}
+
+bool is_running_command_interpreter(const ProcessIdentity& identity) {
+    const UniqueHandle process = open_running(identity);
+    if (!process) {
         return false;
     }
     std::wstring image(32768, L'\0');

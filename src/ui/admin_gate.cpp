@@ -1,7 +1,7 @@
 #include "ui/admin_gate.h"
 #include <string>
 
-#include "engine/privileges.h"
+#include "engine/core/privileges.h"
 #include "ui/components/admin_dialog.h"
 #include "ui/fatal_error.h"
 #include "ui/process_setup.h"

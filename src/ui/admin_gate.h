@@ -1,8 +1,8 @@
 #pragma once
 // The start-up step that insists on administrator rights when the configuration asks for them.
 
-#include "engine/config_loader.h"
-#include "engine/logger.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/logger.h"
 
 namespace vireth {
 

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QIcon>
 
-#include "engine/logger.h"
-#include "engine/version.h"
+#include "engine/core/logger.h"
+#include "engine/core/version.h"
 #include "ui/icon_loader.h"
 #include "ui/icon_render.h"
 #include "ui/installer_window.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/config_loader.h"
+#include "engine/core/config_loader.h"
 
 namespace vireth {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/client_verify.h"
-#include "engine/logger.h"
-#include "engine/requirement_install.h"
-#include "engine/system_checks.h"
+#include "engine/client/client_verify.h"
+#include "engine/core/logger.h"
+#include "engine/requirements/requirement_install.h"
+#include "engine/requirements/system_checks.h"
 #include "ui/fatal_error.h"
 
 namespace vireth {

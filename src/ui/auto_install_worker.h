@@ -5,11 +5,11 @@
 
 #include <QString>
 
-#include "engine/client_remedy.h"
-#include "engine/config_loader.h"
-#include "engine/outcome.h"
-#include "engine/requirements.h"
-#include "engine/stop_token.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/outcome.h"
+#include "engine/core/stop_token.h"
+#include "engine/requirements/client_remedy.h"
+#include "engine/requirements/requirements.h"
 #include "ui/worker_job.h"
 #include "ui/worker_types.h"
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "engine/config_loader.h"
-#include "engine/stop_token.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/stop_token.h"
 #include "ui/worker_job.h"
 #include "ui/worker_types.h"
 

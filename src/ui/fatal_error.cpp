@@ -8,8 +8,8 @@
 #include <QString>
 #include <QThread>
 
-#include "engine/logger.h"
-#include "engine/seam.h"
+#include "engine/core/logger.h"
+#include "engine/core/seam.h"
 #include "platform/platform.h"
 #include "ui/components/message_box.h"
 #include "ui/process_setup.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "engine/check_status.h"
+#include "engine/core/check_status.h"
 
 namespace vireth {
 

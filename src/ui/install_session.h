@@ -15,12 +15,12 @@
 #include <QObject>
 #include <QString>
 
-#include "engine/client_remedy.h"
-#include "engine/config_loader.h"
-#include "engine/install_report.h"
-#include "engine/logger.h"
-#include "engine/requirements.h"
-#include "engine/system_checks.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/logger.h"
+#include "engine/requirements/client_remedy.h"
+#include "engine/requirements/requirements.h"
+#include "engine/requirements/system_checks.h"
+#include "engine/transfer/install_report.h"
 #include "ui/auto_install_worker.h"
 #include "ui/session_view.h"
 #include "ui/test_overrides.h"

@@ -18,8 +18,8 @@
 #include <QPoint>
 #include <QStackedWidget>
 
-#include "engine/config_loader.h"
-#include "engine/logger.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/logger.h"
 #include "ui/install_session.h"
 #include "ui/session_view.h"
 #include "ui/ui_phase.h"

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/client_remedy.h"
-#include "engine/runtime_components.h"
+#include "engine/requirements/client_remedy.h"
+#include "engine/runtime/runtime_components.h"
 
 namespace vireth {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/install_report.h"
-#include "engine/requirements.h"
-#include "engine/system_checks.h"
+#include "engine/requirements/requirements.h"
+#include "engine/requirements/system_checks.h"
+#include "engine/transfer/install_report.h"
 #include "ui/test_overrides.h"
 #include "ui/ui_phase.h"
 

@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include "engine/logger.h"
-#include "engine/transfer_library.h"
-#include "engine/utf8.h"
+#include "engine/core/logger.h"
+#include "engine/core/utf8.h"
+#include "engine/transfer/transfer_library.h"
 #include "platform/platform.h"
 
 namespace vireth {

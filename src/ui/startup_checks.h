@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/config_loader.h"
+#include "engine/core/config_loader.h"
 
 namespace vireth {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/requirements.h"
-#include "engine/system_checks.h"
+#include "engine/requirements/requirements.h"
+#include "engine/requirements/system_checks.h"
 
 namespace vireth {
 

@@ -3,9 +3,9 @@
 
 #include <QMetaType>
 
-#include "engine/install_report.h"
-#include "engine/requirements.h"
-#include "engine/system_checks.h"
+#include "engine/requirements/requirements.h"
+#include "engine/requirements/system_checks.h"
+#include "engine/transfer/install_report.h"
 
 Q_DECLARE_METATYPE(vireth::CheckResults)
 Q_DECLARE_METATYPE(vireth::CheckResult)

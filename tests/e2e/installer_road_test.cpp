@@ -10,7 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "engine/downloader.h"
+#include "engine/transfer/downloader.h"
 #include "support/install_fixture.h"
 #include "support/modal_driver.h"
 #include "support/widget_testing.h"

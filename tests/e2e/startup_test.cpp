@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/game_folder_lock.h"
-#include "engine/logger.h"
+#include "engine/core/game_folder_lock.h"
+#include "engine/core/logger.h"
 #include "support/log_reader.h"
 #include "support/process_runner.h"
 #include "support/stand_in_wine.h"

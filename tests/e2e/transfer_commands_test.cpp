@@ -14,10 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/downloader.h"
-#include "engine/game_folder_lock.h"
-#include "engine/logger.h"
-#include "engine/sha256_hasher.h"
+#include "engine/core/game_folder_lock.h"
+#include "engine/core/logger.h"
+#include "engine/transfer/downloader.h"
+#include "engine/transfer/sha256_hasher.h"
 #include "support/generated_bytes.h"
 #include "support/https_test_server.h"
 #include "support/log_reader.h"

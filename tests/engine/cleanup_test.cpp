@@ -1,12 +1,12 @@
-#include "engine/cleanup.h"
+#include "engine/runtime/cleanup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "engine/logger.h"
-#include "engine/resume_record.h"
+#include "engine/core/logger.h"
+#include "engine/transfer/resume_record.h"
 #ifndef _WIN32
 #include "support/file_system_faults.h"
 #endif

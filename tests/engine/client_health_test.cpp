@@ -1,7 +1,7 @@
 // The quick check of the installed client: every recorded file present with its size, seen
 // without following links, and the player's own files never counted.
 
-#include "engine/client_health.h"
+#include "engine/client/client_health.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/logger.h"
+#include "engine/core/logger.h"
 #include "support/temp_dir.h"
 
 namespace vireth {

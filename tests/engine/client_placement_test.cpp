@@ -1,7 +1,7 @@
 // Moving an unpacked client into the game folder: killed at every point of the move, the next
 // start leaves wholly the old client or wholly the new one; a forged journal moves nothing.
 
-#include "engine/client_placement.h"
+#include "engine/client/client_placement.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,10 +10,10 @@
 #include <map>
 #include <string>
 
-#include "engine/cleanup.h"
-#include "engine/client_files.h"
-#include "engine/logger.h"
-#include "engine/placement_journal.h"
+#include "engine/client/client_files.h"
+#include "engine/client/placement_journal.h"
+#include "engine/core/logger.h"
+#include "engine/runtime/cleanup.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // The record of the installed client: written and read back whole, and refused when the game
 // folder holds one that could carry a write or a removal out of the game folder.
 
-#include "engine/client_record.h"
+#include "engine/client/client_record.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

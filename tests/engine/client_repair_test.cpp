@@ -3,7 +3,7 @@
 // from the server as it answers (ranges, no ranges, another version of the archive), with the
 // player's own files beside it.
 
-#include "engine/client_update.h"
+#include "engine/client/client_update.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,12 +12,12 @@
 #include <map>
 #include <string>
 
-#include "engine/cleanup.h"
-#include "engine/client_files.h"
-#include "engine/client_placement.h"
-#include "engine/client_record.h"
-#include "engine/client_setup.h"
-#include "engine/logger.h"
+#include "engine/client/client_files.h"
+#include "engine/client/client_placement.h"
+#include "engine/client/client_record.h"
+#include "engine/client/client_setup.h"
+#include "engine/core/logger.h"
+#include "engine/runtime/cleanup.h"
 #include "support/generated_bytes.h"
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
@@ -176,8 +176,7 @@ TEST_P(RepairCase, BringsBackTheDamagedFilesAndTouchesNothingElse) {
         expected.erase(CLIENT_RECORD_NAME);  // it names the newer client now
         repaired.erase(CLIENT_RECORD_NAME);
     }
-    EXPECT_TRUE(repaired == expected)
-        << "not the whole client, or the player's files changed";
+    EXPECT_TRUE(repaired == expected) << "not the whole client, or the player's files changed";
     EXPECT_FALSE(fs::exists(game() / CLIENT_STAGING_FOLDER_NAME));
     EXPECT_FALSE(fs::exists(game() / CLIENT_ARCHIVE_NAME));
     const std::uint64_t fetched = served_bytes() - served_before;

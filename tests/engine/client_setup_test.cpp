@@ -1,7 +1,7 @@
 // Installing the game client: real archives, built at test time and served by the local HTTPS
 // server, extracted into a real base directory.
 
-#include "engine/client_setup.h"
+#include "engine/client/client_setup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 
 #include <zlib.h>
 
-#include "engine/client_record.h"
-#include "engine/logger.h"
-#include "engine/sha256_hasher.h"
+#include "engine/client/client_record.h"
+#include "engine/core/logger.h"
+#include "engine/transfer/sha256_hasher.h"
 #include "support/file_system_faults.h"
 #include "support/generated_bytes.h"
 #include "support/https_test_server.h"

@@ -2,7 +2,7 @@
 // publishes, then a newer archive published at the same address, which adds, changes and drops
 // files; the start-up's question, the update itself, and a kill at every moment of its move.
 
-#include "engine/client_update.h"
+#include "engine/client/client_update.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,19 +11,19 @@
 #include <map>
 #include <string>
 
-#include "engine/cleanup.h"
-#include "engine/client_files.h"
-#include "engine/client_placement.h"
-#include "engine/client_record.h"
-#include "engine/client_remedy.h"
-#include "engine/client_setup.h"
-#include "engine/client_verify.h"
-#include "engine/logger.h"
-#include "engine/remote_archive.h"
-#include "engine/requirement_install.h"
-#include "engine/sha256_hasher.h"
-#include "engine/system_checks.h"
-#include "engine/update_question.h"
+#include "engine/client/client_files.h"
+#include "engine/client/client_placement.h"
+#include "engine/client/client_record.h"
+#include "engine/client/client_setup.h"
+#include "engine/client/client_verify.h"
+#include "engine/core/logger.h"
+#include "engine/requirements/client_remedy.h"
+#include "engine/requirements/requirement_install.h"
+#include "engine/requirements/system_checks.h"
+#include "engine/requirements/update_question.h"
+#include "engine/runtime/cleanup.h"
+#include "engine/transfer/remote_archive.h"
+#include "engine/transfer/sha256_hasher.h"
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"

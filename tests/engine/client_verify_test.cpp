@@ -1,7 +1,7 @@
 // The full check of the installed client: every recorded file read whole against its record,
 // on several threads, with the player's own files beside the client's never looked at.
 
-#include "engine/client_verify.h"
+#include "engine/client/client_verify.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include <zlib.h>
 
-#include "engine/logger.h"
+#include "engine/core/logger.h"
 #include "support/file_system_faults.h"
 #include "support/generated_bytes.h"
 #include "support/log_reader.h"

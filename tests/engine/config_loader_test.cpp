@@ -1,4 +1,4 @@
-#include "engine/config_loader.h"
+#include "engine/core/config_loader.h"
 
 #include <gtest/gtest.h>
 

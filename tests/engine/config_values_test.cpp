@@ -1,14 +1,14 @@
 // Configuration values whose type matters: a digest that is not one stops what relies on it,
 // other keys of the wrong type fall back to their defaults with a warning naming the key.
 
-#include "engine/config_values.h"
+#include "engine/core/config_values.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/ordered_json_reader.h"
+#include "engine/core/ordered_json_reader.h"
 
 namespace vireth {
 namespace {

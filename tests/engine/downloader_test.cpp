@@ -1,4 +1,4 @@
-#include "engine/downloader.h"
+#include "engine/transfer/downloader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
-#include "engine/logger.h"
-#include "engine/resume_record.h"
-#include "engine/sha256_hasher.h"
-#include "engine/utf8.h"
+#include "engine/core/logger.h"
+#include "engine/core/utf8.h"
+#include "engine/transfer/resume_record.h"
+#include "engine/transfer/sha256_hasher.h"
 #include "support/file_system_faults.h"
 #include "support/generated_bytes.h"
 #include "support/https_test_server.h"

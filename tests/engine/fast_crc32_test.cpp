@@ -1,7 +1,7 @@
 // The folded CRC-32 against zlib's, at the lengths and offsets where folding changes its steps:
 // below one block of 64, at the edges of the 16-byte tail, unaligned starts, a running value.
 
-#include "engine/fast_crc32.h"
+#include "engine/zip/fast_crc32.h"
 
 #include <gtest/gtest.h>
 

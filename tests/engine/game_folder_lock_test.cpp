@@ -1,11 +1,11 @@
 // One installer per game folder, and a run that ended without closing is noticed by the next.
 
-#include "engine/game_folder_lock.h"
+#include "engine/core/game_folder_lock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/logger.h"
+#include "engine/core/logger.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // The runtime installers' batch files under Windows' own cmd, and the game launch of a real
 // Windows program (natively: both inside the Wine prefix of the test fixture).
 
-#include "engine/installer_runner.h"
+#include "engine/runtime/installer_runner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cleanup.h"
-#include "engine/installer_record.h"
-#include "engine/logger.h"
-#include "engine/running_installers.h"
+#include "engine/core/logger.h"
+#include "engine/runtime/cleanup.h"
+#include "engine/runtime/installer_record.h"
+#include "engine/runtime/running_installers.h"
 #include "support/earlier_installer.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "engine/logger.h"
+#include "engine/core/logger.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/log_text.h"
+#include "engine/core/log_text.h"
 #include "support/captured_stdout.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"

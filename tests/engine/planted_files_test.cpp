@@ -13,14 +13,14 @@
 #include <string>
 #include <tuple>
 
-#include "engine/client_files.h"
-#include "engine/client_placement.h"
-#include "engine/client_record.h"
-#include "engine/config_loader.h"
-#include "engine/game_folder_lock.h"
-#include "engine/installer_record.h"
-#include "engine/logger.h"
-#include "engine/resume_record.h"
+#include "engine/client/client_files.h"
+#include "engine/client/client_placement.h"
+#include "engine/client/client_record.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/game_folder_lock.h"
+#include "engine/core/logger.h"
+#include "engine/runtime/installer_record.h"
+#include "engine/transfer/resume_record.h"
 #include "support/captured_stdout.h"
 #include "support/log_reader.h"
 #include "support/planted_file.h"

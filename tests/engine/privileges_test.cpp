@@ -1,7 +1,7 @@
 // Administrator rights and the elevated relaunch: the parameter text must give the elevated
 // instance exactly the arguments this one received.
 
-#include "engine/privileges.h"
+#include "engine/core/privileges.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/logger.h"
-#include "engine/utf8.h"
+#include "engine/core/logger.h"
+#include "engine/core/utf8.h"
 #include "platform/platform.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"

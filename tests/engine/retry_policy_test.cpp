@@ -1,7 +1,7 @@
 // The one rule for trying a transfer again, shared by whole downloads and pieces: which
 // failures are tried again, how long each wait is, and how progress starts the count again.
 
-#include "engine/retry_policy.h"
+#include "engine/transfer/retry_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/sha256_hasher.h"
+#include "engine/transfer/sha256_hasher.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/background_hasher.h"
+#include "engine/transfer/background_hasher.h"
 #include "support/generated_bytes.h"
 
 namespace vireth {

@@ -1,6 +1,6 @@
 // What support asks first, at the start of every run's log.
 
-#include "engine/support_records.h"
+#include "engine/requirements/support_records.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "engine/logger.h"
+#include "engine/core/logger.h"
 #include "support/matches_regex.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "engine/system_checks.h"
+#include "engine/requirements/system_checks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "engine/logger.h"
-#include "engine/utf8.h"
+#include "engine/core/logger.h"
+#include "engine/core/utf8.h"
 #include "platform/platform.h"
 #include "support/log_reader.h"
 #include "support/scoped_environment.h"

@@ -1,4 +1,4 @@
-#include "engine/zip_entry_path.h"
+#include "engine/zip/zip_entry_path.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <fmt/format.h>
 #include <lzma.h>
 
-#include "engine/downloader.h"
-#include "engine/logger.h"
-#include "engine/utf8.h"
+#include "engine/core/logger.h"
+#include "engine/core/utf8.h"
+#include "engine/transfer/downloader.h"
 #include "support/file_system_faults.h"
 #include "support/generated_bytes.h"
 #include "support/log_reader.h"

@@ -13,7 +13,7 @@
 
 #include <stdlib.h>
 
-#include "engine/downloader.h"
+#include "engine/transfer/downloader.h"
 
 namespace {
 

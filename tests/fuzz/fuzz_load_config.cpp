@@ -12,7 +12,7 @@
 
 #include <stdlib.h>
 
-#include "engine/config_loader.h"
+#include "engine/core/config_loader.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Check results as tests hand them to the install session.
 
-#include "engine/system_checks.h"
+#include "engine/requirements/system_checks.h"
 
 namespace vireth::test_support {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/installer_record.h"
+#include "engine/runtime/installer_record.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 

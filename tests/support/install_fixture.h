@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/config_loader.h"
-#include "engine/logger.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/logger.h"
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"

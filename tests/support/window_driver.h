@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "engine/config_loader.h"
+#include "engine/core/config_loader.h"
 #include "support/widget_testing.h"
 #include "ui/installer_window.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include <QLayout>
-#include "engine/privileges.h"
-#include "engine/utf8.h"
+#include "engine/core/privileges.h"
+#include "engine/core/utf8.h"
 #include "platform/platform.h"
 #include "support/log_reader.h"
 #include "support/modal_driver.h"

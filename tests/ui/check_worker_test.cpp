@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/logger.h"
+#include "engine/core/logger.h"
 #include "support/stand_in_wine.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "engine/logger.h"
+#include "engine/core/logger.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
 

@@ -8,9 +8,9 @@
 
 #include <QElapsedTimer>
 
-#include "engine/cleanup.h"
-#include "engine/downloader.h"
-#include "engine/running_installers.h"
+#include "engine/runtime/cleanup.h"
+#include "engine/runtime/running_installers.h"
+#include "engine/transfer/downloader.h"
 #include "support/check_results.h"
 #include "support/earlier_installer.h"
 #include "support/https_test_server.h"

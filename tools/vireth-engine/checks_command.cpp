@@ -5,8 +5,8 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/config_loader.h"
-#include "engine/system_checks.h"
+#include "engine/core/config_loader.h"
+#include "engine/requirements/system_checks.h"
 
 namespace vireth::tool {
 

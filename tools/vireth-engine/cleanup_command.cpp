@@ -7,10 +7,10 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/cleanup.h"
-#include "engine/config_loader.h"
-#include "engine/logger.h"
-#include "engine/utf8.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/logger.h"
+#include "engine/core/utf8.h"
+#include "engine/runtime/cleanup.h"
 
 namespace vireth::tool {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iostream>
 
-#include "engine/logger.h"
+#include "engine/core/logger.h"
 
 namespace vireth::tool {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/client_change.h"
-#include "engine/outcome.h"
+#include "engine/client/client_change.h"
+#include "engine/core/outcome.h"
 #include "progress_line.h"
 
 namespace vireth::tool {

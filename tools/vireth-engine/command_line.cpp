@@ -3,9 +3,9 @@
 #include <exception>
 #include <iostream>
 
-#include "engine/config_values.h"
-#include "engine/logger.h"
-#include "engine/utf8.h"
+#include "engine/core/config_values.h"
+#include "engine/core/logger.h"
+#include "engine/core/utf8.h"
 
 namespace vireth::tool {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/config_loader.h"
-#include "engine/game_folder_lock.h"
+#include "engine/core/config_loader.h"
+#include "engine/core/game_folder_lock.h"
 
 namespace vireth::tool {
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <map>
 
-#include "engine/version.h"
+#include "engine/core/version.h"
 
 namespace vireth::tool {
 

@@ -7,8 +7,8 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/downloader.h"
-#include "engine/retry_policy.h"
+#include "engine/transfer/downloader.h"
+#include "engine/transfer/retry_policy.h"
 #include "interrupt.h"
 #include "progress_line.h"
 #include "progress_report.h"

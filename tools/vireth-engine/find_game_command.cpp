@@ -4,8 +4,8 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/system_checks.h"
-#include "engine/utf8.h"
+#include "engine/core/utf8.h"
+#include "engine/requirements/system_checks.h"
 
 namespace vireth::tool {
 

@@ -10,9 +10,9 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/cleanup.h"
-#include "engine/logger.h"
-#include "engine/runtime_install.h"
+#include "engine/core/logger.h"
+#include "engine/runtime/cleanup.h"
+#include "engine/runtime/runtime_install.h"
 #include "interrupt.h"
 #include "progress_line.h"
 

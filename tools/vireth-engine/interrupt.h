@@ -2,7 +2,7 @@
 // Ctrl-C (SIGINT) as a stop request for the engine's long operations, so that an interrupted
 // download, extraction or install ends within a second and leaves nothing half-written.
 
-#include "engine/stop_token.h"
+#include "engine/core/stop_token.h"
 
 namespace vireth::tool {
 

@@ -6,8 +6,8 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/installer_runner.h"
-#include "engine/logger.h"
+#include "engine/core/logger.h"
+#include "engine/runtime/installer_runner.h"
 
 namespace vireth::tool {
 

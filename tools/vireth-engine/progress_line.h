@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "engine/downloader.h"
+#include "engine/transfer/downloader.h"
 
 namespace vireth::tool {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <iostream>
 
-#include "engine/downloader.h"
+#include "engine/transfer/downloader.h"
 
 namespace vireth::tool {
 

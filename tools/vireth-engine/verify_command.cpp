@@ -11,9 +11,9 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/client_health.h"
-#include "engine/client_verify.h"
-#include "engine/utf8.h"
+#include "engine/client/client_health.h"
+#include "engine/client/client_verify.h"
+#include "engine/core/utf8.h"
 #include "interrupt.h"
 #include "progress_line.h"
 

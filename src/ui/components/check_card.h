@@ -5,8 +5,8 @@
 class QMouseEvent;
 #include <QString>
 
-#include "engine/check_status.h"
-#include "engine/requirements.h"
+#include "engine/core/check_status.h"
+#include "engine/requirements/requirements.h"
 #include "ui/components/glass_card.h"
 #include "ui/components/status_pill.h"
 

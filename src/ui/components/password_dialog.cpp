@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "engine/sha256_hasher.h"
+#include "engine/transfer/sha256_hasher.h"
 #include "ui/components/fit_height.h"
 #include "ui/resources/styles.h"
 

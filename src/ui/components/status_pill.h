@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QString>
 
-#include "engine/check_status.h"
+#include "engine/core/check_status.h"
 
 // A coloured label for a requirement's state; the sheet colours it by its `status` property
 // ("OK", "MISSING", "ERROR", "WAITING"). A new pill is the grey "WAITING" pill.

@@ -1,0 +1,44 @@
+#pragma once
+// The full check of the installed client: every recorded file that passes the quick check
+// (client_health.h) is read whole and its CRC-32 compared with the record's, so that a changed
+// byte is found too. It runs at the speed of reading the files: files are read on as many
+// threads as the machine has cores (at most four), the largest first, so that no thread is left
+// alone with a large file at the end.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "engine/client/client_health.h"
+#include "engine/client/client_record.h"
+#include "engine/core/stop_token.h"
+
+namespace vireth {
+
+struct VerifyProgress {
+    std::size_t files_done = 0;  // files judged, the faulty ones of the quick check included
+    std::size_t file_count = 0;  // recorded files
+    std::uint64_t bytes_done = 0;
+    std::uint64_t byte_count = 0;  // of the files that are read
+};
+using VerifyProgressCallback = std::function<void(const VerifyProgress&)>;
+
+// The full check of `record`'s files below `base_dir`. `progress` is called on the caller's
+// thread a few times a second and once at the end. A file that cannot be read counts as
+// damaged: the game could not read it either. A stop is honoured between two blocks of a file;
+// the check then gives nothing, as it does after a failure of the installer's own (logged).
+// Never throws.
+std::optional<ClientHealth> verify_recorded_files(const std::filesystem::path& base_dir,
+                                                  const ClientRecord& record,
+                                                  const VerifyProgressCallback& progress = {},
+                                                  StopToken stop = {});
+
+// The same by the record in `base_dir`; without a usable one, the quick check's answer (no
+// record, or why it cannot be used), with nothing read.
+std::optional<ClientHealth> verify_installed_client(const std::filesystem::path& base_dir,
+                                                    const VerifyProgressCallback& progress = {},
+                                                    StopToken stop = {});
+
+}  // namespace vireth

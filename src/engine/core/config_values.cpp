@@ -1,0 +1,162 @@
+#include "engine/core/config_values.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace vireth {
+
+namespace {
+
+constexpr std::size_t DIGEST_LENGTH = 64;
+// Five tries ride out a dropped connection or two and a busy server; more than a hundred would
+// keep a player waiting on a server that is gone.
+constexpr int DEFAULT_ATTEMPTS = 5;
+constexpr int MAX_DOWNLOAD_ATTEMPTS = 100;
+
+constexpr std::array<const char*, 4> DIGEST_KEYS = {
+    "vcredist_zip_sha256", "directx_zip_sha256", "client_zip_sha256", "developer_password_sha256"};
+constexpr std::array<const char*, 6> TEXT_KEYS = {"client_download_url",  "directx_zip_url",
+                                                  "vcredist_zip_url",     "directx_folder_name",
+                                                  "vcredist_folder_name", "required_arch"};
+
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view BLANKS = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(BLANKS);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
+}
+
+// "a number", "an array", "null": how a JSON value's kind reads in a message.
+std::string kind_of(const nlohmann::ordered_json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::array:
+            return "a list";
+        case nlohmann::json::value_t::object:
+            return "an object";
+        case nlohmann::json::value_t::boolean:
+            return "a boolean";
+        case nlohmann::json::value_t::string:
+            return "a text";
+        default:
+            return "a number";
+    }
+}
+
+std::string default_text(const char* key) {
+    const auto found = DEFAULT_CONFIG.find(key);
+    return found == DEFAULT_CONFIG.end() ? std::string() : found->get<std::string>();
+}
+
+std::optional<int> attempts_value(const nlohmann::ordered_json& value) {
+    if (!value.is_number_integer() && !value.is_number_unsigned()) {
+        return std::nullopt;
+    }
+    const std::int64_t attempts = value.get<std::int64_t>();
+    if (attempts < 1 || attempts > MAX_DOWNLOAD_ATTEMPTS) {
+        return std::nullopt;
+    }
+    return static_cast<int>(attempts);
+}
+
+}  // namespace
+
+DigestSetting digest_setting(const ConfigMap& config, std::string_view key) {
+    DigestSetting setting;
+    const auto found = config.find(std::string(key));
+    if (found == config.end()) {
+        return setting;
+    }
+    if (!found->is_string()) {
+        setting.error = "Invalid " + std::string(key) + ": " + kind_of(*found) +
+                        " where a SHA-256 digest of 64 hexadecimal digits is expected";
+        return setting;
+    }
+    std::string digest(trimmed(found->get_ref<const std::string&>()));
+    for (char& c : digest) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    bool well_formed = digest.size() == DIGEST_LENGTH;
+    for (const char c : digest) {
+        well_formed = well_formed && is_hex_digit(c);
+    }
+    if (!digest.empty() && !well_formed) {
+        setting.error = "Invalid " + std::string(key) + ": a text of " +
+                        std::to_string(digest.size()) +
+                        " characters where a SHA-256 digest of 64 hexadecimal digits is expected";
+        return setting;
+    }
+    setting.digest = std::move(digest);
+    return setting;
+}
+
+std::vector<std::string> config_type_warnings(const ConfigMap& config) {
+    std::vector<std::string> warnings;
+    for (const char* key : TEXT_KEYS) {
+        const auto found = config.find(key);
+        if (found != config.end() && !found->is_string()) {
+            warnings.push_back("Configuration key " + std::string(key) + " is " + kind_of(*found) +
+                               ", not a text; using the default '" + default_text(key) + "'");
+        }
+    }
+    if (const auto dlls = config.find("directx_dlls"); dlls != config.end()) {
+        if (!dlls->is_array()) {
+            warnings.push_back("Configuration key directx_dlls is " + kind_of(*dlls) +
+                               ", not a list of names; using the default list");
+        } else {
+            for (const auto& name : *dlls) {
+                if (!name.is_string()) {
+                    warnings.push_back("Configuration key directx_dlls holds " + kind_of(name) +
+                                       " among its names; it is skipped");
+                }
+            }
+        }
+    }
+    if (const auto attempts = config.find("download_attempts");
+        attempts != config.end() && !attempts_value(*attempts)) {
+        warnings.push_back("Configuration key download_attempts is " + kind_of(*attempts) +
+                           ", not a whole number from 1 to " +
+                           std::to_string(MAX_DOWNLOAD_ATTEMPTS) + "; using the default " +
+                           std::to_string(DEFAULT_ATTEMPTS));
+    }
+    for (const char* key : DIGEST_KEYS) {
+        if (const DigestSetting setting = digest_setting(config, key); !setting.error.empty()) {
+            warnings.push_back(setting.error + "; what relies on it fails until it is mended");
+        }
+    }
+    return warnings;
+}
+
+int download_attempts(const ConfigMap& config) {
+    const auto found = config.find("download_attempts");
+    if (found == config.end()) {
+        return DEFAULT_ATTEMPTS;
+    }
+    return attempts_value(*found).value_or(DEFAULT_ATTEMPTS);
+}
+
+std::vector<std::string> directx_dll_names(const ConfigMap& config) {
+    auto found = config.find("directx_dlls");
+    if (found == config.end() || !found->is_array()) {
+        found = DEFAULT_CONFIG.find("directx_dlls");
+    }
+    std::vector<std::string> names;
+    for (const auto& item : *found) {
+        if (item.is_string()) {
+            names.push_back(item.get<std::string>());
+        }
+    }
+    return names;
+}
+
+}  // namespace vireth

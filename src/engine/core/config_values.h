@@ -1,0 +1,38 @@
+#pragma once
+// Reading configuration values whose type matters. The loader takes config.json's values as
+// they come; here a digest that is not a digest stops the step that relies on it (a check asked
+// for must never be skipped quietly), and any other key of the wrong type is named in a warning
+// and replaced by its default.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/config_loader.h"
+
+namespace vireth {
+
+// A configured SHA-256 digest: 64 lower-case hexadecimal digits, or empty when none is
+// configured (the key absent, or an empty text). `error` is set, naming the key, when the value
+// is there but is not a digest (another type, null included, or a text that is not 64
+// hexadecimal digits once blanks around it are removed).
+struct DigestSetting {
+    std::string digest;
+    std::string error;
+};
+
+DigestSetting digest_setting(const ConfigMap& config, std::string_view key);
+
+// One line per known key whose value has the wrong type for it, naming the key and what is
+// used instead; empty when every known key is well formed. For the log's start.
+std::vector<std::string> config_type_warnings(const ConfigMap& config);
+
+// `download_attempts`: how many tries a download makes in all for a fault that may pass; the
+// default (5) when absent or not a whole number of at least 1.
+int download_attempts(const ConfigMap& config);
+
+// The names in `directx_dlls`: the default list when the value is not a list, and only the
+// texts of a list.
+std::vector<std::string> directx_dll_names(const ConfigMap& config);
+
+}  // namespace vireth

@@ -1,0 +1,123 @@
+#include "engine/requirements/requirement_install.h"
+
+#include "engine/client/client_record.h"
+#include "engine/client/client_setup.h"
+#include "engine/client/client_update.h"
+#include "engine/core/config_values.h"
+#include "engine/core/logger.h"
+#include "engine/runtime/runtime_install.h"
+
+namespace vireth {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Outcome install_game_client(const RequirementInstall& install, const fs::path& base_dir,
+                            const ConfigMap& config, const InstallReport& report, StopToken stop) {
+    // A digest asked for but unusable stops the install before anything is fetched.
+    const DigestSetting digest = digest_setting(config, install.digest_key);
+    if (!digest.error.empty()) {
+        get_logger()->error("{}", digest.error);
+        return Outcome::failed(digest.error, digest.error + ". Correct it in config.json");
+    }
+    ClientSource source;
+    source.url = config_text(config, install.url_key);
+    source.expected_sha256 = digest.digest;
+    source.attempts = download_attempts(config);
+    if (has_recorded_client(base_dir)) {
+        return update_client_reporting(source, base_dir, report, std::move(stop));
+    }
+    return install_client_reporting(source, base_dir, report, std::move(stop));
+}
+
+void begin_stage(const InstallReport& report, InstallStage stage, const char* status_text) {
+    if (report.stage_begins) {
+        report.stage_begins(stage, status_text);
+    }
+}
+
+}  // namespace
+
+Outcome install_requirement(Requirement requirement, const fs::path& base_dir,
+                            const ConfigMap& config, const InstallReport& report, StopToken stop) {
+    const RequirementInfo& info = requirement_info(requirement);
+    try {
+        if (!info.install) {
+            return Outcome::failed(std::string("Nothing can be installed for ") + info.key);
+        }
+        if (info.install->runtime) {
+            return install_runtime(*info.install->runtime, base_dir, config, report,
+                                   std::move(stop));
+        }
+        return install_game_client(*info.install, base_dir, config, report, std::move(stop));
+    } catch (...) {
+        log_exception("Client installation error");
+        return Outcome::failed(describe_failure(std::current_exception()).description);
+    }
+}
+
+Outcome install_client_reporting(const ClientSource& source, const fs::path& base_dir,
+                                 const InstallReport& report, StopToken stop) {
+    const RequirementInstall& install = *requirement_info(Requirement::GAME_FILES).install;
+    // The unpacking follows the download inside one engine call; its first report marks the
+    // change of stage.
+    bool extracting = false;
+    const ProgressCallback extract_progress = [&](std::int64_t current, std::int64_t total) {
+        if (!extracting) {
+            extracting = true;
+            begin_stage(report, InstallStage::EXTRACTING, install.extract_status);
+        }
+        if (report.progress) {
+            report.progress(current, total);
+        }
+    };
+    client_setup::ClientDownloadOptions options;
+    options.attempts = source.attempts;
+    options.status = report.status;
+    begin_stage(report, InstallStage::DOWNLOADING, install.download_status);
+    return client_setup::install_client(source.url, base_dir, report.progress, extract_progress,
+                                        source.expected_sha256, std::move(stop), options);
+}
+
+Outcome update_client_reporting(const ClientSource& source, const fs::path& base_dir,
+                                const InstallReport& report, StopToken stop) {
+    // Reading the files and fetching what differs keep the step's own words on the status
+    // line ("Repairing game files...", "Updating game client..."), each counting its bytes;
+    // unpacking and moving say what they do.
+    ClientWorkReport work;
+    work.stage_begins = [&report](ClientStage stage, const std::string& text) {
+        switch (stage) {
+            case ClientStage::VERIFYING:
+            case ClientStage::FETCHING:
+                begin_stage(report, InstallStage::DOWNLOADING, "");
+                break;
+            case ClientStage::UNPACKING:
+                begin_stage(report, InstallStage::EXTRACTING, text.c_str());
+                break;
+            case ClientStage::PLACING:
+                if (report.status) {
+                    report.status(text);
+                }
+                break;
+        }
+    };
+    work.progress = report.progress;
+    work.verify_progress = [&report](const VerifyProgress& progress) {
+        if (report.progress) {
+            report.progress(static_cast<std::int64_t>(progress.bytes_done),
+                            static_cast<std::int64_t>(progress.byte_count));
+        }
+    };
+    work.status = report.status;
+    ClientRepairOptions options;
+    options.attempts = source.attempts;
+    options.expected_sha256 = source.expected_sha256;
+    // Every file is read for its CRC-32: a file damaged in place keeps its size, and the player
+    // who asks for a repair or an update wants a client that is whole afterwards. It costs
+    // about the time of reading the client once.
+    options.read_every_file = true;
+    return update_client(source.url, base_dir, work, options, std::move(stop));
+}
+
+}  // namespace vireth

@@ -1,0 +1,43 @@
+#pragma once
+// The one way to install a requirement: a runtime (download, extract, run its batch file) or the
+// game client (download, unpack into the staging folder, move into the game folder; for a
+// client installed with a record, fetch only the files that are missing or changed), each
+// reporting its stages through the same InstallReport.
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/config_loader.h"
+#include "engine/core/outcome.h"
+#include "engine/core/stop_token.h"
+#include "engine/requirements/requirements.h"
+#include "engine/transfer/install_report.h"
+
+namespace vireth {
+
+// Installs `requirement` as config.json (with its defaults) describes it. A requirement the
+// installer cannot put in place (the architecture) fails at once. Never throws.
+Outcome install_requirement(Requirement requirement, const std::filesystem::path& base_dir,
+                            const ConfigMap& config, const InstallReport& report = {},
+                            StopToken stop = {});
+
+// Where the game client comes from, for `vireth-engine install-client` as for the window.
+struct ClientSource {
+    std::string url;
+    std::string expected_sha256;  // empty: not verified
+    int attempts = 1;             // tries in all for a download whose fault may pass
+};
+
+// The client's install with its two stages told through `report`: the download, then the
+// unpacking, which begins with its first progress report.
+Outcome install_client_reporting(const ClientSource& source, const std::filesystem::path& base_dir,
+                                 const InstallReport& report = {}, StopToken stop = {});
+
+// The client installed in `base_dir` with a record, made whole and current: every file is read
+// for its CRC-32, and the files missing or damaged and those the server's new client changed
+// are fetched, told through `report` as an install's stages (reading and fetching as
+// downloads, unpacking as the extraction).
+Outcome update_client_reporting(const ClientSource& source, const std::filesystem::path& base_dir,
+                                const InstallReport& report = {}, StopToken stop = {});
+
+}  // namespace vireth

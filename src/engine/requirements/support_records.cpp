@@ -1,0 +1,68 @@
+#include "engine/requirements/support_records.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "engine/core/logger.h"
+#include "engine/core/utf8.h"
+#include "engine/transfer/transfer_library.h"
+#include "platform/platform.h"
+
+namespace vireth {
+
+namespace {
+
+constexpr double GIGABYTE = 1024.0 * 1024.0 * 1024.0;
+
+std::string free_space_record(const std::filesystem::path& base_dir) {
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(base_dir, error);
+    if (error) {
+        return "Free space in the game folder: unknown (" + error.message() + ")";
+    }
+    return "Free space in the game folder: " + free_space_text(space.available);
+}
+
+}  // namespace
+
+std::string utc_offset_text(std::time_t moment) {
+    const std::tm local = fmt::localtime(moment);
+    const std::tm utc = fmt::gmtime(moment);
+    // Local and UTC differ by less than a day; the day of the year tells which side of
+    // midnight each one is on, a change of year included.
+    int days = local.tm_yday - utc.tm_yday;
+    if (days > 1) {
+        days = -1;
+    } else if (days < -1) {
+        days = 1;
+    }
+    const int minutes =
+        days * 24 * 60 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
+    const int magnitude = minutes < 0 ? -minutes : minutes;
+    return fmt::format("{}{:02d}:{:02d}", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+}
+
+std::string free_space_text(std::uintmax_t bytes) {
+    return fmt::format("{:.2f} GB ({} bytes)", static_cast<double>(bytes) / GIGABYTE,
+                       format_thousands(static_cast<std::int64_t>(bytes)));
+}
+
+std::vector<std::string> support_records(const std::filesystem::path& base_dir,
+                                         const ConfigMap& config) {
+    return {
+        std::string("Installer version: ") + INSTALLER_VERSION,
+        "Run id: " + run_id(),
+        "Operating system: " + platform::system_description(),
+        "UTC offset: " + utc_offset_text(std::time(nullptr)),
+        free_space_record(base_dir),
+        "Certificate authorities: " + certificate_store_description(),
+        "Client archive: " + config_text(config, "client_download_url"),
+        "VC++ archive: " + config_text(config, "vcredist_zip_url"),
+        "DirectX archive: " + config_text(config, "directx_zip_url"),
+    };
+}
+
+}  // namespace vireth

@@ -1,0 +1,43 @@
+#include "engine/requirements/update_question.h"
+
+#include <utility>
+
+#include "engine/client/client_record.h"
+#include "engine/core/config_values.h"
+#include "engine/core/logger.h"
+#include "engine/requirements/client_remedy.h"
+#include "engine/requirements/requirements.h"
+
+namespace vireth {
+
+UpdateCheck ask_for_update(const ConfigMap& config, const std::filesystem::path& base_dir,
+                           std::chrono::milliseconds limit, StopToken stop) {
+    UpdateCheck none;
+    none.answer = UpdateAnswer::NONE;
+    try {
+        if (!has_recorded_client(base_dir)) {
+            return none;
+        }
+        const RequirementInstall& install = *requirement_info(Requirement::GAME_FILES).install;
+        const DigestSetting digest = digest_setting(config, install.digest_key);
+        if (!digest.error.empty()) {
+            return none;
+        }
+        return check_for_update(config_text(config, install.url_key), base_dir, digest.digest,
+                                limit, std::move(stop));
+    } catch (const std::exception& failure) {
+        get_logger()->warn("Could not ask for a new client: {}", failure.what());
+        return none;
+    }
+}
+
+CheckResult with_update_answer(CheckResult game_files, const UpdateCheck& update) {
+    if (game_files.status != CheckStatus::OK || update.answer != UpdateAnswer::AVAILABLE) {
+        return game_files;
+    }
+    CheckResult offered{CheckStatus::MISSING, update_available_details(update.download_bytes)};
+    get_logger()->info("Game files: {}", offered.details);
+    return offered;
+}
+
+}  // namespace vireth

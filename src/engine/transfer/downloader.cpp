@@ -1,0 +1,498 @@
+// The download half of the downloader module: one file fetched over HTTPS, tried again where a
+// fault may pass, continued from what an earlier try or run kept.
+
+#include "engine/transfer/downloader.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "engine/core/logger.h"
+#include "engine/core/seam.h"
+#include "engine/core/utf8.h"
+#include "engine/transfer/background_hasher.h"
+#include "engine/transfer/http_transfer.h"
+#include "engine/transfer/partial_download.h"
+#include "engine/transfer/resume_record.h"
+#include "engine/transfer/retry_policy.h"
+#include "platform/ascii_case.h"
+#include "platform/platform.h"
+
+namespace vireth {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How far a body of unannounced length grows between two looks at the free space: seldom
+// enough to cost nothing, and small beside the reserve, which also takes up the little the
+// file writer still holds in memory.
+constexpr std::int64_t FREE_SPACE_CHECK_INTERVAL = 4 * 1024 * 1024;
+
+// A kept part is read back through this much memory when its digest must be rebuilt.
+constexpr std::size_t REHASH_BLOCK_SIZE = 1 << 20;
+
+std::uintmax_t free_space(const fs::path& folder) {
+    return free_space_in(folder);
+}
+
+fs::path folder_of(const fs::path& dest_path) {
+    return dest_path.has_parent_path() ? dest_path.parent_path() : fs::path(".");
+}
+
+bool is_regular_file_itself(const fs::path& path) {
+    std::error_code error;
+    return !platform::is_link_or_junction(path) &&
+           fs::is_regular_file(fs::symlink_status(path, error));
+}
+
+// The body of one download across its tries: the kept part on disk, its digest, the file's
+// length and version, and the record that lets a later run continue it.
+class DownloadBody final : public BodyTarget {
+public:
+    explicit DownloadBody(const DownloadRequest& request) : _request(request) {}
+
+    // Takes up the part an earlier run kept for this URL and destination, when its record
+    // says so; anything else kept there goes. The point to continue from, or nothing.
+    std::optional<ResumePoint> take_up_earlier_part() {
+        const fs::path partial = partial_download_path(_request.destination);
+        const std::optional<ResumeRecord> record = read_resume_record(_request.destination);
+        if (!record || record->url != _request.url || !is_regular_file_itself(partial)) {
+            discard_kept();
+            return std::nullopt;
+        }
+        // Whoever can write the game folder can leave a part and a record there; only the
+        // digest of the finished file can tell such bytes from the installer's own, so without
+        // one the download starts again from the first byte.
+        if (_request.expected_sha256.empty()) {
+            get_logger()->info(
+                "Not continuing {} left by an earlier run: without a configured "
+                "digest its bytes cannot be checked; downloading from the start",
+                path_to_utf8(partial));
+            discard_kept();
+            return std::nullopt;
+        }
+        // The kept bytes are read for the digest before the part is opened to be continued:
+        // Windows lets no one read a file that this process holds open for appending.
+        std::uint64_t hashed = 0;
+        try {
+            hashed = rehash_kept_bytes(partial);
+            _partial.emplace(partial, PartialDownload::Continue{});
+        } catch (const fs::filesystem_error& refused) {
+            // A second name of a file elsewhere, say: removing this name leaves that file be.
+            get_logger()->warn("Not continuing {}: {}", path_to_utf8(partial),
+                               describe_file_error(refused));
+            discard_kept();
+            return std::nullopt;
+        }
+        _stored = static_cast<std::int64_t>(_partial->kept_bytes());
+        const bool changed_meanwhile = hashed != _partial->kept_bytes();
+        if ((record->length > 0 && _stored > record->length) || changed_meanwhile) {
+            discard_kept();
+            return std::nullopt;
+        }
+        _validator = record->validator;
+        _total = record->length;
+        get_logger()->info("Resuming the download kept from an earlier run at {}",
+                           amount_text(_stored, _total));
+        return ResumePoint{_stored, _validator, std::nullopt};
+    }
+
+    // Where the next try continues: the bytes stored so far, when the file's version is known
+    // (without it, a piece of another version could be spliced on); else nothing, and the
+    // kept bytes go.
+    std::optional<ResumePoint> resume_point() {
+        if (_stored > 0 && !_validator.empty() && _partial) {
+            return ResumePoint{_stored, _validator, std::nullopt};
+        }
+        restart();
+        return std::nullopt;
+    }
+
+    // The kept bytes cannot be continued: the next try starts the file again.
+    void restart() {
+        _partial.reset();  // its destructor removes the temporary
+        _hasher.reset();
+        _stored = 0;
+        remove_resume_record(_request.destination);
+    }
+
+    bool begin_body(const ResponseFacts& facts, DownloadOutcome& outcome) override {
+        if (facts.status == 206) {
+            _total = facts.content_range->total.value_or(0);
+            get_logger()->info("Download size: {} bytes ({:.2f} MB)", format_thousands(_total),
+                               static_cast<double>(_total) / 1048576.0);
+            get_logger()->info("Resuming at {}", amount_text(_stored, _total));
+        } else {
+            // A whole file: either the first answer, or the server has no ranges or the file
+            // changed since the kept bytes came. Those go.
+            if (_stored > 0) {
+                get_logger()->info("The server sent the whole file again; starting from zero");
+            }
+            restart();
+            _total = facts.content_length.value_or(0);
+            get_logger()->info("Download size: {} bytes ({:.2f} MB)", format_thousands(_total),
+                               static_cast<double>(_total) / 1048576.0);
+        }
+        _total_known = facts.status == 206 ? facts.content_range->total.has_value()
+                                           : facts.content_length.has_value();
+        _validator = facts.validator;
+        return has_room(outcome) && open_partial(outcome) && record_for_resuming(outcome);
+    }
+
+    bool take(const char* data, std::size_t size, DownloadOutcome& outcome) override {
+        if (!keeps_the_reserve(outcome)) {
+            return false;
+        }
+        try {
+            _partial->write(data, size);
+        } catch (const fs::filesystem_error& error) {
+            fail_on_disk(outcome, describe_file_error(error));
+            return false;
+        }
+        if (_hasher) {
+            _hasher->update(data, size);
+        }
+        _stored += static_cast<std::int64_t>(size);
+        report_progress();
+        return true;
+    }
+
+    // A try ended as libcurl saw it, complete: the file must have the length announced and the
+    // digest asked for before it takes the destination's name.
+    void finish(DownloadOutcome& outcome) {
+        try {
+            _partial->close();
+        } catch (const fs::filesystem_error& error) {
+            fail_on_disk(outcome, describe_file_error(error));
+            return;
+        }
+        // libcurl reports a body cut short of an announced length as a failure, except where
+        // the body is chunked and the length merely announced; either way it is not complete.
+        if (_total_known && _stored != _total) {
+            get_logger()->warn("Size mismatch: expected {}, got {}", _total, _stored);
+            outcome.failure = DownloadFailure::CONTENT;
+            outcome.passing = _stored < _total;
+            outcome.error = fmt::format(
+                "Content error: the server sent {} of the announced {} bytes", _stored, _total);
+            reopen_for_resuming();
+            return;
+        }
+        log_download_complete(_request.destination, _stored);
+        if (!_request.expected_sha256.empty()) {
+            const std::string expected = platform::ascii_lower_case(_request.expected_sha256);
+            const std::string actual = _hasher->hex_digest();
+            _hasher.reset();
+            if (expected != actual) {
+                outcome.failure = DownloadFailure::CONTENT;
+                outcome.error =
+                    fmt::format("SHA-256 mismatch: expected {}, got {}", expected, actual);
+                return;
+            }
+        }
+        try {
+            _partial->place(_request.destination);
+        } catch (const fs::filesystem_error& error) {
+            fail_on_disk(outcome, describe_file_error(error));
+            return;
+        }
+        _partial.reset();
+        remove_resume_record(_request.destination);
+    }
+
+    // A stop, or a fault given up on that may pass later: the part stays with its record when
+    // it can be continued, and goes otherwise.
+    void keep_for_later() {
+        if (_partial && _stored > 0 && !_validator.empty()) {
+            try {
+                _partial->close();
+                _partial->keep_for_resuming();
+                _partial.reset();
+                get_logger()->info("Keeping {} to continue the download later",
+                                   amount_text(_stored, _total));
+                return;
+            } catch (const fs::filesystem_error& error) {
+                get_logger()->warn("Could not keep the partial download: {}",
+                                   describe_file_error(error));
+            }
+        }
+        discard_kept();
+    }
+
+    // Nothing of this download stays: no partial, no record.
+    void discard_kept() {
+        if (_partial) {
+            _partial.reset();
+        } else {
+            remove_file_or_link(partial_download_path(_request.destination));
+        }
+        _hasher.reset();
+        _stored = 0;
+        remove_resume_record(_request.destination);
+    }
+
+    std::int64_t stored() const { return _stored; }
+    std::int64_t total() const { return _total; }
+    const std::string& validator() const { return _validator; }
+
+private:
+    // With the length known, a volume that cannot take what is still to come is refused before
+    // the first byte of it: a full disk is named now, not found when it is full.
+    bool has_room(DownloadOutcome& outcome) {
+        if (!_total_known) {
+            return true;
+        }
+        const std::int64_t needed = _total - _stored;
+        const std::uintmax_t available = free_space(folder_of(_request.destination));
+        if (needed <= 0 || available >= static_cast<std::uintmax_t>(needed)) {
+            return true;
+        }
+        outcome.failure = DownloadFailure::DISK;
+        outcome.error =
+            fmt::format("Not enough disk space: {} needed in {}, {} free",
+                        format_size(static_cast<std::uint64_t>(needed)),
+                        path_to_utf8(folder_of(_request.destination)), format_size(available));
+        return false;
+    }
+
+    bool open_partial(DownloadOutcome& outcome) {
+        if (_partial) {
+            report_progress();  // the kept bytes, at once: the bar continues where it stood
+            return true;
+        }
+        try {
+            _partial.emplace(partial_download_path(_request.destination));
+        } catch (const fs::filesystem_error& error) {
+            fail_on_disk(outcome, describe_file_error(error));
+            return false;
+        }
+        if (!_request.expected_sha256.empty()) {
+            _hasher.emplace();
+        }
+        return true;
+    }
+
+    // Written before the body, so that even a killed installer leaves a part the next run can
+    // continue.
+    bool record_for_resuming(DownloadOutcome& outcome) {
+        if (_validator.empty()) {
+            remove_resume_record(_request.destination);
+            return true;
+        }
+        try {
+            write_resume_record(_request.destination, {_request.url, _validator, _total});
+        } catch (const fs::filesystem_error& error) {
+            fail_on_disk(outcome, describe_file_error(error));
+            return false;
+        }
+        return true;
+    }
+
+    // A body of unannounced length may grow only while its volume keeps the reserve free.
+    bool keeps_the_reserve(DownloadOutcome& outcome) {
+        if (_total_known || _stored < _next_space_check) {
+            return true;
+        }
+        _next_space_check = _stored + FREE_SPACE_CHECK_INTERVAL;
+        const std::uintmax_t available = free_space(folder_of(_request.destination));
+        if (available >= FREE_SPACE_RESERVE + FREE_SPACE_CHECK_INTERVAL) {
+            return true;
+        }
+        fail_on_disk(outcome, fmt::format("the server announced no length, and going on would "
+                                          "leave less than {} MiB free: {}",
+                                          FREE_SPACE_RESERVE / (1024 * 1024),
+                                          path_to_utf8(folder_of(_request.destination))));
+        return false;
+    }
+
+    void fail_on_disk(DownloadOutcome& outcome, const std::string& description) {
+        outcome.failure = DownloadFailure::DISK;
+        outcome.error = "File write error: " + description;
+    }
+
+    // A short body's file was closed to be measured; the next try continues it.
+    void reopen_for_resuming() {
+        const fs::path partial = _partial->path();
+        _partial->keep_for_resuming();
+        _partial.reset();
+        try {
+            _partial.emplace(partial, PartialDownload::Continue{});
+        } catch (const fs::filesystem_error&) {
+            restart();
+        }
+    }
+
+    // A part kept by an earlier run is read once, so that the digest covers the whole file.
+    // Returns the number of bytes read.
+    std::uint64_t rehash_kept_bytes(const fs::path& partial) {
+        _hasher.emplace();
+        platform::ReadOnlyFile kept(partial, platform::FileReading::OWN);
+        std::vector<char> block(REHASH_BLOCK_SIZE);
+        std::uint64_t offset = 0;
+        while (const std::size_t count = kept.read_at(offset, block.data(), block.size())) {
+            _hasher->update(block.data(), count);
+            offset += count;
+        }
+        return offset;
+    }
+
+    void report_progress() {
+        if (_request.progress) {
+            _request.progress(_stored, _total);
+        }
+    }
+
+    const DownloadRequest& _request;
+    std::optional<PartialDownload> _partial;
+    std::optional<BackgroundHasher> _hasher;
+    std::int64_t _stored = 0;
+    std::int64_t _total = 0;
+    bool _total_known = false;
+    std::string _validator;
+    std::int64_t _next_space_check = 0;
+};
+
+void check_request(const DownloadRequest& request) {
+    if (request.chunk_size <= 0) {
+        throw std::invalid_argument(
+            fmt::format("chunk_size must be positive, got {}", request.chunk_size));
+    }
+    if (request.timeout_seconds <= 0) {
+        throw std::invalid_argument(
+            fmt::format("timeout must be positive, got {}", request.timeout_seconds));
+    }
+}
+
+void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
+    check_request(request);
+    const int tries = std::max(1, request.attempts);
+    DownloadBody body(request);
+    std::optional<ResumePoint> resume = body.take_up_earlier_part();
+    // The tries and waits count only the tries that failed in a row without taking the file
+    // further: a long download over a connection that breaks now and then is neither given up
+    // on nor slowed by ever longer waits, while a server that refuses, stalls or starts again
+    // from the first byte each time still is.
+    TryCount count{tries, 0, body.stored()};
+    for (int attempt = 1;; ++attempt) {
+        TryRequest try_request;
+        try_request.url = request.url;
+        try_request.timeout_seconds = request.timeout_seconds;
+        try_request.chunk_size = static_cast<std::size_t>(request.chunk_size);
+        try_request.resume = resume;
+        try_request.stop = request.stop;
+        const TryEnd end = run_try(try_request, body);
+        outcome = end.outcome;
+        outcome.tries = attempt;
+        if (outcome.success()) {
+            body.finish(outcome);
+        }
+        outcome.received = body.stored();
+        outcome.announced = body.total();
+        if (outcome.success()) {
+            outcome.validator = body.validator();
+            return;
+        }
+        if (outcome.failure == DownloadFailure::STOPPED) {
+            body.keep_for_later();
+            return;
+        }
+        const int failed_in_a_row = count.failed_in_a_row + 1;
+        const NextTry next = next_try(outcome, body.stored(), end.range_refused,
+                                      end.retry_after_seconds, request.first_retry_wait, count);
+        if (next.give_up) {
+            if (outcome.passing) {
+                body.keep_for_later();
+            } else {
+                body.discard_kept();
+            }
+            return;
+        }
+        const auto wait = next.wait;
+        const bool went_further = next.went_further;
+        if (went_further) {
+            get_logger()->warn(
+                "Download attempt {} of {} failed: {}; it took the file further, so trying again "
+                "at once",
+                failed_in_a_row, tries, outcome.error);
+        } else {
+            get_logger()->warn("Download attempt {} of {} failed: {}; trying again in {:.1f} s",
+                               failed_in_a_row, tries, outcome.error,
+                               std::chrono::duration<double>(wait).count());
+            if (request.status) {
+                request.status(retry_status_text(outcome, wait, failed_in_a_row + 1, tries));
+            }
+        }
+        if (end.range_refused) {
+            body.restart();
+            resume.reset();
+        } else {
+            resume = body.resume_point();
+        }
+        if (!wait_for_next_try(wait, request.stop)) {
+            outcome.failure = DownloadFailure::STOPPED;
+            outcome.error.clear();
+            body.keep_for_later();
+            return;
+        }
+        if (request.status && !went_further) {
+            request.status({});  // the wait is over: the stage's own text again
+        }
+    }
+}
+
+// The log's account of a download that did not succeed: a stop is the player's own choice and
+// no error; a failure names its class, and how far the transfer had come.
+void log_download_end(const DownloadRequest& request, const DownloadOutcome& outcome) {
+    const std::string amount = amount_text(outcome.received, outcome.announced);
+    if (outcome.failure == DownloadFailure::STOPPED) {
+        get_logger()->info("Download cancelled: {} ({} received)", request.url, amount);
+        return;
+    }
+    log_download_error(request.url, outcome.error);
+    if (outcome.tries > 1) {
+        get_logger()->error("Received {} in {:.1f} s, in {} tries", amount, outcome.seconds,
+                            outcome.tries);
+    } else {
+        get_logger()->error("Received {} in {:.1f} s", amount, outcome.seconds);
+    }
+}
+
+}  // namespace
+
+DownloadOutcome download(const DownloadRequest& request) {
+    DownloadOutcome outcome;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        log_download_start(request.url, request.destination);
+        run_download(request, outcome);
+    } catch (...) {
+        log_exception("Unexpected download error");
+        outcome.failure = DownloadFailure::UNEXPECTED;
+        outcome.error = describe_failure(std::current_exception()).description;
+    }
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!outcome.success() && outcome.failure != DownloadFailure::UNEXPECTED) {
+        log_download_end(request, outcome);
+    }
+    return outcome;
+}
+
+bool download_file(const std::string& url, const fs::path& dest_path,
+                   const ProgressCallback& progress_callback, std::int64_t chunk_size, int timeout,
+                   std::string_view expected_sha256, StopToken stop) {
+    DownloadRequest request;
+    request.url = url;
+    request.destination = dest_path;
+    request.expected_sha256 = std::string(expected_sha256);
+    request.progress = progress_callback;
+    request.stop = std::move(stop);
+    request.timeout_seconds = timeout;
+    request.chunk_size = chunk_size;
+    return download(request).success();
+}
+
+}  // namespace vireth

@@ -1,0 +1,158 @@
+#include "engine/transfer/piece_download.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/file_writer.h"
+#include "engine/core/logger.h"
+#include "engine/transfer/http_transfer.h"
+#include "engine/transfer/retry_policy.h"
+
+namespace vireth {
+
+namespace {
+
+// Pieces are counted and stopped in steps of this much: the body arrives from libcurl in up to
+// 16 KiB at once, and nobody watches a piece's own progress byte by byte.
+constexpr std::size_t PIECE_CHUNK_SIZE = 64 * 1024;
+
+// The body of one piece across its tries.
+class PieceBody final : public BodyTarget {
+public:
+    PieceBody(const PieceRequest& request, const PieceSink& sink)
+        : _request(request), _sink(sink), _validator(request.validator) {}
+
+    bool begin_body(const ResponseFacts& facts, DownloadOutcome& outcome) override {
+        if (facts.status == 206) {
+            _file_length = static_cast<std::uint64_t>(facts.content_range->total.value_or(0));
+            if (_validator.empty() || facts.validator.empty() || facts.validator == _validator) {
+                if (_validator.empty()) {
+                    _validator = facts.validator;
+                }
+                return true;
+            }
+        } else {
+            _file_length = static_cast<std::uint64_t>(facts.content_length.value_or(0));
+        }
+        // A whole file, or a piece of a version other than the one asked for (a server that
+        // does not honour If-Range): nothing of it may be spliced onto what came before.
+        _answered_validator = facts.validator;
+        _no_piece = true;
+        outcome.failure = DownloadFailure::CONTENT;
+        outcome.error = "Content error: the server sent no piece of the file's version asked for";
+        return false;
+    }
+
+    bool take(const char* data, std::size_t size, DownloadOutcome& outcome) override {
+        try {
+            _sink(data, size);
+        } catch (const std::filesystem::filesystem_error& error) {
+            outcome.failure = DownloadFailure::DISK;
+            outcome.error = "File write error: " + describe_file_error(error);
+            return false;
+        }
+        _stored += size;
+        if (_request.received) {
+            _request.received(size);
+        }
+        return true;
+    }
+
+    std::uint64_t stored() const { return _stored; }
+    std::uint64_t wanted() const { return _request.last - _request.first + 1; }
+    bool no_piece() const { return _no_piece; }
+    std::uint64_t file_length() const { return _file_length; }
+    const std::string& validator() const { return _no_piece ? _answered_validator : _validator; }
+
+    // Where the next try continues: the rest of the piece, of the version seen so far.
+    ResumePoint rest() const {
+        return {static_cast<std::int64_t>(_request.first + _stored), _validator,
+                static_cast<std::int64_t>(_request.last)};
+    }
+
+private:
+    const PieceRequest& _request;
+    const PieceSink& _sink;
+    std::string _validator;
+    std::string _answered_validator;
+    std::uint64_t _stored = 0;
+    std::uint64_t _file_length = 0;
+    bool _no_piece = false;
+};
+
+PieceFetch answer_of(PieceAnswer answer, const DownloadOutcome& outcome, const PieceBody& body) {
+    return {answer, outcome, body.file_length(), body.validator()};
+}
+
+PieceFetch run_fetch(const PieceRequest& request, const PieceSink& sink) {
+    PieceBody body(request, sink);
+    const int tries = std::max(1, request.attempts);
+    TryCount count{tries, 0, 0};
+    for (int attempt = 1;; ++attempt) {
+        TryRequest try_request;
+        try_request.url = request.url;
+        try_request.timeout_seconds = request.timeout_seconds;
+        try_request.chunk_size = PIECE_CHUNK_SIZE;
+        try_request.resume = body.rest();
+        try_request.stop = request.stop;
+        const TryEnd end = run_try(try_request, body);
+        DownloadOutcome outcome = end.outcome;
+        outcome.tries = attempt;
+        outcome.received = static_cast<std::int64_t>(body.stored());
+        outcome.announced = static_cast<std::int64_t>(body.wanted());
+        if (body.no_piece() || end.range_refused) {
+            return answer_of(PieceAnswer::NO_PIECE, outcome, body);
+        }
+        if (outcome.success() && body.stored() == body.wanted()) {
+            return answer_of(PieceAnswer::PIECE, outcome, body);
+        }
+        if (outcome.success()) {
+            outcome.failure = DownloadFailure::CONTENT;
+            outcome.passing = true;
+            outcome.error =
+                fmt::format("Content error: the server sent {} of the {} bytes asked for",
+                            body.stored(), body.wanted());
+        }
+        if (outcome.failure == DownloadFailure::STOPPED) {
+            return answer_of(PieceAnswer::FAILED, outcome, body);
+        }
+        const int failed_in_a_row = count.failed_in_a_row + 1;
+        const NextTry next =
+            next_try(outcome, static_cast<std::int64_t>(body.stored()), end.range_refused,
+                     end.retry_after_seconds, request.first_retry_wait, count);
+        if (next.give_up) {
+            return answer_of(PieceAnswer::FAILED, outcome, body);
+        }
+        const auto wait = next.wait;
+        get_logger()->warn(
+            "Attempt {} of {} at bytes {}-{} of {} failed: {}; trying again in {:.1f} s",
+            failed_in_a_row, tries, request.first, request.last, request.url, outcome.error,
+            std::chrono::duration<double>(wait).count());
+        if (request.status && !next.went_further) {
+            request.status(retry_status_text(outcome, wait, failed_in_a_row + 1, tries));
+        }
+        if (!wait_for_next_try(wait, request.stop)) {
+            outcome.failure = DownloadFailure::STOPPED;
+            outcome.error.clear();
+            return answer_of(PieceAnswer::FAILED, outcome, body);
+        }
+        if (request.status && !next.went_further) {
+            request.status({});  // the wait is over: the stage's own text again
+        }
+    }
+}
+
+}  // namespace
+
+PieceFetch fetch_piece(const PieceRequest& request, const PieceSink& sink) {
+    try {
+        return run_fetch(request, sink);
+    } catch (...) {
+        log_exception("Unexpected error fetching a piece of " + request.url);
+        PieceFetch fetch;
+        fetch.outcome.failure = DownloadFailure::UNEXPECTED;
+        fetch.outcome.error = describe_failure(std::current_exception()).description;
+        return fetch;
+    }
+}
+
+}  // namespace vireth

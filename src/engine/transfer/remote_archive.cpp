@@ -1,0 +1,244 @@
+#include "engine/transfer/remote_archive.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include <fmt/format.h>
+
+#include "engine/core/file_writer.h"
+#include "engine/core/logger.h"
+#include "engine/transfer/piece_download.h"
+#include "engine/zip/archive_bytes.h"
+#include "engine/zip/extraction_failure.h"
+#include "engine/zip/zip_entry_data.h"
+
+namespace vireth {
+
+namespace {
+
+// The end records and a comment of up to 64 KiB, with room for the ZIP64 records before them;
+// the directories of small clients arrive with it in one request.
+constexpr std::uint64_t TAIL_SIZE = 256 * 1024;
+
+// The most a local header and a data descriptor add to an entry's compressed bytes: a name and
+// an extra field of up to 64 KiB each. A span longer than this holds bytes no entry needs (a
+// gap the archive's writer left), which are not fetched.
+constexpr std::uint64_t MAX_ENTRY_OVERHEAD = 30 + 2 * 0xFFFF + 24;
+
+PieceRequest piece_request(const RemoteArchive& archive, std::uint64_t first, std::uint64_t last) {
+    PieceRequest request;
+    request.url = archive.url;
+    request.first = first;
+    request.last = last;
+    request.validator = archive.validator;
+    request.stop = archive.stop;
+    request.attempts = archive.attempts;
+    request.status = archive.status;
+    return request;
+}
+
+RemoteAnswer answer_of(const PieceFetch& fetch, const RemoteArchive& archive) {
+    if (fetch.answer == PieceAnswer::NO_PIECE) {
+        return RemoteAnswer::NO_RANGES;
+    }
+    if (fetch.answer == PieceAnswer::FAILED) {
+        return RemoteAnswer::FAILED;
+    }
+    // Without a version to hold the server to, a file of another length is another file.
+    return fetch.file_length == archive.length ? RemoteAnswer::READ : RemoteAnswer::NO_RANGES;
+}
+
+struct TextPiece {
+    PieceFetch fetch;
+    std::string bytes;
+};
+
+TextPiece fetch_text(const RemoteArchive& archive, std::uint64_t first, std::uint64_t last) {
+    TextPiece piece;
+    piece.fetch = fetch_piece(
+        piece_request(archive, first, last),
+        [&piece](const char* data, std::size_t size) { piece.bytes.append(data, size); });
+    return piece;
+}
+
+// Where each wanted entry's piece ends (exclusive): at the next entry's local header, or the
+// directory, whichever comes first after it.
+std::vector<std::uint64_t> piece_ends(const ZipDirectory& directory,
+                                      const std::vector<std::size_t>& wanted) {
+    std::vector<std::uint64_t> starts;
+    starts.reserve(directory.entries.size());
+    for (const ZipEntry& entry : directory.entries) {
+        starts.push_back(entry.local_header_offset);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::vector<std::uint64_t> ends;
+    for (std::size_t index : wanted) {
+        const ZipEntry& entry = directory.entries[index];
+        const auto next = std::upper_bound(starts.begin(), starts.end(), entry.local_header_offset);
+        std::uint64_t end = next == starts.end() ? directory.offset : *next;
+        end = std::min(end, entry.local_header_offset + entry.compressed_size + MAX_ENTRY_OVERHEAD);
+        if (end <= entry.local_header_offset) {
+            throw_invalid_archive(
+                fmt::format("the entry '{}' lies outside the archive", entry.name));
+        }
+        ends.push_back(end);
+    }
+    return ends;
+}
+
+// Bytes that came by range and do not read as the archive's parts: the server (a mirror, a
+// cache) answered the range request with bytes of something else. Named as such, not as the
+// archive's own fault, which the same bytes fetched whole may not have.
+DownloadOutcome other_bytes(const RemoteArchive& archive, const ExtractionFailure& failure) {
+    get_logger()->warn("The bytes {} sent for a range of the archive are not the archive's: {}",
+                       archive.url, failure.what());
+    DownloadOutcome outcome;
+    outcome.failure = DownloadFailure::CONTENT;
+    outcome.error = std::string("Content error: ") + RANGE_OTHER_BYTES;
+    return outcome;
+}
+
+// The wanted entries whose pieces lie close together in the archive come in one request: the
+// bytes between them (another entry's, or a gap) cost less than a request each, and an update
+// of a few hundred small files asks for a few ranges.
+constexpr std::uint64_t MERGE_GAP = 64 * 1024;
+
+struct Span {
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;             // exclusive
+    std::vector<std::size_t> members;  // indexes into `wanted`, in the archive's order
+};
+
+std::vector<Span> spans_of(const ZipDirectory& directory, const std::vector<std::size_t>& wanted) {
+    const std::vector<std::uint64_t> ends = piece_ends(directory, wanted);
+    std::vector<std::size_t> order(wanted.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return directory.entries[wanted[a]].local_header_offset <
+               directory.entries[wanted[b]].local_header_offset;
+    });
+    std::vector<Span> spans;
+    for (const std::size_t i : order) {
+        const std::uint64_t first = directory.entries[wanted[i]].local_header_offset;
+        if (!spans.empty() && first <= spans.back().end + MERGE_GAP) {
+            spans.back().end = std::max(spans.back().end, ends[i]);
+        } else {
+            spans.push_back({first, ends[i], {}});
+        }
+        spans.back().members.push_back(i);
+    }
+    return spans;
+}
+
+}  // namespace
+
+RemoteDirectory fetch_remote_directory(const RemoteArchive& archive) {
+    RemoteDirectory result;
+    const std::uint64_t tail_start = archive.length - std::min(archive.length, TAIL_SIZE);
+    if (archive.length == 0) {
+        result.answer = RemoteAnswer::NO_RANGES;
+        return result;
+    }
+    TextPiece tail = fetch_text(archive, tail_start, archive.length - 1);
+    result.answer = answer_of(tail.fetch, archive);
+    result.outcome = tail.fetch.outcome;
+    result.validator = tail.fetch.validator;
+    if (result.answer != RemoteAnswer::READ) {
+        return result;
+    }
+    try {
+        ArchiveTail held(archive.length, tail_start, std::move(tail.bytes));
+        const std::uint64_t directory_start = find_zip_directory(held);
+        if (directory_start < tail_start) {
+            RemoteArchive same_version = archive;
+            same_version.validator = result.validator;
+            TextPiece before = fetch_text(same_version, directory_start, tail_start - 1);
+            result.answer = answer_of(before.fetch, archive);
+            result.outcome = before.fetch.outcome;
+            if (result.answer != RemoteAnswer::READ) {
+                return result;
+            }
+            std::string bytes = std::move(before.bytes);
+            std::string rest(static_cast<std::size_t>(archive.length - tail_start), '\0');
+            held.read_at(tail_start, rest.data(), rest.size());
+            held = ArchiveTail(archive.length, directory_start, bytes + rest);
+        }
+        result.directory = read_zip_directory(held);
+    } catch (const ExtractionFailure& failure) {
+        if (failure.kind() != ExtractionFailureKind::INVALID_ARCHIVE) {
+            throw;
+        }
+        result.answer = RemoteAnswer::FAILED;
+        result.outcome = other_bytes(archive, failure);
+    }
+    return result;
+}
+
+std::uint64_t remote_entries_size(const ZipDirectory& directory,
+                                  const std::vector<std::size_t>& wanted) {
+    std::uint64_t total = 0;
+    for (const Span& span : spans_of(directory, wanted)) {
+        total += span.end - span.first;
+    }
+    return total;
+}
+
+FetchedEntries fetch_remote_entries(const RemoteArchive& archive, const ZipDirectory& directory,
+                                    const std::vector<std::size_t>& wanted,
+                                    const std::filesystem::path& pieces_path,
+                                    const ProgressCallback& progress) {
+    FetchedEntries result;
+    const std::vector<Span> spans = spans_of(directory, wanted);
+    const std::uint64_t total = remote_entries_size(directory, wanted);
+    std::uint64_t done = 0;
+    ZipDirectory gathered;
+    // Where each wanted entry's local header lies in the pieces file, in the order of `wanted`.
+    std::vector<std::uint64_t> offsets(wanted.size());
+    {
+        FileWriter pieces(pieces_path);
+        for (const Span& span : spans) {
+            PieceRequest request = piece_request(archive, span.first, span.end - 1);
+            request.received = [&](std::uint64_t bytes) {
+                done += bytes;
+                if (progress) {
+                    progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
+                }
+            };
+            const std::uint64_t written_before = gathered.offset;
+            const PieceFetch fetch = fetch_piece(request, [&](const char* data, std::size_t size) {
+                pieces.write(data, size);
+                gathered.offset += size;
+            });
+            result.answer = answer_of(fetch, archive);
+            result.outcome = fetch.outcome;
+            if (result.answer != RemoteAnswer::READ) {
+                return result;
+            }
+            for (const std::size_t i : span.members) {
+                offsets[i] =
+                    written_before + directory.entries[wanted[i]].local_header_offset - span.first;
+            }
+        }
+        pieces.close();
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        ZipEntry entry = directory.entries[wanted[i]];
+        entry.local_header_offset = offsets[i];
+        gathered.entries.push_back(std::move(entry));
+    }
+    platform::ReadOnlyFile pieces_file(pieces_path, platform::FileReading::OWN);
+    try {
+        locate_entry_data(pieces_file, gathered);
+    } catch (const ExtractionFailure& failure) {
+        if (failure.kind() != ExtractionFailureKind::INVALID_ARCHIVE) {
+            throw;
+        }
+        result.answer = RemoteAnswer::FAILED;
+        result.outcome = other_bytes(archive, failure);
+        return result;
+    }
+    result.entries = std::move(gathered.entries);
+    return result;
+}
+
+}  // namespace vireth
