@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-cmake --preset default
+cmake --preset default -DVIRETH_WARNINGS_AS_ERRORS=ON
 cmake --build --preset default
 ctest --preset default -j "$(nproc)"
 
@@ -32,7 +32,7 @@ export VIRETH_WINDOWS_SYSROOT
     # The first program started in a prefix starts Wine's own services, which inherit its
     # output; start them here, on /dev/null, rather than under a test whose pipe they would hold.
     wine cmd /c exit >/dev/null 2>&1 </dev/null
-    cmake --preset windows
+    cmake --preset windows -DVIRETH_WARNINGS_AS_ERRORS=ON
     cmake --build --preset windows
     ctest --preset windows -j "$(nproc)"
 )
