@@ -13,7 +13,6 @@
 #include "engine/core/logger.h"
 #include "engine/core/own_folders.h"
 #include "engine/core/utf8.h"
-#include "engine/transfer/downloader.h"
 #include "engine/zip/zip_entry_stream.h"
 
 namespace vireth {
@@ -132,19 +131,6 @@ std::string blocked_place(const fs::path& base_dir, const std::vector<std::strin
         }
     }
     return {};
-}
-
-std::string room_shortage(const std::vector<const ZipEntry*>& entries, const fs::path& folder) {
-    std::uint64_t needed = 0;
-    for (const ZipEntry* entry : entries) {
-        needed += entry->size;
-    }
-    const std::uintmax_t available = free_space_in(folder);
-    if (available >= needed) {
-        return {};
-    }
-    return fmt::format("{} needed in {}, {} free", format_size(needed), path_to_utf8(folder),
-                       format_size(available));
 }
 
 bool unpack_entry_to(platform::ReadOnlyFile& archive, const ZipEntry& entry,

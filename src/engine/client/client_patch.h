@@ -51,12 +51,6 @@ struct ClientPatch {
     bool new_record = false;
 };
 
-// When `entries` do not fit into `folder`'s disk: how much they need and how much is free, as
-// "1.2 GB needed in D:\Vireth, 800.0 MB free"; empty when they fit. Checked before the first
-// byte is unpacked, so that a full disk is named as such, not found half way.
-std::string room_shortage(const std::vector<const ZipEntry*>& entries,
-                          const std::filesystem::path& folder);
-
 // Unpacks `entry` of `archive` into a new file at `destination`, creating its folders; the
 // stream checks its size and CRC-32 on the way (ExtractionFailure when they differ). A stop
 // is honoured between blocks (false, and the part written stays for the staging folder's

@@ -20,6 +20,7 @@
 #include "engine/transfer/piece_download.h"
 #include "engine/transfer/remote_archive.h"
 #include "engine/zip/zip_entry_data.h"
+#include "engine/zip/zip_extraction.h"
 #include "platform/ascii_case.h"
 #include "platform/platform.h"
 
@@ -198,6 +199,9 @@ struct ChangeWords {
     const char* files;           // what is unpacked and put in place
     const char* error_label;     // the log's label of an unexpected failure
     const char* noun;            // "the update could not be completed"
+    // A repair that removed nothing says how many files it replaced; anything else, how many
+    // are new or changed and how many went.
+    bool counts_replaced;
 };
 
 constexpr ChangeWords UPDATE_WORDS{"Update failed",
@@ -205,10 +209,15 @@ constexpr ChangeWords UPDATE_WORDS{"Update failed",
                                    "the update was stopped; the installed client is as it was",
                                    "new files",
                                    "Client update error",
-                                   "update"};
-constexpr ChangeWords REPAIR_WORDS{
-    "Repair failed",  "Repair stopped",      "the repair was stopped; the game folder is as it was",
-    "repaired files", "Client repair error", "repair"};
+                                   "update",
+                                   false};
+constexpr ChangeWords REPAIR_WORDS{"Repair failed",
+                                   "Repair stopped",
+                                   "the repair was stopped; the game folder is as it was",
+                                   "repaired files",
+                                   "Client repair error",
+                                   "repair",
+                                   true};
 
 // The one flow that changes an installed client: plan from the record and the offered
 // archive's directory, fetch by ranges or else whole, unpack, move in with a journal, record.
@@ -356,7 +365,7 @@ private:
         patch.removed = plan.removed;
         patch.new_record = true;
         apply_client_patch(_base_dir, _paths.incoming, _paths.replaced, _paths.journal, patch);
-        if (&_words == &REPAIR_WORDS && plan.removed.empty()) {
+        if (_words.counts_replaced && plan.removed.empty()) {
             get_logger()->info("Client repaired: {} files replaced", plan.placed.size());
         } else {
             get_logger()->info("Client updated: {} files new or changed, {} removed",

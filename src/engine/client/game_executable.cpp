@@ -6,16 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/own_folders.h"
 #include "engine/core/utf8.h"
 
 namespace vireth {
 
 namespace {
-
-bool entry_exists(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
 
 std::string join_backslashed(const std::vector<std::string>& components) {
     std::string joined;
@@ -67,7 +63,7 @@ private:
     bool test(const std::filesystem::path& folder, std::string_view name, int level,
               std::optional<GameExecutable>& slot) {
         const std::filesystem::path candidate = folder / name;
-        if (!entry_exists(candidate)) {
+        if (!anything_at(candidate)) {
             return false;
         }
         GameExecutable match;
@@ -110,7 +106,7 @@ private:
 GameExecutable direct_match(const std::filesystem::path& base_dir, std::string_view name,
                             int level) {
     GameExecutable match;
-    if (entry_exists(base_dir / name)) {
+    if (anything_at(base_dir / name)) {
         match.level = level;
         match.path = base_dir / name;
         match.name = std::string(name);

@@ -10,6 +10,7 @@
 #include "engine/client/client_health.h"
 #include "engine/core/config_values.h"
 #include "engine/core/logger.h"
+#include "engine/core/own_folders.h"
 #include "engine/core/seam.h"
 #include "engine/core/utf8.h"
 #include "platform/platform.h"
@@ -88,11 +89,6 @@ std::string seconds_text(std::chrono::milliseconds duration) {
 
 std::filesystem::path system_folder(const std::filesystem::path& root, std::string_view name) {
     return platform::find_entry_ignoring_case(root, name).value_or(root / name);
-}
-
-bool entry_exists(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 // Which Wine plays Windows, for support; asking takes a moment, so it is asked here, on the
@@ -245,7 +241,7 @@ CheckResult check_directx(const std::vector<std::string>& dll_names) {
     const std::filesystem::path syswow64 = system_folder(root, "SysWOW64");
     get_logger()->debug("System32 path: {}", path_to_utf8(system32));
     get_logger()->debug("SysWOW64 path: {}", path_to_utf8(syswow64));
-    const bool has_syswow64 = entry_exists(syswow64);
+    const bool has_syswow64 = anything_at(syswow64);
     std::vector<std::string> missing;
     for (const std::string& name : dll_names) {
         const bool present = platform::find_entry_ignoring_case(system32, name).has_value() ||

@@ -35,10 +35,6 @@ constexpr std::int64_t FREE_SPACE_CHECK_INTERVAL = 4 * 1024 * 1024;
 // A kept part is read back through this much memory when its digest must be rebuilt.
 constexpr std::size_t REHASH_BLOCK_SIZE = 1 << 20;
 
-std::uintmax_t free_space(const fs::path& folder) {
-    return free_space_in(folder);
-}
-
 fs::path folder_of(const fs::path& dest_path) {
     return dest_path.has_parent_path() ? dest_path.parent_path() : fs::path(".");
 }
@@ -246,7 +242,7 @@ private:
             return true;
         }
         const std::int64_t needed = _total - _stored;
-        const std::uintmax_t available = free_space(folder_of(_request.destination));
+        const std::uintmax_t available = free_space_in(folder_of(_request.destination));
         if (needed <= 0 || available >= static_cast<std::uintmax_t>(needed)) {
             return true;
         }
@@ -297,7 +293,7 @@ private:
             return true;
         }
         _next_space_check = _stored + FREE_SPACE_CHECK_INTERVAL;
-        const std::uintmax_t available = free_space(folder_of(_request.destination));
+        const std::uintmax_t available = free_space_in(folder_of(_request.destination));
         if (available >= FREE_SPACE_RESERVE + FREE_SPACE_CHECK_INTERVAL) {
             return true;
         }

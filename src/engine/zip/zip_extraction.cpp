@@ -63,16 +63,13 @@ void require_entries(const ZipArchive& archive) {
 // What the archive unpacks to must fit before a byte of it is written: a full disk is named now,
 // not found when it is full. The sizes are the directory's, which no entry may exceed.
 void require_room(const ZipArchive& archive, const std::filesystem::path& target_dir) {
-    std::uint64_t needed = 0;
+    std::vector<const ZipEntry*> entries;
     for (const ZipEntry& entry : archive.entries()) {
-        needed += entry.size;
+        entries.push_back(&entry);
     }
-    const std::uintmax_t available = free_space_in(target_dir);
-    if (available < needed) {
-        throw ExtractionFailure(
-            ExtractionFailureKind::IO_ERROR,
-            fmt::format("Not enough disk space: {} needed in {}, {} free", format_size(needed),
-                        path_to_utf8(target_dir), format_size(available)));
+    if (const std::string shortage = room_shortage(entries, target_dir); !shortage.empty()) {
+        throw ExtractionFailure(ExtractionFailureKind::IO_ERROR,
+                                "Not enough disk space: " + shortage);
     }
 }
 
@@ -102,6 +99,20 @@ bool run_extraction(const std::filesystem::path& zip_path, const std::filesystem
 }
 
 }  // namespace
+
+std::string room_shortage(const std::vector<const ZipEntry*>& entries,
+                          const std::filesystem::path& folder) {
+    std::uint64_t needed = 0;
+    for (const ZipEntry* entry : entries) {
+        needed += entry->size;
+    }
+    const std::uintmax_t available = free_space_in(folder);
+    if (available >= needed) {
+        return {};
+    }
+    return fmt::format("{} needed in {}, {} free", format_size(needed), path_to_utf8(folder),
+                       format_size(available));
+}
 
 bool extract_zip(const std::filesystem::path& zip_path, const std::filesystem::path& target_dir,
                  const ProgressCallback& progress_callback, StopToken stop) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/progress.h"
 #include "engine/core/stop_token.h"
+#include "engine/zip/zip_directory.h"
 
 namespace vireth {
 
@@ -21,5 +22,11 @@ bool verify_zip(const std::filesystem::path& zip_path);
 
 // The entry names in archive order; empty on any failure.
 std::vector<std::string> get_zip_contents(const std::filesystem::path& zip_path);
+
+// When `entries` do not fit into `folder`'s disk: how much they need and how much is free, as
+// "1.2 GB needed in D:\Vireth, 800.0 MB free"; empty when they fit. Checked before the first
+// byte is unpacked, so that a full disk is named as such, not found half way.
+std::string room_shortage(const std::vector<const ZipEntry*>& entries,
+                          const std::filesystem::path& folder);
 
 }  // namespace vireth
