@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/core/config_loader.h"
-#include "engine/core/config_values.h"
 #include "engine/core/game_folder_lock.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
 #include "engine/requirements/support_records.h"
@@ -52,10 +52,11 @@ int run_guarded(const std::filesystem::path& base_dir,
     try {
         // Read once here and handed to everything after.
         const vireth::ConfigMap config = vireth::load_config(base_dir);
+        const vireth::InstallerSettings settings = vireth::read_settings(config);
         for (const std::string& line : vireth::configuration_summary(config)) {
             logger->info("{}", line);
         }
-        for (const std::string& line : vireth::config_type_warnings(config)) {
+        for (const std::string& line : settings.warnings) {
             logger->warn("{}", line);
         }
         vireth::verify_runtime_components();
@@ -74,7 +75,7 @@ int run_guarded(const std::filesystem::path& base_dir,
             vireth::show_startup_box("Vireth Installer", lock.refusal_message());
             return 1;
         }
-        for (const std::string& line : vireth::support_records(base_dir, config)) {
+        for (const std::string& line : vireth::support_records(base_dir, settings)) {
             logger->info("{}", line);
         }
         if (lock.previous_run_ended_abnormally()) {
@@ -84,9 +85,9 @@ int run_guarded(const std::filesystem::path& base_dir,
         vireth::cleanup::recover_interrupted_placement(base_dir);
         // What a run that ended without closing left behind goes now, not at this run's close;
         // an installer of that run still running keeps its folder.
-        if (vireth::cleanup::has_temp_files(base_dir, config)) {
+        if (vireth::cleanup::has_temp_files(base_dir, settings)) {
             logger->info("Removing what an earlier run left behind");
-            vireth::cleanup::full_cleanup(base_dir, config, std::chrono::milliseconds{0});
+            vireth::cleanup::full_cleanup(base_dir, settings, std::chrono::milliseconds{0});
         }
         return vireth::run_application_start(base_dir, config);
     } catch (const vireth::MissingComponentError& missing) {

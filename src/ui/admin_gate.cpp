@@ -1,6 +1,8 @@
 #include "ui/admin_gate.h"
+
 #include <string>
 
+#include "engine/core/config_keys.h"
 #include "engine/core/privileges.h"
 #include "ui/components/admin_dialog.h"
 #include "ui/fatal_error.h"
@@ -23,7 +25,7 @@ std::string relaunch_failed_text(const std::string& remedy) {
 }  // namespace
 
 bool check_admin_privileges(const ConfigMap& config, Logger& logger) {
-    if (!is_flag_on(config, "require_admin")) {
+    if (!is_flag_on(config, config_keys::REQUIRE_ADMIN)) {
         logger.info("Admin check disabled in config");
         return true;
     }

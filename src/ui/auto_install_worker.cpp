@@ -11,11 +11,12 @@
 
 namespace vireth {
 
-AutoInstallWorker::AutoInstallWorker(std::filesystem::path base_directory, ConfigMap config_map,
+AutoInstallWorker::AutoInstallWorker(std::filesystem::path base_directory,
+                                     InstallerSettings settings,
                                      std::vector<Requirement> requirements, QObject* parent)
     : StoppableWorker(parent),
       _base_dir(std::move(base_directory)),
-      _config(std::move(config_map)),
+      _settings(std::move(settings)),
       _requirements(std::move(requirements)) {
     register_worker_types();
 }
@@ -92,8 +93,8 @@ void AutoInstallWorker::_run_sequence() {
                 emit all_complete(false);
                 return;
             }
-            emit requirement_checked(
-                requirement, check_requirement(requirement, _config, _base_dir, _stop.get_token()));
+            emit requirement_checked(requirement, check_requirement(requirement, _settings,
+                                                                    _base_dir, _stop.get_token()));
         }
         get_logger()->info("Auto-install sequence complete");
         emit all_complete(all_succeeded);
@@ -122,7 +123,7 @@ Outcome AutoInstallWorker::_install(Requirement requirement) {
     report.status = [this, stage_text](const std::string& status_text) {
         emit status(QString::fromStdString(status_text.empty() ? *stage_text : status_text));
     };
-    return install_requirement(requirement, _base_dir, _config, report, _stop.get_token());
+    return install_requirement(requirement, _base_dir, _settings, report, _stop.get_token());
 }
 
 }  // namespace vireth

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/outcome.h"
 #include "engine/core/stop_token.h"
 #include "engine/requirements/client_remedy.h"
@@ -23,7 +23,7 @@ class AutoInstallWorker : public StoppableWorker {
     Q_OBJECT
 
 public:
-    AutoInstallWorker(std::filesystem::path base_dir, ConfigMap config,
+    AutoInstallWorker(std::filesystem::path base_dir, InstallerSettings settings,
                       std::vector<Requirement> requirements, QObject* parent = nullptr);
 
     // What the game's step is to do, as the last check found it: its status line says so.
@@ -62,7 +62,7 @@ private:
 
     // Given at construction and only read: the session never changes what it handed over.
     const std::filesystem::path _base_dir;
-    const ConfigMap _config;
+    const InstallerSettings _settings;
     const std::vector<Requirement> _requirements;
     ClientRemedy _client_remedy = ClientRemedy::INSTALL;
     bool _verify_only = false;

@@ -7,10 +7,10 @@
 
 namespace vireth {
 
-CheckWorker::CheckWorker(ConfigMap config_map, std::filesystem::path base_directory,
+CheckWorker::CheckWorker(InstallerSettings settings, std::filesystem::path base_directory,
                          QObject* parent)
     : StoppableWorker(parent),
-      _config(std::move(config_map)),
+      _settings(std::move(settings)),
       _base_dir(std::move(base_directory)) {
     register_worker_types();
 }
@@ -24,10 +24,10 @@ void CheckWorker::run() {
         // The server is asked about a new client while the machine is checked; the results
         // do not wait for its answer.
         auto update = std::async(std::launch::async, [this] {
-            return ask_for_update(_config, _base_dir, DEFAULT_UPDATE_CHECK_LIMIT,
+            return ask_for_update(_settings.client, _base_dir, DEFAULT_UPDATE_CHECK_LIMIT,
                                   _stop.get_token());
         });
-        const CheckResults results = run_all_checks(_config, _base_dir, _stop.get_token());
+        const CheckResults results = run_all_checks(_settings, _base_dir, _stop.get_token());
         if (_stop.stop_requested()) {
             return;
         }
@@ -38,8 +38,8 @@ void CheckWorker::run() {
             emit update_offered(game_files);
         }
     } catch (...) {
-        // Only a malformed configuration gets here. No results are delivered, so the window
-        // keeps its checking display.
+        // A failure of the installer's own (the checks catch their probes' failures). No
+        // results are delivered, so the window keeps its checking display.
         handle_uncaught_exception(std::current_exception());
     }
 }

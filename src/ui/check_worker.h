@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/stop_token.h"
 #include "ui/worker_job.h"
 #include "ui/worker_types.h"
@@ -19,7 +19,8 @@ class CheckWorker : public StoppableWorker {
     Q_OBJECT
 
 public:
-    CheckWorker(ConfigMap config, std::filesystem::path base_dir, QObject* parent = nullptr);
+    CheckWorker(InstallerSettings settings, std::filesystem::path base_dir,
+                QObject* parent = nullptr);
 
     // Ends a running check early: between two checks, or while Wine is asked. A stopped check
     // delivers no results, since they would be incomplete. Safe from any thread.
@@ -36,7 +37,7 @@ protected:
     void run() override;
 
 private:
-    const ConfigMap _config;
+    const InstallerSettings _settings;
     const std::filesystem::path _base_dir;
     StopSource _stop;
 };

@@ -33,8 +33,8 @@ InstallSession::InstallSession(std::filesystem::path base_directory, ConfigMap c
     : QObject(parent),
       _logger(get_logger()),
       _base_dir(std::move(base_directory)),
-      _config(std::move(config_map)),
-      _test_overrides_enabled(is_flag_on(_config, "enable_test_overrides")) {
+      _settings(read_settings(config_map)),
+      _test_overrides_enabled(_settings.enable_test_overrides) {
     register_worker_types();
     _facts.log_location = log_location();
     _view = view_of(_facts);
@@ -56,7 +56,7 @@ void InstallSession::check() {
     }
     _logger->info("Starting initial system checks...");
     const std::uint64_t job = ++_jobs_started;
-    auto worker = std::make_unique<CheckWorker>(_config, _base_dir);
+    auto worker = std::make_unique<CheckWorker>(_settings, _base_dir);
     const CheckWorker* started = worker.get();
     connect(started, &CheckWorker::results_ready, this, [this, job](const CheckResults& results) {
         if (_is_job(_check, job)) {
@@ -176,7 +176,8 @@ void InstallSession::_start_install(const char* request_line, const char* status
     _logger->info("{}", request_line);
     _install.reset();  // an earlier install's worker, if one still winds down
     const std::uint64_t job = ++_jobs_started;
-    auto worker = std::make_unique<AutoInstallWorker>(_base_dir, _config, std::move(requirements));
+    auto worker =
+        std::make_unique<AutoInstallWorker>(_base_dir, _settings, std::move(requirements));
     _client_remedy = client_remedy(effective_results(_facts)[Requirement::GAME_FILES]);
     worker->set_client_remedy(_client_remedy);
     if (verify_only) {
@@ -305,7 +306,7 @@ void InstallSession::shut_down() {
     _logger->info("Window closing - performing cleanup");
     _check.reset();
     _install.reset();
-    cleanup::full_cleanup(_base_dir, _config);
+    cleanup::full_cleanup(_base_dir, _settings);
     log_shutdown();
 }
 

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/logger.h"
 #include "engine/requirements/client_remedy.h"
 #include "engine/requirements/requirements.h"
@@ -36,7 +37,7 @@ public:
     // Stops and waits for a running check or install; cleans nothing up (shut_down does).
     ~InstallSession() override;
 
-    const ConfigMap& config() const { return _config; }
+    const InstallerSettings& settings() const { return _settings; }
     const std::filesystem::path& base_dir() const { return _base_dir; }
     const SessionView& view() const { return _view; }
     bool test_overrides_enabled() const { return _test_overrides_enabled; }
@@ -108,7 +109,7 @@ private:
 
     std::shared_ptr<Logger> _logger;
     const std::filesystem::path _base_dir;
-    const ConfigMap _config;
+    const InstallerSettings _settings;
     const bool _test_overrides_enabled;
     SessionFacts _facts;
     SessionView _view;

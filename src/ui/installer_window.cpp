@@ -535,8 +535,8 @@ void InstallerWindow::_show_test_overrides() {
     bool granted = false;
     {
         // A new dialog for every press; the typed text goes with it.
-        PasswordDialog dialog(this, QString::fromStdString(config_text(
-                                        _session->config(), "developer_password_sha256", "")));
+        PasswordDialog dialog(
+            this, QString::fromStdString(_session->settings().developer_password_sha256));
         dialog.move(mapToGlobal(rect().center()) - dialog.rect().center());
         granted = dialog.exec() == QDialog::Accepted;
     }

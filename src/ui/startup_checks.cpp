@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "engine/core/config_keys.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
 #include "engine/transfer/transfer_library.h"
@@ -96,17 +97,17 @@ std::string runtime_version_text() {
 }
 
 std::vector<std::string> configuration_summary(const ConfigMap& config) {
-    const auto dlls = config.find("directx_dlls");
+    const auto dlls = config.find(config_keys::DIRECTX_DLLS);
     const std::string dll_count =
         dlls != config.end() && dlls->is_array()
             ? std::to_string(dlls->size())
-            : "not a list (" + summary_value(config, "directx_dlls") + ")";
+            : "not a list (" + summary_value(config, config_keys::DIRECTX_DLLS) + ")";
     return {
         "Configuration loaded successfully",
-        "Client URL: " + summary_value(config, "client_download_url"),
+        "Client URL: " + summary_value(config, config_keys::CLIENT_DOWNLOAD_URL),
         "DirectX DLLs to check: " + dll_count,
-        "Require admin: " + summary_value(config, "require_admin"),
-        "Screen dim enabled: " + summary_value(config, "enable_screen_dim"),
+        "Require admin: " + summary_value(config, config_keys::REQUIRE_ADMIN),
+        "Screen dim enabled: " + summary_value(config, config_keys::ENABLE_SCREEN_DIM),
     };
 }
 

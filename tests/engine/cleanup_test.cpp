@@ -54,9 +54,9 @@ protected:
 };
 
 TEST_F(CleanupTest, NothingPresentLogsOnlyTheTwoOwnLines) {
-    full_cleanup(base(), _config);
+    full_cleanup(base(), read_settings(_config));
     EXPECT_THAT(logged(), ElementsAre("INFO Running full cleanup...", "INFO Cleanup complete"));
-    EXPECT_FALSE(has_temp_files(base(), _config));
+    EXPECT_FALSE(has_temp_files(base(), read_settings(_config)));
 }
 
 TEST_F(CleanupTest, RemovesTheFiveTargetsAndLeavesTheClientAlone) {
@@ -70,21 +70,21 @@ TEST_F(CleanupTest, RemovesTheFiveTargetsAndLeavesTheClientAlone) {
     write_file(base() / "data" / "level1.pak", "pak");
 
     EXPECT_EQ(
-        get_cleanup_targets(base(), _config),
+        get_cleanup_targets(base(), read_settings(_config)),
         (std::vector<fs::path>{base() / "vcredist.zip", base() / "vcredist", base() / "directx.zip",
                                base() / "directx", base() / "virethclient.zip"}));
-    full_cleanup(base(), _config);
+    full_cleanup(base(), read_settings(_config));
     EXPECT_THAT(logged(),
                 ElementsAre("INFO Running full cleanup...", "INFO Removed: " + at("vcredist.zip"),
                             "INFO Removed: " + at("vcredist"), "INFO Removed: " + at("directx.zip"),
                             "INFO Removed: " + at("directx"),
                             "INFO Removed: " + at("virethclient.zip"), "INFO Cleanup complete"));
-    EXPECT_FALSE(has_temp_files(base(), _config));
+    EXPECT_FALSE(has_temp_files(base(), read_settings(_config)));
     EXPECT_TRUE(fs::exists(base() / "main.exe"));
     EXPECT_TRUE(fs::exists(base() / "config.json"));
     EXPECT_TRUE(fs::exists(base() / "data" / "level1.pak"));
 
-    full_cleanup(base(), _config);
+    full_cleanup(base(), read_settings(_config));
     EXPECT_EQ(logged().size(), 9u) << "a second cleanup removes nothing and logs its two lines";
 }
 
@@ -97,9 +97,9 @@ TEST_F(CleanupTest, TheBodyOfAKilledDownloadGoesWithItsArchive) {
     write_file(base() / "settings.part", "the player's own");
 
     EXPECT_EQ(
-        get_cleanup_targets(base(), _config),
+        get_cleanup_targets(base(), read_settings(_config)),
         (std::vector<fs::path>{base() / "directx.zip.part", base() / "virethclient.zip.part"}));
-    full_cleanup(base(), _config);
+    full_cleanup(base(), read_settings(_config));
     EXPECT_THAT(logged(), ElementsAre("INFO Running full cleanup...",
                                       "INFO Not keeping " + at("directx.zip.part") +
                                           ": nothing records where it came from",
@@ -131,7 +131,7 @@ TEST_P(KeptPart, StaysWhileItCanBeContinued) {
     fs::last_write_time(resume_record_path(base() / "virethclient.zip"),
                         fs::file_time_type::clock::now() - c.age);
 
-    full_cleanup(base(), _config);
+    full_cleanup(base(), read_settings(_config));
     const bool kept = c.not_kept_because == nullptr;
     EXPECT_EQ(fs::exists(base() / "virethclient.zip.part"), kept);
     EXPECT_EQ(fs::exists(resume_record_path(base() / "virethclient.zip")), kept);
@@ -140,7 +140,7 @@ TEST_P(KeptPart, StaysWhileItCanBeContinued) {
         ::testing::Contains(
             kept ? "INFO Keeping " + at("virethclient.zip.part") + " to continue its download"
                  : "INFO Not keeping " + at("virethclient.zip.part") + ": " + c.not_kept_because));
-    EXPECT_EQ(get_cleanup_targets(base(), _config).empty(), true);
+    EXPECT_EQ(get_cleanup_targets(base(), read_settings(_config)).empty(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +156,7 @@ TEST_F(CleanupTest, ConfiguredFolderNameIsUsed) {
     _config["vcredist_folder_name"] = "vc_runtime";
     write_file(base() / "vc_runtime" / "install_vcredist.bat", "");
     write_file(base() / "vcredist" / "keep.txt", "");
-    cleanup_vcredist(base(), _config);
+    cleanup_vcredist(base(), read_settings(_config));
     EXPECT_FALSE(fs::exists(base() / "vc_runtime"));
     EXPECT_TRUE(fs::exists(base() / "vcredist" / "keep.txt"));
 }
@@ -178,7 +178,7 @@ TEST_P(UnplainFolderName, OnlyWarnsAndRemovesNothing) {
     fs::create_directories(base() / "C:\\x" / "keep");
     _config["directx_folder_name"] = name;
 
-    cleanup_directx(base(), _config);
+    cleanup_directx(base(), read_settings(_config));
 
     const fs::path joined = base() / name;
     EXPECT_THAT(logged(),
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Names, UnplainFolderName,
 
 TEST_F(CleanupTest, FolderNamedLikeAnArchiveIsLeftAloneSilently) {
     fs::create_directories(base() / "vcredist.zip" / "inner");
-    cleanup_vcredist(base(), _config);
+    cleanup_vcredist(base(), read_settings(_config));
     EXPECT_TRUE(fs::exists(base() / "vcredist.zip" / "inner"));
     EXPECT_TRUE(logged().empty());
 }
@@ -210,7 +210,7 @@ TEST_F(CleanupTest, LinksInsideTheFolderAreRemovedAsLinksNeverFollowed) {
         !make_link(_base / "outside" / "precious.txt", base() / "vcredist" / "file_link", false)) {
         GTEST_SKIP() << "this system cannot create symbolic links";
     }
-    cleanup_vcredist(base(), _config);
+    cleanup_vcredist(base(), read_settings(_config));
     EXPECT_FALSE(fs::exists(fs::symlink_status(base() / "vcredist")));
     EXPECT_EQ(test_support::read_file(_base / "outside" / "precious.txt"), "keep me");
 }
@@ -220,7 +220,7 @@ TEST_F(CleanupTest, FolderThatIsItselfALinkIsNeitherFollowedNorRemoved) {
     if (!make_link(_base / "outside", base() / "directx", true)) {
         GTEST_SKIP() << "this system cannot create symbolic links";
     }
-    cleanup_directx(base(), _config);
+    cleanup_directx(base(), read_settings(_config));
     EXPECT_TRUE(fs::is_symlink(base() / "directx"));
     EXPECT_TRUE(fs::exists(_base / "outside" / "precious.txt"));
     EXPECT_TRUE(logged().empty());
@@ -248,7 +248,7 @@ TEST_F(CleanupTest, ArchiveThatCannotBeRemovedIsReportedAndTheOthersAreStillHand
 #else
         test_support::WithoutWriteAccess locked(base());
 #endif
-        full_cleanup(base(), _config);
+        full_cleanup(base(), read_settings(_config));
     }
     const auto lines = logged();
     ASSERT_EQ(lines.size(), 6u) << ::testing::PrintToString(lines);
@@ -266,9 +266,9 @@ TEST_F(CleanupTest, ArchiveThatCannotBeRemovedIsReportedAndTheOthersAreStillHand
 TEST_F(CleanupTest, ClientStagingFolderIsATarget) {
     write_file(base() / "virethclient.staging" / "incoming" / "client" / "main.exe", "MZ");
     write_file(base() / "main.exe", "MZ the game");
-    EXPECT_EQ(get_cleanup_targets(base(), _config),
+    EXPECT_EQ(get_cleanup_targets(base(), read_settings(_config)),
               std::vector<fs::path>{base() / "virethclient.staging"});
-    full_cleanup(base(), _config);
+    full_cleanup(base(), read_settings(_config));
     EXPECT_THAT(logged(), ElementsAre("INFO Running full cleanup...",
                                       "INFO Removed: " + at("virethclient.staging"),
                                       "INFO Cleanup complete"));
@@ -281,7 +281,7 @@ TEST_F(CleanupTest, FolderThatCannotBeEmptiedIsAWarningThatSaysWhatIsLeft) {
     write_file(base() / "vcredist" / "locked" / "keep.dll", "in use");
     {
         test_support::WithoutWriteAccess locked(base() / "vcredist" / "locked");
-        cleanup_vcredist(base(), _config);
+        cleanup_vcredist(base(), read_settings(_config));
     }
     EXPECT_THAT(logged(), ElementsAre("WARNING Failed to remove " + at("vcredist") +
                                       ": 2 items are left, among them: locked, locked/keep.dll"));

@@ -140,7 +140,8 @@ TEST_P(KilledDuringTheMove, NextStartLeavesOneWholeClient) {
         ::testing::ExitedWithCode(KILLED), "");
 
     const bool committed = killed_at == 2 * 7;
-    cleanup::full_cleanup(game(), DEFAULT_CONFIG);  // the next start's, or the close's
+    cleanup::full_cleanup(game(),
+                          read_settings(DEFAULT_CONFIG));  // the next start's, or the close's
     EXPECT_EQ(snapshot(game()), committed ? new_client() : _old_client);
     EXPECT_FALSE(fs::exists(staging()));
     const auto log = test_support::log_messages(_logs / LOG_FILE_NAME);

@@ -401,7 +401,8 @@ TEST_F(InstalledClientRoad, TheGameStepRepairsOnlyTheDamagedFilesAndKeepsThePlay
         stages.emplace_back(stage, text);
     };
 
-    const Outcome outcome = install_requirement(Requirement::GAME_FILES, game(), config(), report);
+    const Outcome outcome =
+        install_requirement(Requirement::GAME_FILES, game(), read_settings(config()), report);
 
     ASSERT_EQ(outcome, Outcome::ok()) << outcome.error;
     EXPECT_EQ(snapshot(game()), whole);
@@ -419,15 +420,16 @@ TEST_F(InstalledClientRoad, TheStartsQuestionOffersTheUpdateAndTheGameStepFetche
     const CheckResult ok = check_game_files(game());
     ASSERT_EQ(ok.status, CheckStatus::OK);
 
-    const UpdateCheck offered = ask_for_update(config(), game());
+    const UpdateCheck offered = ask_for_update(read_settings(config()).client, game());
     ASSERT_EQ(offered.answer, UpdateAnswer::AVAILABLE);
     const CheckResult shown = with_update_answer(ok, offered);
     EXPECT_EQ(shown, (CheckResult{CheckStatus::MISSING, "Update available (1 MB)"}));
     EXPECT_EQ(client_remedy(shown), ClientRemedy::UPDATE);
 
-    ASSERT_EQ(install_requirement(Requirement::GAME_FILES, game(), config()), Outcome::ok());
+    ASSERT_EQ(install_requirement(Requirement::GAME_FILES, game(), read_settings(config())),
+              Outcome::ok());
     EXPECT_EQ(snapshot(game()), expected);
-    EXPECT_EQ(ask_for_update(config(), game()).answer, UpdateAnswer::NONE);
+    EXPECT_EQ(ask_for_update(read_settings(config()).client, game()).answer, UpdateAnswer::NONE);
 }
 
 TEST_F(InstalledClientRoad, OnlyAWholeClientWithARecordIsAskedAbout) {
@@ -435,9 +437,10 @@ TEST_F(InstalledClientRoad, OnlyAWholeClientWithARecordIsAskedAbout) {
     // Without a record nothing is asked: the address here could not even answer.
     ConfigMap unreachable = config();
     unreachable["client_download_url"] = "https://127.0.0.1:1/none.zip";
-    EXPECT_EQ(ask_for_update(unreachable, game()).answer, UpdateAnswer::NONE);
+    EXPECT_EQ(ask_for_update(read_settings(unreachable).client, game()).answer, UpdateAnswer::NONE);
     ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
-    EXPECT_EQ(ask_for_update(unreachable, game()).answer, UpdateAnswer::NO_ANSWER);
+    EXPECT_EQ(ask_for_update(read_settings(unreachable).client, game()).answer,
+              UpdateAnswer::NO_ANSWER);
     // An answer changes only a client found whole: a missing or damaged one is repaired first.
     UpdateCheck available;
     available.answer = UpdateAnswer::AVAILABLE;

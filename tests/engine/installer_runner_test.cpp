@@ -299,7 +299,9 @@ protected:
         return _base_dir / folder / GetParam().batch_name;
     }
     Outcome install(StopToken stop = {}) const {
-        return run_runtime_installer(*GetParam().component, _base_dir, _config, std::move(stop));
+        return run_runtime_installer(*GetParam().component, _base_dir,
+                                     source_of(read_settings(_config), *GetParam().component),
+                                     std::move(stop));
     }
     std::string failure(int code) const {
         return std::string(GetParam().failure_prefix) + " (exit code: " + std::to_string(code) +
@@ -333,7 +335,8 @@ TEST_P(ComponentInstall, ItsFolderIsRemovedRightAfterTheBatchFileEnds) {
     write_file(batch.parent_path() / "runtime.dll", "MZ");
     write_batch(batch, "copy /y runtime.dll copied.dll >NUL\r\nexit /b 0");
     ASSERT_EQ(install(), Outcome::ok());
-    cleanup::cleanup_runtime(_base_dir, _config, *GetParam().component);
+    cleanup::cleanup_runtime(_base_dir, source_of(read_settings(_config), *GetParam().component),
+                             *GetParam().component);
     EXPECT_FALSE(fs::exists(batch.parent_path()));
     EXPECT_THAT(logged(), ::testing::Contains("INFO Removed: " + text(batch.parent_path())));
 }
@@ -399,7 +402,9 @@ TEST_P(ComponentInstall, TimeOutFailsAsATimeOutAfterTheBatchFilesOutput) {
 
     const std::string message =
         std::string(GetParam().failure_prefix) + ": the installer did not finish within 1 s";
-    EXPECT_EQ(run_runtime_installer(*GetParam().component, _base_dir, _config, {}, {1, {}}),
+    EXPECT_EQ(run_runtime_installer(*GetParam().component, _base_dir,
+                                    source_of(read_settings(_config), *GetParam().component), {},
+                                    {1, {}}),
               Outcome::failed(message));
     EXPECT_THAT(logged(),
                 ElementsAre(GetParam().start_line, StartsWith("INFO Running installer: "),
@@ -475,7 +480,8 @@ TEST_F(EarlierRunTest, TheCleanupLeavesItsFolderAndArchiveWhileItRuns) {
     test_support::EarlierInstaller earlier(batch(), EARLIER_BODY);
     write_file(_base / "vcredist.zip", "archive");
 
-    cleanup::cleanup_runtime(_base.path(), DEFAULT_CONFIG, VCREDIST_RUNTIME);
+    cleanup::cleanup_runtime(
+        _base.path(), source_of(read_settings(DEFAULT_CONFIG), VCREDIST_RUNTIME), VCREDIST_RUNTIME);
 
     EXPECT_TRUE(fs::exists(batch()));
     EXPECT_TRUE(fs::exists(_base / "vcredist.zip"));
@@ -483,7 +489,8 @@ TEST_F(EarlierRunTest, TheCleanupLeavesItsFolderAndArchiveWhileItRuns) {
                                       text(_base / "vcredist.zip") + ": its installer " +
                                       text(batch()) + " is still running"));
     earlier.wait();
-    cleanup::cleanup_runtime(_base.path(), DEFAULT_CONFIG, VCREDIST_RUNTIME);
+    cleanup::cleanup_runtime(
+        _base.path(), source_of(read_settings(DEFAULT_CONFIG), VCREDIST_RUNTIME), VCREDIST_RUNTIME);
     EXPECT_FALSE(fs::exists(folder()));
     EXPECT_FALSE(fs::exists(_base / "vcredist.zip"));
 }

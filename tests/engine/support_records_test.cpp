@@ -79,7 +79,7 @@ TEST(SupportRecords, SayVersionRunSystemTimeSpaceAuthoritiesAndAddresses) {
     ConfigMap config = DEFAULT_CONFIG;
     config["vcredist_zip_url"] = "https://cdn.example/v.zip";
     EXPECT_THAT(
-        support_records(base.path(), config),
+        support_records(base.path(), read_settings(config)),
         ElementsAre(std::string("Installer version: ") + INSTALLER_VERSION, "Run id: " + run_id(),
                     StartsWith("Operating system: "),
                     MatchesRegex("UTC offset: [+-][0-9][0-9]:[0-9][0-9]"),

@@ -112,7 +112,8 @@ TEST_F(SystemChecksTest, TheRealMachineIsSixtyFourBit) {
 
 TEST_F(SystemChecksTest, AnArchitectureErrorSkipsEveryOtherProbe) {
     set_architecture_probe([] { return ArchitectureFacts{"x86", 32}; });
-    const CheckResults results = run_all_checks(DEFAULT_CONFIG, _log_dir / "absent base");
+    const CheckResults results =
+        run_all_checks(read_settings(DEFAULT_CONFIG), _log_dir / "absent base");
     EXPECT_EQ(results[Requirement::ARCHITECTURE].details,
               "64-bit Windows required (detected: X86)");
     for (const Requirement requirement :
@@ -266,7 +267,8 @@ TEST_F(UnresponsiveWineChecks, AStopEndsTheRunningChecksAndFillsTheRest) {
         test_support::wait_until([&] { return !_wine.started().empty(); });
         stop.request_stop();
     });
-    const CheckResults results = run_all_checks(DEFAULT_CONFIG, _base.path(), stop.get_token());
+    const CheckResults results =
+        run_all_checks(read_settings(DEFAULT_CONFIG), _base.path(), stop.get_token());
     stopper.join();
     EXPECT_EQ(results[Requirement::ARCHITECTURE].status, CheckStatus::OK);
     EXPECT_EQ(results[Requirement::VC_RUNTIME].text(), "Error: Check stopped");
@@ -513,7 +515,7 @@ TEST_F(SystemChecksTest, RunAllChecksGivesFourResultsInOrder) {
     config["directx_dlls"] = nlohmann::ordered_json::array();
     config["required_arch"] = "x86";
     build_tree(base.path(), {"main.exe"});
-    const CheckResults results = run_all_checks(config, base.path());
+    const CheckResults results = run_all_checks(read_settings(config), base.path());
     EXPECT_EQ(results[Requirement::ARCHITECTURE].status, CheckStatus::OK)
         << "required_arch changes nothing";
     EXPECT_EQ(results[Requirement::DIRECTX].status, CheckStatus::OK);

@@ -22,7 +22,7 @@ TEST(CheckWorker, AStopEndsACheckThatWineHoldsAndDeliversNothing) {
     setup_logging(logs.path());
     const test_support::UnresponsiveWine wine;
     TempDir base;
-    CheckWorker worker(DEFAULT_CONFIG, base.path());
+    CheckWorker worker(read_settings(DEFAULT_CONFIG), base.path());
     bool delivered = false;
     QObject receiver;
     QObject::connect(

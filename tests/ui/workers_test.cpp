@@ -132,7 +132,7 @@ std::vector<std::string> without_installer_time(const std::vector<std::string>& 
 }
 
 TEST_F(AutoInstallTest, EmptyMapInstallsNothingAndSucceeds) {
-    AutoInstallWorker worker(base_dir(), config, {});
+    AutoInstallWorker worker(base_dir(), read_settings(config), {});
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events, ElementsAre("all true"));
     EXPECT_THAT(logged(), ElementsAre("INFO Auto-install sequence starting...",
@@ -165,7 +165,7 @@ TEST_F(AutoInstallTest, AFailedVcDownloadLeavesTheOtherStepsTheirTurn) {
     publish_runtime("directx.zip", "install_directx.bat", 0);
     publish_client_with_main_exe();
     AutoInstallWorker worker(
-        base_dir(), config,
+        base_dir(), read_settings(config),
         {Requirement::VC_RUNTIME, Requirement::DIRECTX, Requirement::GAME_FILES});
     const RunRecord record = run_to_end(worker);
     std::vector<std::string> steps;
@@ -187,7 +187,7 @@ TEST_F(AutoInstallTest, AFailedVcDownloadLeavesTheOtherStepsTheirTurn) {
 
 TEST_F(AutoInstallTest, ClientStepForwardsDownloadAndExtractionProgressInOrder) {
     publish_client_with_main_exe();
-    AutoInstallWorker worker(base_dir(), config, {Requirement::GAME_FILES});
+    AutoInstallWorker worker(base_dir(), read_settings(config), {Requirement::GAME_FILES});
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(
         record.events,
@@ -208,7 +208,7 @@ TEST_F(AutoInstallTest, ClientStepForwardsDownloadAndExtractionProgressInOrder) 
 TEST_F(AutoInstallTest, DigestMismatchFailsTheDownloadStep) {
     publish_client_with_main_exe();
     config["client_zip_sha256"] = std::string(64, 'a');
-    AutoInstallWorker worker(base_dir(), config, {Requirement::GAME_FILES});
+    AutoInstallWorker worker(base_dir(), read_settings(config), {Requirement::GAME_FILES});
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events, Contains("step game_files false Download failed: Failed to download "
                                         "game client"));
@@ -223,7 +223,7 @@ TEST_F(AutoInstallTest, DigestMismatchFailsTheDownloadStep) {
 
 TEST_F(AutoInstallTest, ServerWithoutLengthGivesTotalZeroOnEveryDownloadReport) {
     config["vcredist_zip_url"] = HttpsTestServer::get().url("/_test/chunked/50000");
-    AutoInstallWorker worker(base_dir(), config, {Requirement::VC_RUNTIME});
+    AutoInstallWorker worker(base_dir(), read_settings(config), {Requirement::VC_RUNTIME});
     const RunRecord record = run_to_end(worker);
     // The body is no archive, so the run stops at the extraction, after the whole download.
     EXPECT_THAT(record.events, Contains("step vcruntime false Failed to extract VC++ installer"));
@@ -237,7 +237,7 @@ TEST_F(AutoInstallTest, ServerWithoutLengthGivesTotalZeroOnEveryDownloadReport) 
 
 TEST_F(AutoInstallTest, StopDuringSlowDownloadEndsTheRunWithinASecond) {
     config["vcredist_zip_url"] = HttpsTestServer::get().url("/_test/drip/100000?interval=0.05");
-    AutoInstallWorker worker(base_dir(), config, {Requirement::VC_RUNTIME});
+    AutoInstallWorker worker(base_dir(), read_settings(config), {Requirement::VC_RUNTIME});
     QObject receiver;
     bool progressed = false;
     QObject::connect(&worker, &AutoInstallWorker::progress, &receiver,
@@ -257,7 +257,7 @@ TEST_F(AutoInstallTest, StopDuringSlowDownloadEndsTheRunWithinASecond) {
 // The batch files run in Windows' cmd: natively, Wine's.
 TEST_F(AutoInstallTest, OnlyDirectXMissingRunsOnlyDirectX) {
     publish_runtime("directx.zip", "install_directx.bat", 0);
-    AutoInstallWorker worker(base_dir(), config, {Requirement::DIRECTX});
+    AutoInstallWorker worker(base_dir(), read_settings(config), {Requirement::DIRECTX});
     const RunRecord record = run_to_end(worker);
     // However long cmd takes to start here, the seconds it shows are not what this test is about.
     EXPECT_THAT(without_installer_time(record.events),
@@ -284,7 +284,7 @@ TEST_F(AutoInstallTest, OnlyDirectXMissingRunsOnlyDirectX) {
 
 TEST_F(AutoInstallTest, FailingDirectXInstallerLeavesItsArchiveAndFolder) {
     publish_runtime("directx.zip", "install_directx.bat", 3);
-    AutoInstallWorker worker(base_dir(), config, {Requirement::DIRECTX});
+    AutoInstallWorker worker(base_dir(), read_settings(config), {Requirement::DIRECTX});
     const RunRecord record = run_to_end(worker);
     EXPECT_THAT(record.events,
                 Contains("step directx false DirectX installation failed (exit code: 3)"));
@@ -302,7 +302,7 @@ TEST_F(AutoInstallTest, CloseDuringARuntimeInstallerKeepsItsFolderUntilItEnds) {
               {{{"name", "install_vcredist.bat"},
                 {"text", "@echo off\r\nping -n 5 127.0.0.1 >nul\r\necho done> finished.txt\r\n"}},
                {{"name", "payload.dll"}, {"text", "the runtime"}}}}});
-    AutoInstallWorker worker(base_dir(), config, {Requirement::VC_RUNTIME});
+    AutoInstallWorker worker(base_dir(), read_settings(config), {Requirement::VC_RUNTIME});
     const fs::path folder = base_dir() / "vcredist";
     worker.start();
     ASSERT_TRUE(test_support::process_events_until(
@@ -310,7 +310,7 @@ TEST_F(AutoInstallTest, CloseDuringARuntimeInstallerKeepsItsFolderUntilItEnds) {
     worker.request_stop();
     ASSERT_TRUE(worker.wait(5000));
 
-    cleanup::full_cleanup(base_dir(), config, std::chrono::milliseconds(200));
+    cleanup::full_cleanup(base_dir(), read_settings(config), std::chrono::milliseconds(200));
     EXPECT_TRUE(fs::exists(folder / "payload.dll"));
     EXPECT_TRUE(fs::exists(base_dir() / "vcredist.zip"));
     EXPECT_THAT(logged(),
@@ -320,7 +320,7 @@ TEST_F(AutoInstallTest, CloseDuringARuntimeInstallerKeepsItsFolderUntilItEnds) {
 
     ASSERT_TRUE(running_installers::wait_until_none_below(folder, std::chrono::seconds(30)));
     EXPECT_TRUE(fs::exists(folder / "finished.txt")) << "the batch file found its folder intact";
-    cleanup::full_cleanup(base_dir(), config);
+    cleanup::full_cleanup(base_dir(), read_settings(config));
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(fs::exists(base_dir() / "vcredist.zip"));
 }
@@ -337,7 +337,7 @@ TEST_F(AutoInstallTest, ARuntimeInstallWaitsForTheInstallerOfAnEarlierRun) {
     const fs::path batch = base_dir() / "vcredist" / "install_vcredist.bat";
     test_support::EarlierInstaller earlier(
         batch, "ping -n 3 127.0.0.1 >nul\r\necho done> ..\\earlier_finished.txt");
-    AutoInstallWorker worker(base_dir(), config, {Requirement::VC_RUNTIME});
+    AutoInstallWorker worker(base_dir(), read_settings(config), {Requirement::VC_RUNTIME});
 
     const RunRecord record = run_to_end(worker);
 
@@ -358,7 +358,7 @@ TEST_F(AutoInstallTest, ARunningInstallerShowsItsTimeAgainstTheLimitOnceASecond)
     publish("vcredist.zip", {{"entries",
                               {{{"name", "install_vcredist.bat"},
                                 {"text", "@echo off\r\nping -n 4 127.0.0.1 >nul\r\n"}}}}});
-    AutoInstallWorker worker(base_dir(), config, {Requirement::VC_RUNTIME});
+    AutoInstallWorker worker(base_dir(), read_settings(config), {Requirement::VC_RUNTIME});
 
     const RunRecord record = run_to_end(worker);
 
@@ -399,7 +399,7 @@ TEST_P(RuntimeFolderNameTest, FailsTheStepBeforeAnythingIsDownloaded) {
         name = (base_dir().parent_path() / "elsewhere").string();
     }
     config[c.key] = name;
-    AutoInstallWorker worker(base_dir(), config, {*requirement_named(c.step)});
+    AutoInstallWorker worker(base_dir(), read_settings(config), {*requirement_named(c.step)});
     const RunRecord record = run_to_end(worker);
     const std::string message = std::string("Invalid ") + c.key + " '" + name +
                                 "': not a plain folder name in the base directory";
@@ -427,7 +427,7 @@ TEST(CheckWorker, DeliversTheFourResultsThroughItsOwnSignal) {
     test_support::TempDir base;
     ConfigMap config = DEFAULT_CONFIG;
     config["directx_dlls"] = ConfigMap::array();
-    CheckWorker worker(config, base.path());
+    CheckWorker worker(read_settings(config), base.path());
     // A QSignalSpy would record these signals on the worker's thread, racing the reads here;
     // a receiver living on this thread gets them queued, as the window does.
     QObject receiver;

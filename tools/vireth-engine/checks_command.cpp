@@ -5,7 +5,7 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/requirements/system_checks.h"
 
 namespace vireth::tool {
@@ -30,12 +30,11 @@ const char* status_text(CheckStatus status) {
 int run_checks(const BaseDirArguments& arguments) {
     open_log(arguments.log_dir);
     const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
-    const std::optional<ConfigMap> loaded = load_base_config(base_dir, "checks");
-    if (!loaded) {
+    const std::optional<InstallerSettings> settings = load_base_settings(base_dir, "checks");
+    if (!settings) {
         return 1;
     }
-    const ConfigMap& config = *loaded;
-    const CheckResults results = run_all_checks(config, base_dir);
+    const CheckResults results = run_all_checks(*settings, base_dir);
     for (const Requirement requirement : ALL_REQUIREMENTS) {
         const CheckResult& result = results[requirement];
         std::cout << requirement_info(requirement).key << ": " << status_text(result.status);

@@ -7,7 +7,7 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
 #include "engine/runtime/cleanup.h"
@@ -19,18 +19,17 @@ namespace {
 int run_cleanup(const BaseDirArguments& arguments) {
     open_log(arguments.log_dir);
     const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
-    const std::optional<ConfigMap> loaded = load_base_config(base_dir, "cleanup");
-    if (!loaded) {
+    const std::optional<InstallerSettings> settings = load_base_settings(base_dir, "cleanup");
+    if (!settings) {
         return 1;
     }
     const auto lock = lock_game_folder(base_dir, "cleanup");
     if (!lock) {
         return 1;
     }
-    const ConfigMap& config = *loaded;
-    const auto before = cleanup::get_cleanup_targets(base_dir, config);
-    cleanup::full_cleanup(base_dir, config);
-    const auto left = cleanup::get_cleanup_targets(base_dir, config);
+    const auto before = cleanup::get_cleanup_targets(base_dir, *settings);
+    cleanup::full_cleanup(base_dir, *settings);
+    const auto left = cleanup::get_cleanup_targets(base_dir, *settings);
     for (const auto& target : before) {
         const bool stayed = std::find(left.begin(), left.end(), target) != left.end();
         std::cout << (stayed ? "left: " : "removed: ") << path_to_utf8(target) << '\n';

@@ -3,7 +3,7 @@
 #include <exception>
 #include <iostream>
 
-#include "engine/core/config_values.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
 
@@ -73,10 +73,10 @@ void open_log(const std::string& log_dir) {
     }
 }
 
-std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
-                                          const std::string& command) {
+std::optional<InstallerSettings> load_base_settings(const std::filesystem::path& base_dir,
+                                                    const std::string& command) {
     try {
-        return load_config(base_dir);
+        return read_settings(load_config(base_dir));
     } catch (const ConfigError& error) {
         std::cerr << "vireth-engine " << command << ": " << error.what() << '\n';
         return std::nullopt;
@@ -85,9 +85,9 @@ std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
 
 int configured_download_attempts(const std::filesystem::path& base_dir) {
     try {
-        return download_attempts(load_config(base_dir));
+        return read_settings(load_config(base_dir)).download_attempts;
     } catch (const ConfigError&) {
-        return download_attempts(DEFAULT_CONFIG);
+        return read_settings(DEFAULT_CONFIG).download_attempts;
     }
 }
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/config_loader.h"
 #include "engine/core/game_folder_lock.h"
+#include "engine/core/installer_settings.h"
 
 namespace vireth::tool {
 
@@ -42,10 +42,10 @@ std::filesystem::path absolute_path(const std::string& argument);
 // Opens the installer log in `log_dir` when one was given; otherwise the log stays silent.
 void open_log(const std::string& log_dir);
 
-// config.json of `base_dir` over the defaults; nothing when the file is unusable, after saying
-// why on standard error as "vireth-engine COMMAND: reason".
-std::optional<ConfigMap> load_base_config(const std::filesystem::path& base_dir,
-                                          const std::string& command);
+// The settings of config.json in `base_dir` over the defaults; nothing when the file is
+// unusable, after saying why on standard error as "vireth-engine COMMAND: reason".
+std::optional<InstallerSettings> load_base_settings(const std::filesystem::path& base_dir,
+                                                    const std::string& command);
 
 // `download_attempts` of BASEDIR/config.json, as the window reads it; the default when the file
 // cannot be used.

@@ -30,8 +30,9 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
     const RuntimeComponent& component = *find_runtime_component(arguments.runtime);
     open_log(arguments.log_dir);
     const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
-    const std::optional<ConfigMap> config = load_base_config(base_dir, "install-runtime");
-    if (!config) {
+    const std::optional<InstallerSettings> settings =
+        load_base_settings(base_dir, "install-runtime");
+    if (!settings) {
         return 1;
     }
     const auto lock = lock_game_folder(base_dir, "install-runtime");
@@ -52,12 +53,12 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
     report.status = [&line, &stage_text](const std::string& status_text) {
         line.relabel(status_text.empty() ? stage_text : status_text);
     };
-    const Outcome outcome =
-        install_runtime(component, base_dir, *config, report, stop_on_interrupt());
+    const Outcome outcome = install_runtime(component, base_dir, source_of(*settings, component),
+                                            report, stop_on_interrupt());
     line.end();
     if (interrupted()) {
         // The archive and folder of the stopped step, unless its batch file still runs.
-        cleanup::cleanup_runtime(base_dir, *config, component);
+        cleanup::cleanup_runtime(base_dir, source_of(*settings, component), component);
     }
     std::cout << "result: " << bool_text(outcome.success) << '\n';
     if (!outcome.success) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/core/config_keys.h"
 #include "engine/core/ordered_json_reader.h"
 #include "engine/core/utf8.h"
 #include "platform/platform.h"
@@ -25,15 +26,15 @@ std::string download_url(std::string_view path) {
 
 ConfigMap make_default_config() {
     ConfigMap defaults = ConfigMap::object();
-    defaults["require_admin"] = true;
-    defaults["enable_screen_dim"] = true;
-    defaults["client_download_url"] = download_url("/installers/virethclient.zip");
-    defaults["directx_zip_url"] = download_url("/installers/directx.zip");
-    defaults["vcredist_zip_url"] = download_url("/installers/vcredist.zip");
-    defaults["directx_folder_name"] = "directx";
-    defaults["vcredist_folder_name"] = "vcredist";
-    defaults["required_arch"] = "x64";
-    defaults["directx_dlls"] = {
+    defaults[config_keys::REQUIRE_ADMIN] = true;
+    defaults[config_keys::ENABLE_SCREEN_DIM] = true;
+    defaults[config_keys::CLIENT_DOWNLOAD_URL] = download_url("/installers/virethclient.zip");
+    defaults[config_keys::DIRECTX_ZIP_URL] = download_url("/installers/directx.zip");
+    defaults[config_keys::VCREDIST_ZIP_URL] = download_url("/installers/vcredist.zip");
+    defaults[config_keys::DIRECTX_FOLDER_NAME] = "directx";
+    defaults[config_keys::VCREDIST_FOLDER_NAME] = "vcredist";
+    defaults[config_keys::REQUIRED_ARCH] = "x64";
+    defaults[config_keys::DIRECTX_DLLS] = {
         "d3dx9_29.dll",       "d3dx9_30.dll",  "d3dx9_31.dll",    "d3dx9_32.dll", "d3dx9_33.dll",
         "d3dx9_34.dll",       "d3dx9_35.dll",  "d3dx9_36.dll",    "d3dx9_37.dll", "d3dx9_38.dll",
         "d3dx9_39.dll",       "d3dx9_40.dll",  "d3dx9_41.dll",    "d3dx9_42.dll", "d3dx9_43.dll",

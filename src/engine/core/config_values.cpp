@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/core/config_keys.h"
+
 namespace vireth {
 
 namespace {
@@ -15,10 +17,12 @@ constexpr int DEFAULT_ATTEMPTS = 5;
 constexpr int MAX_DOWNLOAD_ATTEMPTS = 100;
 
 constexpr std::array<const char*, 4> DIGEST_KEYS = {
-    "vcredist_zip_sha256", "directx_zip_sha256", "client_zip_sha256", "developer_password_sha256"};
-constexpr std::array<const char*, 6> TEXT_KEYS = {"client_download_url",  "directx_zip_url",
-                                                  "vcredist_zip_url",     "directx_folder_name",
-                                                  "vcredist_folder_name", "required_arch"};
+    config_keys::VCREDIST_ZIP_SHA256, config_keys::DIRECTX_ZIP_SHA256,
+    config_keys::CLIENT_ZIP_SHA256, config_keys::DEVELOPER_PASSWORD_SHA256};
+constexpr std::array<const char*, 6> TEXT_KEYS = {
+    config_keys::CLIENT_DOWNLOAD_URL,  config_keys::DIRECTX_ZIP_URL,
+    config_keys::VCREDIST_ZIP_URL,     config_keys::DIRECTX_FOLDER_NAME,
+    config_keys::VCREDIST_FOLDER_NAME, config_keys::REQUIRED_ARCH};
 
 bool is_hex_digit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -109,7 +113,7 @@ std::vector<std::string> config_type_warnings(const ConfigMap& config) {
                                ", not a text; using the default '" + default_text(key) + "'");
         }
     }
-    if (const auto dlls = config.find("directx_dlls"); dlls != config.end()) {
+    if (const auto dlls = config.find(config_keys::DIRECTX_DLLS); dlls != config.end()) {
         if (!dlls->is_array()) {
             warnings.push_back("Configuration key directx_dlls is " + kind_of(*dlls) +
                                ", not a list of names; using the default list");
@@ -122,7 +126,7 @@ std::vector<std::string> config_type_warnings(const ConfigMap& config) {
             }
         }
     }
-    if (const auto attempts = config.find("download_attempts");
+    if (const auto attempts = config.find(config_keys::DOWNLOAD_ATTEMPTS);
         attempts != config.end() && !attempts_value(*attempts)) {
         warnings.push_back("Configuration key download_attempts is " + kind_of(*attempts) +
                            ", not a whole number from 1 to " +
@@ -138,7 +142,7 @@ std::vector<std::string> config_type_warnings(const ConfigMap& config) {
 }
 
 int download_attempts(const ConfigMap& config) {
-    const auto found = config.find("download_attempts");
+    const auto found = config.find(config_keys::DOWNLOAD_ATTEMPTS);
     if (found == config.end()) {
         return DEFAULT_ATTEMPTS;
     }
@@ -146,9 +150,9 @@ int download_attempts(const ConfigMap& config) {
 }
 
 std::vector<std::string> directx_dll_names(const ConfigMap& config) {
-    auto found = config.find("directx_dlls");
+    auto found = config.find(config_keys::DIRECTX_DLLS);
     if (found == config.end() || !found->is_array()) {
-        found = DEFAULT_CONFIG.find("directx_dlls");
+        found = DEFAULT_CONFIG.find(config_keys::DIRECTX_DLLS);
     }
     std::vector<std::string> names;
     for (const auto& item : *found) {

@@ -3,7 +3,6 @@
 #include "engine/client/client_record.h"
 #include "engine/client/client_setup.h"
 #include "engine/client/client_update.h"
-#include "engine/core/config_values.h"
 #include "engine/core/logger.h"
 #include "engine/runtime/runtime_install.h"
 
@@ -13,18 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Outcome install_game_client(const RequirementInstall& install, const fs::path& base_dir,
-                            const ConfigMap& config, const InstallReport& report, StopToken stop) {
+Outcome install_game_client(const ClientSource& source, const fs::path& base_dir,
+                            const InstallReport& report, StopToken stop) {
     // A digest asked for but unusable stops the install before anything is fetched.
-    const DigestSetting digest = digest_setting(config, install.digest_key);
-    if (!digest.error.empty()) {
-        get_logger()->error("{}", digest.error);
-        return Outcome::failed(digest.error, digest.error + ". Correct it in config.json");
+    if (!source.digest_error.empty()) {
+        get_logger()->error("{}", source.digest_error);
+        return Outcome::failed(source.digest_error,
+                               source.digest_error + ". Correct it in config.json");
     }
-    ClientSource source;
-    source.url = config_text(config, install.url_key);
-    source.expected_sha256 = digest.digest;
-    source.attempts = download_attempts(config);
     if (has_recorded_client(base_dir)) {
         return update_client_reporting(source, base_dir, report, std::move(stop));
     }
@@ -40,17 +35,19 @@ void begin_stage(const InstallReport& report, InstallStage stage, const char* st
 }  // namespace
 
 Outcome install_requirement(Requirement requirement, const fs::path& base_dir,
-                            const ConfigMap& config, const InstallReport& report, StopToken stop) {
+                            const InstallerSettings& settings, const InstallReport& report,
+                            StopToken stop) {
     const RequirementInfo& info = requirement_info(requirement);
     try {
         if (!info.install) {
             return Outcome::failed(std::string("Nothing can be installed for ") + info.key);
         }
         if (info.install->runtime) {
-            return install_runtime(*info.install->runtime, base_dir, config, report,
+            const RuntimeComponent& runtime = *info.install->runtime;
+            return install_runtime(runtime, base_dir, source_of(settings, runtime), report,
                                    std::move(stop));
         }
-        return install_game_client(*info.install, base_dir, config, report, std::move(stop));
+        return install_game_client(settings.client, base_dir, report, std::move(stop));
     } catch (...) {
         log_exception("Client installation error");
         return Outcome::failed(describe_failure(std::current_exception()).description);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/outcome.h"
 #include "engine/core/stop_token.h"
 #include "engine/requirements/requirements.h"
@@ -15,18 +15,11 @@
 
 namespace vireth {
 
-// Installs `requirement` as config.json (with its defaults) describes it. A requirement the
+// Installs `requirement` as the settings describe it. A requirement the
 // installer cannot put in place (the architecture) fails at once. Never throws.
 Outcome install_requirement(Requirement requirement, const std::filesystem::path& base_dir,
-                            const ConfigMap& config, const InstallReport& report = {},
+                            const InstallerSettings& settings, const InstallReport& report = {},
                             StopToken stop = {});
-
-// Where the game client comes from, for `vireth-engine install-client` as for the window.
-struct ClientSource {
-    std::string url;
-    std::string expected_sha256;  // empty: not verified
-    int attempts = 1;             // tries in all for a download whose fault may pass
-};
 
 // The client's install with its two stages told through `report`: the download, then the
 // unpacking, which begins with its first progress report.

@@ -9,8 +9,6 @@ namespace {
 // Built on first use, since it reads the runtimes' table of another file.
 const std::array<RequirementInfo, REQUIREMENT_COUNT>& table() {
     static const RequirementInstall VC_RUNTIME_INSTALL{
-        VCREDIST_RUNTIME.url_key,
-        VCREDIST_RUNTIME.digest_key,
         VCREDIST_RUNTIME.archive_name,
         VCREDIST_RUNTIME.default_folder,
         VCREDIST_RUNTIME.batch_name,
@@ -26,8 +24,6 @@ const std::array<RequirementInfo, REQUIREMENT_COUNT>& table() {
     };
 
     static const RequirementInstall DIRECTX_INSTALL{
-        DIRECTX_RUNTIME.url_key,
-        DIRECTX_RUNTIME.digest_key,
         DIRECTX_RUNTIME.archive_name,
         DIRECTX_RUNTIME.default_folder,
         DIRECTX_RUNTIME.batch_name,
@@ -43,8 +39,6 @@ const std::array<RequirementInfo, REQUIREMENT_COUNT>& table() {
     };
 
     static const RequirementInstall GAME_FILES_INSTALL{
-        "client_download_url",
-        "client_zip_sha256",
         CLIENT_ARCHIVE_NAME,
         CLIENT_STAGING_FOLDER_NAME,
         nullptr,

@@ -42,9 +42,6 @@ struct CardWording {
 
 // How a requirement the installer can put in place is installed, and what each step says.
 struct RequirementInstall {
-    // Configuration keys of the archive's address and of its SHA-256 digest.
-    const char* url_key;
-    const char* digest_key;
     const char* archive_name;  // downloaded into the base directory
     // The folder in the base directory it is unpacked into: the runtime's default folder (its
     // configuration key is the runtime's `folder_key`), or the client's staging folder.

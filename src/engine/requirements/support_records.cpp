@@ -51,7 +51,7 @@ std::string free_space_text(std::uintmax_t bytes) {
 }
 
 std::vector<std::string> support_records(const std::filesystem::path& base_dir,
-                                         const ConfigMap& config) {
+                                         const InstallerSettings& settings) {
     return {
         std::string("Installer version: ") + INSTALLER_VERSION,
         "Run id: " + run_id(),
@@ -59,9 +59,9 @@ std::vector<std::string> support_records(const std::filesystem::path& base_dir,
         "UTC offset: " + utc_offset_text(std::time(nullptr)),
         free_space_record(base_dir),
         "Certificate authorities: " + certificate_store_description(),
-        "Client archive: " + config_text(config, "client_download_url"),
-        "VC++ archive: " + config_text(config, "vcredist_zip_url"),
-        "DirectX archive: " + config_text(config, "directx_zip_url"),
+        "Client archive: " + settings.client.url,
+        "VC++ archive: " + settings.vcredist.url,
+        "DirectX archive: " + settings.directx.url,
     };
 }
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/version.h"
 
 namespace vireth {
 
 // The records, in order, as INFO messages.
 std::vector<std::string> support_records(const std::filesystem::path& base_dir,
-                                         const ConfigMap& config);
+                                         const InstallerSettings& settings);
 
 // "+01:00", "-05:30", "+00:00": how far local time at `moment` is from UTC.
 std::string utc_offset_text(std::time_t moment);

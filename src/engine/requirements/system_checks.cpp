@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "engine/client/client_health.h"
-#include "engine/core/config_values.h"
 #include "engine/core/logger.h"
 #include "engine/core/own_folders.h"
 #include "engine/core/seam.h"
@@ -127,15 +126,14 @@ void set_architecture_probe(ArchitectureProbe probe) {
     architecture_seam().replace(std::move(probe));
 }
 
-CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path& base_dir,
-                            StopToken stop) {
+CheckResults run_all_checks(const InstallerSettings& settings,
+                            const std::filesystem::path& base_dir, StopToken stop) {
     get_logger()->info("Starting system checks...");
     CheckResults results;
-    results[Requirement::ARCHITECTURE] =
-        check_architecture(config_text(config, "required_arch", "x64"));
+    results[Requirement::ARCHITECTURE] = check_architecture(settings.required_arch);
     const std::pair<Requirement, std::function<CheckResult()>> probes[] = {
         {Requirement::VC_RUNTIME, [&stop] { return check_vc_runtime(stop); }},
-        {Requirement::DIRECTX, [&config] { return check_directx(directx_dll_names(config)); }},
+        {Requirement::DIRECTX, [&settings] { return check_directx(settings.directx_dlls); }},
         {Requirement::GAME_FILES, [&base_dir] { return check_game_files(base_dir); }},
     };
     // The checks not run then: the results are still complete.
@@ -166,15 +164,15 @@ CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path
     return results;
 }
 
-CheckResult check_requirement(Requirement requirement, const ConfigMap& config,
+CheckResult check_requirement(Requirement requirement, const InstallerSettings& settings,
                               const std::filesystem::path& base_dir, StopToken stop) {
     switch (requirement) {
         case Requirement::ARCHITECTURE:
-            return check_architecture(config_text(config, "required_arch", "x64"));
+            return check_architecture(settings.required_arch);
         case Requirement::VC_RUNTIME:
             return check_vc_runtime(std::move(stop));
         case Requirement::DIRECTX:
-            return check_directx(directx_dll_names(config));
+            return check_directx(settings.directx_dlls);
         case Requirement::GAME_FILES:
             break;
     }

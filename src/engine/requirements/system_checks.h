@@ -16,7 +16,7 @@
 #include "engine/client/client_health.h"
 #include "engine/client/game_executable.h"
 #include "engine/core/check_status.h"
-#include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/stop_token.h"
 #include "engine/requirements/requirements.h"
 
@@ -76,12 +76,12 @@ void set_architecture_probe(ArchitectureProbe probe);
 
 // A stop is honoured between the checks and while Wine is asked: the checks not run then are
 // ERROR "Stopped before this check ran", and the map is still complete.
-CheckResults run_all_checks(const ConfigMap& config, const std::filesystem::path& base_dir,
-                            StopToken stop = {});
+CheckResults run_all_checks(const InstallerSettings& settings,
+                            const std::filesystem::path& base_dir, StopToken stop = {});
 
 // One requirement checked alone, as run_all_checks checks it: for a card to tell the truth
 // right after its step.
-CheckResult check_requirement(Requirement requirement, const ConfigMap& config,
+CheckResult check_requirement(Requirement requirement, const InstallerSettings& settings,
                               const std::filesystem::path& base_dir, StopToken stop = {});
 bool is_64bit_os();
 CheckResult check_architecture(std::string_view required = "x64");

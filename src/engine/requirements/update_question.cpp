@@ -3,14 +3,13 @@
 #include <utility>
 
 #include "engine/client/client_record.h"
-#include "engine/core/config_values.h"
 #include "engine/core/logger.h"
 #include "engine/requirements/client_remedy.h"
 #include "engine/requirements/requirements.h"
 
 namespace vireth {
 
-UpdateCheck ask_for_update(const ConfigMap& config, const std::filesystem::path& base_dir,
+UpdateCheck ask_for_update(const ClientSource& source, const std::filesystem::path& base_dir,
                            std::chrono::milliseconds limit, StopToken stop) {
     UpdateCheck none;
     none.answer = UpdateAnswer::NONE;
@@ -18,13 +17,11 @@ UpdateCheck ask_for_update(const ConfigMap& config, const std::filesystem::path&
         if (!has_recorded_client(base_dir)) {
             return none;
         }
-        const RequirementInstall& install = *requirement_info(Requirement::GAME_FILES).install;
-        const DigestSetting digest = digest_setting(config, install.digest_key);
-        if (!digest.error.empty()) {
+        if (!source.digest_error.empty()) {
             return none;
         }
-        return check_for_update(config_text(config, install.url_key), base_dir, digest.digest,
-                                limit, std::move(stop));
+        return check_for_update(source.url, base_dir, source.expected_sha256, limit,
+                                std::move(stop));
     } catch (const std::exception& failure) {
         get_logger()->warn("Could not ask for a new client: {}", failure.what());
         return none;

@@ -8,15 +8,15 @@
 #include <filesystem>
 
 #include "engine/client/client_update.h"
-#include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/requirements/system_checks.h"
 
 namespace vireth {
 
-// Asks the server at the configured client address about the client recorded in `base_dir`,
+// Asks the server at the client's address about the client recorded in `base_dir`,
 // within about `limit` (a stop ends it at once, NO_ANSWER). NONE without a record (nothing is
 // asked) and when the configured digest cannot be used (the install reports that). Never throws.
-UpdateCheck ask_for_update(const ConfigMap& config, const std::filesystem::path& base_dir,
+UpdateCheck ask_for_update(const ClientSource& source, const std::filesystem::path& base_dir,
                            std::chrono::milliseconds limit = DEFAULT_UPDATE_CHECK_LIMIT,
                            StopToken stop = {});
 

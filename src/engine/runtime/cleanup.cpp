@@ -138,39 +138,39 @@ bool installer_still_running(const RuntimeFolder& folder, const fs::path& archiv
     return true;
 }
 
-void clean_runtime(const fs::path& base_dir, const ConfigMap& config,
+void clean_runtime(const fs::path& base_dir, const RuntimeSource& source,
                    const RuntimeComponent& component,
                    std::chrono::steady_clock::time_point wait_until) {
-    const RuntimeFolder folder = runtime_folder(base_dir, config, component);
+    const RuntimeFolder folder = runtime_folder(base_dir, source);
     const fs::path archive = base_dir / component.archive_name;
     if (installer_still_running(folder, archive, wait_until)) {
         return;
     }
-    remove_archive(archive, config_text(config, component.url_key));
+    remove_archive(archive, source.url);
     remove_runtime_folder(folder);
 }
 
 }  // namespace
 
-void cleanup_runtime(const fs::path& base_dir, const ConfigMap& config,
+void cleanup_runtime(const fs::path& base_dir, const RuntimeSource& source,
                      const RuntimeComponent& component) {
-    clean_runtime(base_dir, config, component, std::chrono::steady_clock::now());
+    clean_runtime(base_dir, source, component, std::chrono::steady_clock::now());
 }
 
-void cleanup_vcredist(const fs::path& base_dir, const ConfigMap& config) {
-    cleanup_runtime(base_dir, config, VCREDIST_RUNTIME);
+void cleanup_vcredist(const fs::path& base_dir, const InstallerSettings& settings) {
+    cleanup_runtime(base_dir, settings.vcredist, VCREDIST_RUNTIME);
 }
 
-void cleanup_directx(const fs::path& base_dir, const ConfigMap& config) {
-    cleanup_runtime(base_dir, config, DIRECTX_RUNTIME);
+void cleanup_directx(const fs::path& base_dir, const InstallerSettings& settings) {
+    cleanup_runtime(base_dir, settings.directx, DIRECTX_RUNTIME);
 }
 
 void cleanup_client_zip(const fs::path& base_dir) {
     remove_archive(base_dir / CLIENT_ARCHIVE_NAME);
 }
 
-void cleanup_client_zip(const fs::path& base_dir, const ConfigMap& config) {
-    remove_archive(base_dir / CLIENT_ARCHIVE_NAME, config_text(config, "client_download_url"));
+void cleanup_client_zip(const fs::path& base_dir, const ClientSource& source) {
+    remove_archive(base_dir / CLIENT_ARCHIVE_NAME, source.url);
 }
 
 PlacementRecovery recover_interrupted_placement(const fs::path& base_dir) {
@@ -192,19 +192,20 @@ void cleanup_client_staging(const fs::path& base_dir) {
     remove_folder(staging);
 }
 
-void full_cleanup(const fs::path& base_dir, const ConfigMap& config,
+void full_cleanup(const fs::path& base_dir, const InstallerSettings& settings,
                   std::chrono::milliseconds installer_grace) {
     get_logger()->info("Running full cleanup...");
     const auto wait_until = std::chrono::steady_clock::now() + installer_grace;
     for (const RuntimeComponent* component : runtime_components()) {
-        clean_runtime(base_dir, config, *component, wait_until);
+        clean_runtime(base_dir, source_of(settings, *component), *component, wait_until);
     }
-    cleanup_client_zip(base_dir, config);
+    cleanup_client_zip(base_dir, settings.client);
     cleanup_client_staging(base_dir);
     get_logger()->info("Cleanup complete");
 }
 
-std::vector<fs::path> get_cleanup_targets(const fs::path& base_dir, const ConfigMap& config) {
+std::vector<fs::path> get_cleanup_targets(const fs::path& base_dir,
+                                          const InstallerSettings& settings) {
     std::vector<fs::path> targets;
     // A part that may still be continued is no leftover.
     const auto add_archive = [&targets](const fs::path& archive, const std::string& url) {
@@ -217,21 +218,22 @@ std::vector<fs::path> get_cleanup_targets(const fs::path& base_dir, const Config
         }
     };
     for (const RuntimeComponent* component : runtime_components()) {
-        add_archive(base_dir / component->archive_name, config_text(config, component->url_key));
-        if (const RuntimeFolder folder = runtime_folder(base_dir, config, *component);
+        const RuntimeSource& source = source_of(settings, *component);
+        add_archive(base_dir / component->archive_name, source.url);
+        if (const RuntimeFolder folder = runtime_folder(base_dir, source);
             is_folder_itself(folder.path)) {
             targets.push_back(folder.path);
         }
     }
-    add_archive(base_dir / CLIENT_ARCHIVE_NAME, config_text(config, "client_download_url"));
+    add_archive(base_dir / CLIENT_ARCHIVE_NAME, settings.client.url);
     if (const fs::path staging = base_dir / CLIENT_STAGING_FOLDER_NAME; is_folder_itself(staging)) {
         targets.push_back(staging);
     }
     return targets;
 }
 
-bool has_temp_files(const fs::path& base_dir, const ConfigMap& config) {
-    return !get_cleanup_targets(base_dir, config).empty();
+bool has_temp_files(const fs::path& base_dir, const InstallerSettings& settings) {
+    return !get_cleanup_targets(base_dir, settings).empty();
 }
 
 }  // namespace vireth::cleanup

@@ -132,10 +132,10 @@ platform::ProcessRunResult run_interpreter(platform::CommandInterpreterRun run,
 }  // namespace
 
 Outcome run_runtime_installer(const RuntimeComponent& component, const fs::path& base_dir,
-                              const ConfigMap& config, StopToken stop,
+                              const RuntimeSource& source, StopToken stop,
                               const RuntimeInstallerRun& run) {
     get_logger()->info("{}", component.start_line);
-    const RuntimeFolder folder = runtime_folder(base_dir, config, component);
+    const RuntimeFolder folder = runtime_folder(base_dir, source);
     if (!folder.plain) {
         const std::string message = unplain_folder_message(component, folder);
         get_logger()->error("{}", message);

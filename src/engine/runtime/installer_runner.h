@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/outcome.h"
 #include "engine/core/stop_token.h"
 #include "engine/runtime/runtime_components.h"
@@ -64,7 +64,7 @@ struct RuntimeInstallerRun {
 // A stop is no failure of the installer's: its message (the component's stopped line) is logged
 // at INFO.
 Outcome run_runtime_installer(const RuntimeComponent& component,
-                              const std::filesystem::path& base_dir, const ConfigMap& config,
+                              const std::filesystem::path& base_dir, const RuntimeSource& source,
                               StopToken stop = {}, const RuntimeInstallerRun& run = {});
 
 // Finds main.exe (else Launcher.exe) at most two folders down and starts it detached, in its own

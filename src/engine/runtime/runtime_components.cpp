@@ -1,5 +1,6 @@
 #include "engine/runtime/runtime_components.h"
 
+#include "engine/core/config_keys.h"
 #include "engine/core/utf8.h"
 
 namespace vireth {
@@ -27,9 +28,8 @@ constexpr RuntimeStageLines DIRECTX_STAGE_LINES{
 const RuntimeComponent VCREDIST_RUNTIME{
     "vcredist",
     "vcredist.zip",
-    "vcredist_zip_url",
-    "vcredist_zip_sha256",
-    "vcredist_folder_name",
+    &InstallerSettings::vcredist,
+    config_keys::VCREDIST_FOLDER_NAME,
     "vcredist",
     "install_vcredist.bat",
     "Installing VC++ Redistributable...",
@@ -50,9 +50,8 @@ const RuntimeComponent VCREDIST_RUNTIME{
 const RuntimeComponent DIRECTX_RUNTIME{
     "directx",
     "directx.zip",
-    "directx_zip_url",
-    "directx_zip_sha256",
-    "directx_folder_name",
+    &InstallerSettings::directx,
+    config_keys::DIRECTX_FOLDER_NAME,
     "directx",
     "install_directx.bat",
     "Installing DirectX Runtime...",
@@ -90,10 +89,14 @@ bool is_plain_component(std::string_view name) {
            name.find_first_of("/\\:") == std::string_view::npos;
 }
 
-RuntimeFolder runtime_folder(const std::filesystem::path& base_dir, const ConfigMap& config,
-                             const RuntimeComponent& component) {
+const RuntimeSource& source_of(const InstallerSettings& settings,
+                               const RuntimeComponent& component) {
+    return settings.*component.source;
+}
+
+RuntimeFolder runtime_folder(const std::filesystem::path& base_dir, const RuntimeSource& source) {
     RuntimeFolder folder;
-    folder.name = config_text(config, component.folder_key, component.default_folder);
+    folder.name = source.folder_name;
     folder.path = base_dir / utf8_to_path(folder.name);
     folder.plain =
         is_plain_component(folder.name) && path_to_utf8(folder.path.filename()) == folder.name;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 
 namespace vireth {
 
@@ -32,9 +32,9 @@ struct RuntimeStageLines {
 struct RuntimeComponent {
     const char* name;  // "vcredist" or "directx", as `vireth-engine install-runtime` takes it
     const char* archive_name;  // the downloaded archive, in the base directory
-    const char* url_key;       // configuration keys
-    const char* digest_key;
-    const char* folder_key;
+    // Where the settings keep its archive's address, digest and folder.
+    RuntimeSource InstallerSettings::*source;
+    const char* folder_key;      // the folder's configuration key, for messages
     const char* default_folder;  // when the folder key is absent
     const char* batch_name;      // at the top of the archive, so in the folder once extracted
     // Running the batch file.
@@ -78,8 +78,11 @@ struct RuntimeFolder {
     bool plain = false;          // the name follows the plain-name rule
 };
 
-RuntimeFolder runtime_folder(const std::filesystem::path& base_dir, const ConfigMap& config,
-                             const RuntimeComponent& component);
+// The component's archive, address and folder as `settings` give them.
+const RuntimeSource& source_of(const InstallerSettings& settings,
+                               const RuntimeComponent& component);
+
+RuntimeFolder runtime_folder(const std::filesystem::path& base_dir, const RuntimeSource& source);
 
 // "Invalid vcredist_folder_name '../x': not a plain folder name in the base directory".
 std::string unplain_folder_message(const RuntimeComponent& component, const RuntimeFolder& folder);

@@ -1,6 +1,5 @@
 #include "engine/runtime/runtime_install.h"
 
-#include "engine/core/config_values.h"
 #include "engine/core/file_writer.h"
 #include "engine/core/logger.h"
 #include "engine/core/own_folders.h"
@@ -28,17 +27,17 @@ std::string clock_text(std::chrono::seconds time) {
 class RuntimeInstallation {
 public:
     RuntimeInstallation(const RuntimeComponent& component, const fs::path& base_dir,
-                        const ConfigMap& config, const InstallReport& report, StopToken stop)
+                        const RuntimeSource& source, const InstallReport& report, StopToken stop)
         : _component(component),
           _base_dir(base_dir),
-          _config(config),
+          _source(source),
           _report(report),
           _stop(std::move(stop)),
           _lines(component.stage_lines) {}
 
     Outcome run() {
         narrate(&RuntimeStageLines::starting);
-        const RuntimeFolder folder = runtime_folder(_base_dir, _config, _component);
+        const RuntimeFolder folder = runtime_folder(_base_dir, _source);
         if (!folder.plain) {
             const std::string message = unplain_folder_message(_component, folder);
             get_logger()->error("{}", message);
@@ -46,10 +45,10 @@ public:
         }
         // A digest asked for but unusable must stop the install before anything is fetched:
         // the installer would otherwise run unchecked code elevated.
-        const DigestSetting digest = digest_setting(_config, _component.digest_key);
-        if (!digest.error.empty()) {
-            get_logger()->error("{}", digest.error);
-            return Outcome::failed(digest.error, digest.error + ". Correct it in config.json");
+        if (!_source.digest_error.empty()) {
+            get_logger()->error("{}", _source.digest_error);
+            return Outcome::failed(_source.digest_error,
+                                   _source.digest_error + ". Correct it in config.json");
         }
         if (Outcome waited = wait_for_running_installer(folder.path); !waited.success) {
             return waited;
@@ -58,12 +57,12 @@ public:
         narrate(&RuntimeStageLines::downloading);
         begin(InstallStage::DOWNLOADING, _component.download_status);
         DownloadRequest request;
-        request.url = config_text(_config, _component.url_key);
+        request.url = _source.url;
         request.destination = archive;
-        request.expected_sha256 = digest.digest;
+        request.expected_sha256 = _source.expected_sha256;
         request.progress = _report.progress;
         request.status = _report.status;
-        request.attempts = download_attempts(_config);
+        request.attempts = _source.attempts;
         request.stop = _stop;
         if (const DownloadOutcome fetched = download(request); !fetched.success()) {
             complain(&RuntimeStageLines::download_failed);
@@ -86,7 +85,7 @@ public:
                         clock_text(std::chrono::seconds(INSTALLER_TIMEOUT_SECONDS)));
         };
         const Outcome installed =
-            run_runtime_installer(_component, _base_dir, _config, _stop, installer_run);
+            run_runtime_installer(_component, _base_dir, _source, _stop, installer_run);
         if (!installed.success) {
             if (_lines) {
                 // A stop is the player's choice, not a failure of the installer's.
@@ -97,7 +96,7 @@ public:
         }
         narrate(&RuntimeStageLines::install_done);
         narrate(&RuntimeStageLines::cleaning_up);
-        cleanup::cleanup_runtime(_base_dir, _config, _component);
+        cleanup::cleanup_runtime(_base_dir, _source, _component);
         narrate(&RuntimeStageLines::cleanup_done);
         return Outcome::ok();
     }
@@ -181,7 +180,7 @@ private:
 
     const RuntimeComponent& _component;
     const fs::path& _base_dir;
-    const ConfigMap& _config;
+    const RuntimeSource& _source;
     const InstallReport& _report;
     StopToken _stop;
     const RuntimeStageLines* _lines;
@@ -190,8 +189,8 @@ private:
 }  // namespace
 
 Outcome install_runtime(const RuntimeComponent& component, const fs::path& base_dir,
-                        const ConfigMap& config, const InstallReport& report, StopToken stop) {
-    RuntimeInstallation installation(component, base_dir, config, report, std::move(stop));
+                        const RuntimeSource& source, const InstallReport& report, StopToken stop) {
+    RuntimeInstallation installation(component, base_dir, source, report, std::move(stop));
     try {
         return installation.run();
     } catch (...) {

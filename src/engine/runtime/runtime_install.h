@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/outcome.h"
 #include "engine/core/stop_token.h"
 #include "engine/runtime/runtime_components.h"
@@ -22,7 +22,7 @@ namespace vireth {
 // installer time-out, before anything is downloaded: no second installer ever starts beside it,
 // and its folder is never emptied under it.
 Outcome install_runtime(const RuntimeComponent& component, const std::filesystem::path& base_dir,
-                        const ConfigMap& config, const InstallReport& report = {},
+                        const RuntimeSource& source, const InstallReport& report = {},
                         StopToken stop = {});
 
 }  // namespace vireth

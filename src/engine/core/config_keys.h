@@ -1,0 +1,23 @@
+#pragma once
+// The names of config.json's keys, written once: code that reads a setting names it through
+// these, so a misspelled key is a compile error instead of a setting silently not read.
+
+namespace vireth::config_keys {
+
+inline constexpr const char* REQUIRE_ADMIN = "require_admin";
+inline constexpr const char* ENABLE_SCREEN_DIM = "enable_screen_dim";
+inline constexpr const char* CLIENT_DOWNLOAD_URL = "client_download_url";
+inline constexpr const char* DIRECTX_ZIP_URL = "directx_zip_url";
+inline constexpr const char* VCREDIST_ZIP_URL = "vcredist_zip_url";
+inline constexpr const char* DIRECTX_FOLDER_NAME = "directx_folder_name";
+inline constexpr const char* VCREDIST_FOLDER_NAME = "vcredist_folder_name";
+inline constexpr const char* REQUIRED_ARCH = "required_arch";
+inline constexpr const char* DIRECTX_DLLS = "directx_dlls";
+inline constexpr const char* ENABLE_TEST_OVERRIDES = "enable_test_overrides";
+inline constexpr const char* DEVELOPER_PASSWORD_SHA256 = "developer_password_sha256";
+inline constexpr const char* VCREDIST_ZIP_SHA256 = "vcredist_zip_sha256";
+inline constexpr const char* DIRECTX_ZIP_SHA256 = "directx_zip_sha256";
+inline constexpr const char* CLIENT_ZIP_SHA256 = "client_zip_sha256";
+inline constexpr const char* DOWNLOAD_ATTEMPTS = "download_attempts";
+
+}  // namespace vireth::config_keys

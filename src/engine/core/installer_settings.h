@@ -1,0 +1,53 @@
+#pragma once
+// The configuration as the installer uses it: config.json's map (config_loader.h) read once into
+// typed values, each with the rule that reads it (texts fall back to their default when of
+// another type, flags follow the flag reading rule, digests are checked), so that no code past
+// this point looks a setting up by its key.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/config_loader.h"
+
+namespace vireth {
+
+// Where one archive comes from.
+struct ArchiveSource {
+    std::string url;
+    std::string expected_sha256;  // 64 lower-case hexadecimal digits; empty: not verified
+    // Set, naming the key, when a digest is configured but is not one: whatever relies on it
+    // must fail rather than go on unchecked.
+    std::string digest_error;
+    int attempts = 1;  // tries in all for a download whose fault may pass
+};
+
+// The game client's archive, for the window as for `vireth-engine install-client`.
+struct ClientSource : ArchiveSource {};
+
+// A runtime's archive and the folder of the base directory it is unpacked into (as configured:
+// whether it is a plain name is the runtime's business).
+struct RuntimeSource : ArchiveSource {
+    std::string folder_name;
+};
+
+struct InstallerSettings {
+    bool require_admin = true;
+    bool enable_screen_dim = true;
+    bool enable_test_overrides = false;
+    ClientSource client;
+    RuntimeSource vcredist;
+    RuntimeSource directx;
+    std::string required_arch;
+    std::vector<std::string> directx_dlls;
+    // As configured; empty when none is, and then no password is accepted.
+    std::string developer_password_sha256;
+    int download_attempts = 1;
+    // One line per key whose value has the wrong type for it (config_type_warnings), for the
+    // log's start.
+    std::vector<std::string> warnings;
+};
+
+// The settings `config` gives. Never throws.
+InstallerSettings read_settings(const ConfigMap& config);
+
+}  // namespace vireth

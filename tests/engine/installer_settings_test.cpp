@@ -1,0 +1,103 @@
+// The settings as the installer uses them: each key of config.json reaches its own field, and
+// only that one, read by its key's rule.
+
+#include "engine/core/installer_settings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vireth {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+std::string digest_of(char digit) {
+    return std::string(64, digit);
+}
+
+TEST(InstallerSettings, TheDefaultsGiveEveryFieldItsDefault) {
+    const InstallerSettings settings = read_settings(DEFAULT_CONFIG);
+    EXPECT_TRUE(settings.require_admin);
+    EXPECT_TRUE(settings.enable_screen_dim);
+    EXPECT_FALSE(settings.enable_test_overrides);
+    EXPECT_THAT(settings.client.url, ::testing::EndsWith("/installers/virethclient.zip"));
+    EXPECT_THAT(settings.vcredist.url, ::testing::EndsWith("/installers/vcredist.zip"));
+    EXPECT_THAT(settings.directx.url, ::testing::EndsWith("/installers/directx.zip"));
+    EXPECT_EQ(settings.vcredist.folder_name, "vcredist");
+    EXPECT_EQ(settings.directx.folder_name, "directx");
+    for (const ArchiveSource* source : {static_cast<const ArchiveSource*>(&settings.client),
+                                        static_cast<const ArchiveSource*>(&settings.vcredist),
+                                        static_cast<const ArchiveSource*>(&settings.directx)}) {
+        EXPECT_THAT(source->expected_sha256, IsEmpty());
+        EXPECT_THAT(source->digest_error, IsEmpty());
+        EXPECT_EQ(source->attempts, 5);
+    }
+    EXPECT_EQ(settings.required_arch, "x64");
+    EXPECT_THAT(settings.directx_dlls, SizeIs(19));
+    EXPECT_THAT(settings.developer_password_sha256, IsEmpty());
+    EXPECT_EQ(settings.download_attempts, 5);
+    EXPECT_THAT(settings.warnings, IsEmpty());
+}
+
+// Every value differs from every other, so a key read into the wrong field shows.
+TEST(InstallerSettings, EachKeyReachesItsOwnField) {
+    ConfigMap config = DEFAULT_CONFIG;
+    config["require_admin"] = false;
+    config["enable_screen_dim"] = 0;
+    config["enable_test_overrides"] = "yes";
+    config["client_download_url"] = "https://a.example/client.zip";
+    config["vcredist_zip_url"] = "https://b.example/vc.zip";
+    config["directx_zip_url"] = "https://c.example/dx.zip";
+    config["client_zip_sha256"] = digest_of('1');
+    config["vcredist_zip_sha256"] = digest_of('B');
+    config["directx_zip_sha256"] = digest_of('3');
+    config["vcredist_folder_name"] = "vc folder";
+    config["directx_folder_name"] = "dx folder";
+    config["required_arch"] = "x86";
+    config["directx_dlls"] = {"one.dll", "two.dll"};
+    config["developer_password_sha256"] = digest_of('4');
+    config["download_attempts"] = 7;
+
+    const InstallerSettings settings = read_settings(config);
+    EXPECT_FALSE(settings.require_admin);
+    EXPECT_FALSE(settings.enable_screen_dim);
+    EXPECT_TRUE(settings.enable_test_overrides);
+    EXPECT_EQ(settings.client.url, "https://a.example/client.zip");
+    EXPECT_EQ(settings.vcredist.url, "https://b.example/vc.zip");
+    EXPECT_EQ(settings.directx.url, "https://c.example/dx.zip");
+    EXPECT_EQ(settings.client.expected_sha256, digest_of('1'));
+    EXPECT_EQ(settings.vcredist.expected_sha256, digest_of('b'));
+    EXPECT_EQ(settings.directx.expected_sha256, digest_of('3'));
+    EXPECT_EQ(settings.vcredist.folder_name, "vc folder");
+    EXPECT_EQ(settings.directx.folder_name, "dx folder");
+    EXPECT_EQ(settings.required_arch, "x86");
+    EXPECT_THAT(settings.directx_dlls, ElementsAre("one.dll", "two.dll"));
+    EXPECT_EQ(settings.developer_password_sha256, digest_of('4'));
+    EXPECT_EQ(settings.download_attempts, 7);
+    EXPECT_EQ(settings.client.attempts, 7);
+    EXPECT_EQ(settings.vcredist.attempts, 7);
+    EXPECT_EQ(settings.directx.attempts, 7);
+    EXPECT_THAT(settings.warnings, IsEmpty());
+}
+
+// Found when the settings are read, at the start, not first when an install needs them.
+TEST(InstallerSettings, AValueOfTheWrongTypeIsWarnedAboutAtOnce) {
+    ConfigMap config = DEFAULT_CONFIG;
+    config["vcredist_zip_url"] = 42;
+    config["directx_zip_sha256"] = "not a digest";
+    const InstallerSettings settings = read_settings(config);
+    EXPECT_THAT(settings.vcredist.url, ::testing::EndsWith("/installers/vcredist.zip"));
+    EXPECT_THAT(settings.directx.expected_sha256, IsEmpty());
+    EXPECT_EQ(settings.directx.digest_error,
+              "Invalid directx_zip_sha256: a text of 12 characters where a SHA-256 digest of 64 "
+              "hexadecimal digits is expected");
+    EXPECT_THAT(settings.client.digest_error, IsEmpty());
+    EXPECT_THAT(settings.warnings, SizeIs(2));
+}
+
+}  // namespace
+}  // namespace vireth
