@@ -60,7 +60,6 @@ void InstallSession::check() {
     const CheckWorker* started = worker.get();
     connect(started, &CheckWorker::results_ready, this, [this, job](const CheckResults& results) {
         if (_is_job(_check, job)) {
-            _facts.check_running = false;
             report_check_results(results);
         }
     });
@@ -72,8 +71,9 @@ void InstallSession::check() {
             });
     connect(started, &QThread::finished, this, [this, job] { _on_check_thread_ended(job); });
     _check = std::make_unique<WorkerJob>(job, std::move(worker));
-    _facts.check_running = true;
-    _facts.install_running = false;
+    // The check after an install still belongs to it: the buttons wait for its results.
+    _facts.activity =
+        is_installing(_facts.activity) ? Activity::CHECKING_INSTALL : Activity::CHECKING;
     _publish();
     _check->worker().start();
 }
@@ -84,9 +84,9 @@ void InstallSession::_on_check_thread_ended(std::uint64_t job) {
     }
     _check.reset();
     // Normally its results came first; a check that failed without results must not leave the
-    // install buttons disabled for good.
-    if (_facts.check_running) {
-        _facts.check_running = false;
+    // install buttons disabled for good, also when it followed an install.
+    if (is_checking(_facts.activity)) {
+        _facts.activity = Activity::IDLE;
         _publish();
     }
 }
@@ -95,7 +95,9 @@ void InstallSession::report_check_results(const CheckResults& results) {
     _logger->info("System checks complete");
     _facts.results = results;
     _facts.cards_show_overrides = false;
-    _facts.installing = false;
+    if (!is_worker_installing(_facts.activity)) {
+        _facts.activity = Activity::IDLE;
+    }
     std::error_code no_record;
     _facts.client_recorded = std::filesystem::exists(client_record_path(_base_dir), no_record);
     const bool architecture_failed =
@@ -114,7 +116,7 @@ void InstallSession::report_check_results(const CheckResults& results) {
 
 void InstallSession::report_update_offered(const CheckResult& game_files) {
     // Only over the whole client the check found, and never under a running install.
-    if (!_facts.results || _facts.installing ||
+    if (!_facts.results || is_installing(_facts.activity) ||
         (*_facts.results)[Requirement::GAME_FILES].status != CheckStatus::OK) {
         return;
     }
@@ -167,7 +169,7 @@ void InstallSession::_start_install(const char* request_line, const char* status
     if (_shut_down) {
         return;
     }
-    if (_facts.check_running) {
+    if (is_checking(_facts.activity)) {
         // The buttons are disabled while a check runs; a click that slipped through acts on
         // results that are about to be replaced.
         _logger->warn("Install request ignored while the system check is running");
@@ -198,9 +200,7 @@ void InstallSession::_start_install(const char* request_line, const char* status
                      &InstallSession::report_install_complete);
     _install = std::make_unique<WorkerJob>(job, std::move(worker));
     _log_steps = log_steps;
-    _verifying = verify_only;
-    _facts.installing = true;
-    _facts.install_running = true;
+    _facts.activity = verify_only ? Activity::VERIFYING : Activity::INSTALLING;
     _facts.install_status = status_text;
     _facts.failures.clear();
     _step_reason.clear();
@@ -235,7 +235,9 @@ void InstallSession::report_step_complete(Requirement step, bool success, const 
     if (!success) {
         std::string name;
         if (step == Requirement::GAME_FILES) {
-            name = _verifying ? VERIFY_FAILED_STEP : remedy_words(_client_remedy).failed_step;
+            name = _facts.activity == Activity::VERIFYING
+                       ? VERIFY_FAILED_STEP
+                       : remedy_words(_client_remedy).failed_step;
         }
         _facts.failures.push_back({step, _step_reason, std::move(name)});
     }
@@ -252,19 +254,17 @@ void InstallSession::report_requirement_checked(Requirement requirement,
 }
 
 void InstallSession::report_install_complete(bool success) {
-    if (_verifying) {
+    if (_facts.activity == Activity::VERIFYING) {
         // The verify reported the game files as it read them; the other cards stand.
         _logger->info("Verify complete. Success: {}", bool_text(success));
-        _verifying = false;
-        _facts.install_running = false;
-        _facts.installing = false;
+        _facts.activity = Activity::IDLE;
         _publish();
         emit checks_completed();
         return;
     }
     _logger->info("Installation complete. Success: {}", bool_text(success));
-    _facts.install_running = false;
     // The buttons come back when this check has delivered the results they act on.
+    _facts.activity = Activity::CHECKING_INSTALL;
     check();
 }
 

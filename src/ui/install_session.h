@@ -118,9 +118,6 @@ private:
     std::unique_ptr<WorkerJob> _install;
     // "Auto Install All" logs each step's end; a single install does not.
     bool _log_steps = false;
-    // The job under way reads the client's files rather than installing: its end needs no check,
-    // which would judge the files by their sizes again.
-    bool _verifying = false;
     // What the game's step of the job under way does: install, repair or update the client.
     ClientRemedy _client_remedy = ClientRemedy::INSTALL;
     // Why the step under way failed, until its end is reported.

@@ -17,7 +17,7 @@ bool architecture_failed(const SessionFacts& facts) {
 }
 
 UIPhase phase_of(const SessionFacts& facts) {
-    if (facts.installing) {
+    if (is_installing(facts.activity)) {
         return UIPhase::INSTALLING;
     }
     if (!facts.results) {
@@ -58,9 +58,9 @@ ButtonsView buttons_of(const SessionFacts& facts) {
             remedy_words(client_remedy(effective[Requirement::GAME_FILES])).button;
     }
     // An install started while a check runs would act on results about to be replaced.
-    buttons.install_enabled = !facts.check_running && !facts.installing &&
+    buttons.install_enabled = !is_checking(facts.activity) && !is_installing(facts.activity) &&
                               facts.unwritable_notice.empty() && !architecture_failed(facts);
-    buttons.exit_enabled = !facts.install_running;
+    buttons.exit_enabled = !is_worker_installing(facts.activity);
     return buttons;
 }
 
@@ -89,7 +89,7 @@ void set_status(SessionView& view, const SessionFacts& facts) {
         view.status_text = std::move(text);
         view.status_tone = tone;
     };
-    if (facts.install_running) {
+    if (is_worker_installing(facts.activity)) {
         say(facts.install_status, StatusTone::NORMAL);
     } else if (view.phase == UIPhase::INSTALL_PHASE && architecture_failed(facts)) {
         say(STATUS_ARCHITECTURE_ERROR, StatusTone::ARCHITECTURE_ERROR);
@@ -105,6 +105,19 @@ void set_status(SessionView& view, const SessionFacts& facts) {
 }
 
 }  // namespace
+
+bool is_checking(Activity activity) {
+    return activity == Activity::CHECKING || activity == Activity::CHECKING_INSTALL;
+}
+
+bool is_installing(Activity activity) {
+    return activity == Activity::INSTALLING || activity == Activity::VERIFYING ||
+           activity == Activity::CHECKING_INSTALL;
+}
+
+bool is_worker_installing(Activity activity) {
+    return activity == Activity::INSTALLING || activity == Activity::VERIFYING;
+}
 
 CheckResults effective_results(const SessionFacts& facts) {
     if (!facts.results) {
@@ -155,11 +168,12 @@ SessionView view_of(const SessionFacts& facts) {
         view.cards = cards_of(facts);
     }
     view.buttons = buttons_of(facts);
-    view.verify_offered = facts.client_recorded && !facts.check_running && !facts.installing;
+    view.verify_offered =
+        facts.client_recorded && !is_checking(facts.activity) && !is_installing(facts.activity);
     set_status(view, facts);
-    if (facts.install_running) {
+    if (is_worker_installing(facts.activity)) {
         view.progress = ProgressMode::COUNTING;
-    } else if (facts.check_running || !facts.results) {
+    } else if (is_checking(facts.activity) || !facts.results) {
         view.progress = ProgressMode::BUSY;
     } else if (!facts.failures.empty()) {
         view.progress = ProgressMode::FAILED;

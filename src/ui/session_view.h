@@ -27,6 +27,25 @@ struct StepFailure {
     bool operator==(const StepFailure&) const = default;
 };
 
+// What the session is doing: one job at a time, and the check that verifies an install is part of
+// that install.
+enum class Activity {
+    IDLE,
+    CHECKING,    // a check of its own: the first, or one asked for
+    INSTALLING,  // an install's worker runs
+    // A worker reads the installed client's files: its end needs no check, which would judge
+    // the files by their sizes again.
+    VERIFYING,
+    CHECKING_INSTALL,  // the install's worker has ended; the check that verifies it runs
+};
+
+// A check runs (of its own, or after an install).
+bool is_checking(Activity activity);
+// An install has started and the check that verifies it has not delivered yet.
+bool is_installing(Activity activity);
+// An install's or a verify's worker runs.
+bool is_worker_installing(Activity activity);
+
 // Everything the session knows that bears on the screen.
 struct SessionFacts {
     // The last check's results; none before the first has delivered.
@@ -35,11 +54,7 @@ struct SessionFacts {
     // a change of the overrides the results they give.
     OverrideMap overrides;
     bool cards_show_overrides = false;
-    bool check_running = false;
-    // An install has started and the check that verifies it has not delivered yet.
-    bool installing = false;
-    // Its worker still runs; the check that verifies it has not started.
-    bool install_running = false;
+    Activity activity = Activity::IDLE;
     // The status line's text while the install runs.
     std::string install_status;
     // The steps of the last install that failed, each with why when it knew, and where the log

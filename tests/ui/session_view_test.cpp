@@ -28,9 +28,7 @@ SessionFacts checked(CheckResults results) {
 }
 
 SessionFacts installing(SessionFacts facts, bool worker_running) {
-    facts.installing = true;
-    facts.install_running = worker_running;
-    facts.check_running = !worker_running;
+    facts.activity = worker_running ? Activity::INSTALLING : Activity::CHECKING_INSTALL;
     facts.install_status = "Downloading VC++ Runtime...";
     return facts;
 }
@@ -64,7 +62,7 @@ std::vector<ViewCase> cases() {
     const CheckResults all_ok = four_results(OK, OK, OK, OK);
     const CheckResults two_missing = four_results(OK, MISSING, OK, MISSING);
     SessionFacts first_check;
-    first_check.check_running = true;
+    first_check.activity = Activity::CHECKING;
     SessionFacts unwritable = checked(two_missing);
     unwritable.unwritable_notice = "This folder cannot be written: /games/Vireth. Log: x";
     SessionFacts failed = checked(two_missing);
@@ -307,7 +305,7 @@ TEST(SessionViewVerify, IsOfferedForARecordedClientWhileNothingRuns) {
     facts.client_recorded = true;
     EXPECT_TRUE(view_of(facts).verify_offered);
     EXPECT_FALSE(view_of(installing(facts, true)).verify_offered);
-    facts.check_running = true;
+    facts.activity = Activity::CHECKING;
     EXPECT_FALSE(view_of(facts).verify_offered);
 }
 
