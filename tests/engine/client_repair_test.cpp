@@ -13,39 +13,27 @@
 #include <string>
 
 #include "engine/client/client_files.h"
-#include "engine/client/client_placement.h"
 #include "engine/client/client_record.h"
-#include "engine/client/client_setup.h"
 #include "engine/core/logger.h"
 #include "engine/runtime/cleanup.h"
-#include "support/generated_bytes.h"
-#include "support/https_test_server.h"
 #include "support/log_reader.h"
-#include "support/temp_dir.h"
-#include "support/zip_fixture.h"
+#include "support/published_client.h"
 
 namespace vireth {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::HttpsTestServer;
-using test_support::read_file;
-using test_support::TempDir;
+using test_support::change_one_byte;
+using test_support::NO_RANGES;
+using test_support::pattern_entry;
+using test_support::RANGES;
+using test_support::RANGES_BY_DATE;
+using test_support::ServerAnswer;
+using test_support::snapshot;
+using test_support::text_entry;
 using test_support::write_file;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-
-const auto* const SERVER_ENVIRONMENT =
-    ::testing::AddGlobalTestEnvironment(new test_support::HttpsTestServerEnvironment);
-
-nlohmann::json text_entry(const std::string& name, const std::string& text,
-                          const char* method = "deflated") {
-    return {{"name", name}, {"text", text}, {"method", method}};
-}
-
-nlohmann::json pattern_entry(const std::string& name, int size, const char* method) {
-    return {{"name", name}, {"pattern", size}, {"method", method}};
-}
 
 // A client of a few dozen files, compressed in each of the ways servers' archives are, with one
 // large file that no damage below touches, to tell fetching pieces from fetching it whole.
@@ -66,70 +54,25 @@ nlohmann::json client_recipe(const std::string& level2_text = "level two") {
     return {{"entries", entries}};
 }
 
-// Every file below `folder` with its content, by path relative to it.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& item : fs::recursive_directory_iterator(folder)) {
-        if (item.is_regular_file()) {
-            files[fs::relative(item.path(), folder).generic_string()] = read_file(item.path());
-        }
-    }
-    return files;
-}
-
-class ClientRepairTest : public ::testing::Test {
+class ClientRepairTest : public test_support::PublishedClientTest {
 public:
     void SetUp() override {
-        fs::create_directories(game());
-        setup_logging(_logs.path());
-        _name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : _name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
-        }
+        PublishedClientTest::SetUp();
         publish(client_recipe());
     }
-    void TearDown() override { stop_logging(); }
 
-    void publish(const nlohmann::json& recipe) {
-        test_support::make_zip(HttpsTestServer::get().serve_dir() / (_name + ".zip"), recipe);
-    }
-    std::string url(const std::string& answers = "") const {
-        return HttpsTestServer::get().url("/_test/published?name=" + _name + ".zip&id=" + _name +
-                                          answers);
-    }
-    std::uint64_t archive_size() const {
-        return fs::file_size(HttpsTestServer::get().serve_dir() / (_name + ".zip"));
-    }
-    std::uint64_t served_bytes() const {
-        const fs::path answer = _logs / "served.txt";
-        fs::remove(answer);
-        EXPECT_TRUE(download_file(HttpsTestServer::get().url("/_test/served?id=" + _name), answer));
-        return std::stoull(read_file(answer));
-    }
-
-    // The client installed from url(answers), with the player's own files beside it.
     void install(const std::string& answers = "") {
-        ASSERT_EQ(client_setup::install_client(url(answers), game()), Outcome::ok());
-        write_file(game() / "settings.cfg", "the player's settings");
-        write_file(game() / "data" / "mods" / "mine.pak", "the player's mod");
-        write_file(game() / "data" / "maps" / "mine.map", "the player's map");
+        install_beside_players_files(answers);
         _installed = snapshot(game());
     }
 
-    fs::path game() const { return _base / "Vireth"; }
-
-    TempDir _base;
-    TempDir _logs;
-    std::string _name;
     std::map<std::string, std::string> _installed;
     std::string _repair_url;
 };
 
-struct ServerAnswer {
-    const char* label;
-    const char* answers;   // the published route's query
+struct RepairServer {
+    ServerAnswer answer;
     bool archive_changes;  // a newer client published between install and repair
-    bool by_ranges;        // only the damaged and the changed entries are fetched
 };
 
 struct Damage {
@@ -137,26 +80,19 @@ struct Damage {
     std::function<void(const fs::path& game)> damage;
 };
 
-std::ostream& operator<<(std::ostream& stream, const ServerAnswer& c) {
-    return stream << c.label;
+std::ostream& operator<<(std::ostream& stream, const RepairServer& c) {
+    return stream << c.answer;
 }
 std::ostream& operator<<(std::ostream& stream, const Damage& c) {
     return stream << c.label;
 }
 
-void change_one_byte(const fs::path& file, std::size_t at) {
-    std::string content = read_file(file);
-    content[at] = static_cast<char>(content[at] ^ 0x01);
-    fs::remove(file);
-    write_file(file, content);
-}
-
 class RepairCase : public ClientRepairTest,
-                   public ::testing::WithParamInterface<std::tuple<ServerAnswer, Damage>> {};
+                   public ::testing::WithParamInterface<std::tuple<RepairServer, Damage>> {};
 
 TEST_P(RepairCase, BringsBackTheDamagedFilesAndTouchesNothingElse) {
     const auto& [server, damage] = GetParam();
-    install(server.answers);
+    install(server.answer.answers);
     damage.damage(game());
     if (server.archive_changes) {
         nlohmann::json recipe = client_recipe();
@@ -165,7 +101,7 @@ TEST_P(RepairCase, BringsBackTheDamagedFilesAndTouchesNothingElse) {
     }
     const std::uint64_t served_before = served_bytes();
 
-    const Outcome outcome = repair_client(url(server.answers), game());
+    const Outcome outcome = repair_client(url(server.answer.answers), game());
 
     EXPECT_EQ(outcome, Outcome::ok()) << outcome.reason;
     // A repair leaves the client whole and current: a newer client's files come with it.
@@ -180,7 +116,7 @@ TEST_P(RepairCase, BringsBackTheDamagedFilesAndTouchesNothingElse) {
     EXPECT_FALSE(fs::exists(game() / CLIENT_STAGING_FOLDER_NAME));
     EXPECT_FALSE(fs::exists(game() / CLIENT_ARCHIVE_NAME));
     const std::uint64_t fetched = served_bytes() - served_before;
-    if (server.by_ranges) {
+    if (server.answer.by_ranges) {
         EXPECT_LT(fetched, archive_size() / 2) << "only the damaged entries and the directory";
     } else {
         EXPECT_GE(fetched, archive_size());
@@ -189,11 +125,10 @@ TEST_P(RepairCase, BringsBackTheDamagedFilesAndTouchesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(ServerAnswersAndDamage, RepairCase,
                          ::testing::Combine(::testing::Values(
-                                                ServerAnswer{"Ranges", "", false, true},
-                                                ServerAnswer{"RangesByDate", "&validator=date",
-                                                             false, true},
-                                                ServerAnswer{"NoRanges", "&ranges=0", false, false},
-                                                ServerAnswer{"ChangedArchive", "", true, true}),
+                                                RepairServer{RANGES, false},
+                                                RepairServer{RANGES_BY_DATE, false},
+                                                RepairServer{NO_RANGES, false},
+                                                RepairServer{{"ChangedArchive", "", true}, true}),
                                             ::testing::Values(Damage{"Missing",
                                                                      [](const fs::path& game) {
                                                                          fs::remove(
@@ -239,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(ServerAnswersAndDamage, RepairCase,
                                                                           69999);
                                                                   }})),
                          [](const auto& test) {
-                             return std::string(std::get<0>(test.param).label) + "_" +
+                             return std::string(std::get<0>(test.param).answer.label) + "_" +
                                     std::get<1>(test.param).label;
                          });
 
@@ -329,25 +264,14 @@ TEST_F(ClientRepairTest, ReportsEachStageAndTheBytesFetched) {
 class KilledDuringTheRepair : public ClientRepairTest,
                               public ::testing::WithParamInterface<std::size_t> {};
 
-constexpr int KILLED = 86;
-
 TEST_P(KilledDuringTheRepair, NextStartLeavesOneWholeState) {
     install();
     fs::remove(game() / "data/level2.pak");
     change_one_byte(game() / "main.exe", 3);
     const auto damaged = snapshot(game());
     const std::size_t killed_at = GetParam();
-    EXPECT_EXIT(
-        {
-            placement_checkpoint_seam().replace([killed_at](std::size_t checkpoint) {
-                if (checkpoint == killed_at) {
-                    std::_Exit(KILLED);
-                }
-            });
-            repair_client(url(), game());
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(KILLED), "");
+    EXPECT_EXIT(test_support::end_at_checkpoint(killed_at, [&] { repair_client(url(), game()); }),
+                ::testing::ExitedWithCode(test_support::KILLED), "");
 
     // Moves: main.exe aside and in (checkpoints 0-3), level2.pak in (4, 5), the record aside
     // and in (6-9), the commit (10).

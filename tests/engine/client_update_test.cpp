@@ -12,7 +12,6 @@
 #include <string>
 
 #include "engine/client/client_files.h"
-#include "engine/client/client_placement.h"
 #include "engine/client/client_record.h"
 #include "engine/client/client_setup.h"
 #include "engine/client/client_verify.h"
@@ -24,103 +23,53 @@
 #include "engine/runtime/cleanup.h"
 #include "engine/transfer/remote_archive.h"
 #include "engine/transfer/sha256_hasher.h"
-#include "support/https_test_server.h"
 #include "support/log_reader.h"
-#include "support/temp_dir.h"
-#include "support/zip_fixture.h"
+#include "support/published_client.h"
 
 namespace vireth {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::change_one_byte;
 using test_support::HttpsTestServer;
+using test_support::NO_RANGES;
+using test_support::pattern_entry;
+using test_support::RANGES;
+using test_support::RANGES_BY_DATE;
 using test_support::read_file;
-using test_support::TempDir;
+using test_support::ServerAnswer;
+using test_support::snapshot_without_record;
+using test_support::text_entry;
 using test_support::write_file;
 
-nlohmann::json text_entry(const std::string& name, const std::string& text) {
-    return {{"name", name}, {"text", text}, {"method", "deflated"}};
-}
-
 nlohmann::json old_client() {
-    return {{"entries",
-             {text_entry("main.exe", "MZ game 1.0"),
-              {{"name", "data/music.pak"}, {"pattern", 600000}, {"method", "stored"}},
-              text_entry("data/level1.pak", "level one"),
-              text_entry("data/level2.pak", "level two"),
-              text_entry("data/old.pak", "dropped"),
-              text_entry("readme.txt", "read me")}}};
+    return {
+        {"entries",
+         {text_entry("main.exe", "MZ game 1.0"), pattern_entry("data/music.pak", 600000, "stored"),
+          text_entry("data/level1.pak", "level one"), text_entry("data/level2.pak", "level two"),
+          text_entry("data/old.pak", "dropped"), text_entry("readme.txt", "read me")}}};
 }
 
 // The next version: main.exe and a level changed, a level added, a file dropped, the large
 // file as it was.
 nlohmann::json new_client() {
-    return {{"entries",
-             {text_entry("main.exe", "MZ game 1.1"),
-              {{"name", "data/music.pak"}, {"pattern", 600000}, {"method", "stored"}},
-              text_entry("data/level1.pak", "level one"),
-              text_entry("data/level2.pak", "level two, remade"),
-              text_entry("data/level3.pak", "level three"),
-              text_entry("readme.txt", "read me")}}};
+    return {
+        {"entries",
+         {text_entry("main.exe", "MZ game 1.1"), pattern_entry("data/music.pak", 600000, "stored"),
+          text_entry("data/level1.pak", "level one"),
+          text_entry("data/level2.pak", "level two, remade"),
+          text_entry("data/level3.pak", "level three"), text_entry("readme.txt", "read me")}}};
 }
 
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& item : fs::recursive_directory_iterator(folder)) {
-        if (item.is_regular_file() && item.path().filename() != CLIENT_RECORD_NAME) {
-            files[fs::relative(item.path(), folder).generic_string()] = read_file(item.path());
-        }
-    }
-    return files;
-}
-
-class ClientUpdateTest : public ::testing::Test {
+class ClientUpdateTest : public test_support::PublishedClientTest {
 protected:
-    void SetUp() override {
-        fs::create_directories(game());
-        setup_logging(_logs.path());
-        _name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : _name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
-        }
-    }
-    void TearDown() override { stop_logging(); }
-
-    void publish(const nlohmann::json& recipe) {
-        test_support::make_zip(HttpsTestServer::get().serve_dir() / (_name + ".zip"), recipe);
-    }
-    std::string url(const std::string& answers = "") const {
-        return HttpsTestServer::get().url("/_test/published?name=" + _name + ".zip&id=" + _name +
-                                          answers);
-    }
-    std::uint64_t archive_size() const {
-        return fs::file_size(HttpsTestServer::get().serve_dir() / (_name + ".zip"));
-    }
-    std::uint64_t served_bytes() const {
-        const fs::path answer = _logs / "served.txt";
-        fs::remove(answer);
-        EXPECT_TRUE(download_file(HttpsTestServer::get().url("/_test/served?id=" + _name), answer));
-        return std::stoull(read_file(answer));
-    }
-
-    // One of the server's counts of the published file: "connections" or "answers".
-    std::uint64_t server_count(const std::string& count) const {
-        const fs::path answer = _logs / (count + ".txt");
-        fs::remove(answer);
-        EXPECT_TRUE(
-            download_file(HttpsTestServer::get().url("/_test/" + count + "?id=" + _name), answer));
-        return std::stoull(read_file(answer));
-    }
-
     // The old client installed from url(answers), with the player's own files beside it; then
     // the new one published in its place. Gives what the game folder should hold after the
     // update.
     std::map<std::string, std::string> install_then_publish_new(const std::string& answers = "") {
         publish(old_client());
-        EXPECT_EQ(client_setup::install_client(url(answers), game()), Outcome::ok());
-        write_file(game() / "settings.cfg", "the player's settings");
-        write_file(game() / "data" / "mods" / "mine.pak", "the player's mod");
-        _old = snapshot(game());
+        install_beside_players_files(answers);
+        _old = snapshot_without_record(game());
         publish(new_client());
         std::map<std::string, std::string> expected = _old;
         expected.erase("data/old.pak");
@@ -130,25 +79,10 @@ protected:
         return expected;
     }
 
-    fs::path game() const { return _base / "Vireth"; }
-
-    TempDir _base;
-    TempDir _logs;
-    std::string _name;
     std::map<std::string, std::string> _old;
 };
 
-struct UpdateServer {
-    const char* label;
-    const char* answers;
-    bool by_ranges;
-};
-
-std::ostream& operator<<(std::ostream& stream, const UpdateServer& c) {
-    return stream << c.label;
-}
-
-class UpdateCase : public ClientUpdateTest, public ::testing::WithParamInterface<UpdateServer> {};
+class UpdateCase : public ClientUpdateTest, public ::testing::WithParamInterface<ServerAnswer> {};
 
 TEST_P(UpdateCase, AddsChangesAndDropsOnlyTheClientsFiles) {
     const auto expected = install_then_publish_new(GetParam().answers);
@@ -166,7 +100,7 @@ TEST_P(UpdateCase, AddsChangesAndDropsOnlyTheClientsFiles) {
     const Outcome outcome = update_client(url(GetParam().answers), game());
 
     ASSERT_EQ(outcome, Outcome::ok()) << outcome.error;
-    EXPECT_EQ(snapshot(game()), expected);
+    EXPECT_EQ(snapshot_without_record(game()), expected);
     const auto health = verify_installed_client(game());
     ASSERT_TRUE(health.has_value());
     EXPECT_TRUE(health->whole());
@@ -181,20 +115,18 @@ TEST_P(UpdateCase, AddsChangesAndDropsOnlyTheClientsFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerAnswers, UpdateCase,
-                         ::testing::Values(UpdateServer{"Ranges", "", true},
-                                           UpdateServer{"RangesByDate", "&validator=date", true},
-                                           UpdateServer{"NoRanges", "&ranges=0", false}),
+                         ::testing::Values(RANGES, RANGES_BY_DATE, NO_RANGES),
                          [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(ClientUpdateTest, NothingToUpdateWhenTheServerOffersTheInstalledClient) {
     publish(old_client());
     ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
-    const auto installed = snapshot(game());
+    const auto installed = snapshot_without_record(game());
     EXPECT_EQ(check_for_update(url(), game()).answer, UpdateAnswer::NONE);
     const std::uint64_t served_before = served_bytes();
     EXPECT_EQ(update_client(url(), game()), Outcome::ok());
     EXPECT_LE(served_bytes() - served_before, 1u) << "only the question";
-    EXPECT_EQ(snapshot(game()), installed);
+    EXPECT_EQ(snapshot_without_record(game()), installed);
 }
 
 TEST_F(ClientUpdateTest, NoAnswerInTimeMeansPlayOffline) {
@@ -295,7 +227,7 @@ TEST_F(ClientUpdateTest, AMirrorThatShiftsItsRangesIsNamedAsSuch) {
     const Outcome outcome = update_client(url("&shift=7"), game());
     EXPECT_FALSE(outcome.success);
     EXPECT_THAT(outcome.error, ::testing::HasSubstr(RANGE_OTHER_BYTES));
-    EXPECT_TRUE(snapshot(game()) == _old) << "the installed client changed";
+    EXPECT_TRUE(snapshot_without_record(game()) == _old) << "the installed client changed";
 }
 
 TEST_F(ClientUpdateTest, NoRoomToUnpackIsADiskSpaceFailureWithTheNumbers) {
@@ -314,7 +246,7 @@ TEST_F(ClientUpdateTest, NoRoomToUnpackIsADiskSpaceFailureWithTheNumbers) {
                                                "files: "),
                          ::testing::HasSubstr(" needed in "),
                          ::testing::HasSubstr(", 10 bytes free. Free some space on that disk")));
-    EXPECT_TRUE(snapshot(game()) == _old) << "the installed client changed";
+    EXPECT_TRUE(snapshot_without_record(game()) == _old) << "the installed client changed";
 }
 
 // A pinned digest pins the client: an archive the server offers in its place is fetched whole
@@ -389,10 +321,10 @@ TEST_F(InstalledClientRoad, TheGameStepRepairsOnlyTheDamagedFilesAndKeepsThePlay
     publish(old_client());
     ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
     write_file(game() / "settings.cfg", "the player's settings");
-    const auto whole = snapshot(game());
+    const auto whole = snapshot_without_record(game());
     fs::remove(game() / "data" / "level1.pak");
     // Damaged in place: the same size, so only reading it tells.
-    write_file(game() / "data" / "level2.pak", "level twX");
+    change_one_byte(game() / "data" / "level2.pak", 8);
     ASSERT_EQ(client_remedy(check_game_files(game())), ClientRemedy::REPAIR);
     const std::uint64_t served_before = served_bytes();
     std::vector<std::pair<InstallStage, std::string>> stages;
@@ -405,7 +337,7 @@ TEST_F(InstalledClientRoad, TheGameStepRepairsOnlyTheDamagedFilesAndKeepsThePlay
         install_requirement(Requirement::GAME_FILES, game(), read_settings(config()), report);
 
     ASSERT_EQ(outcome, Outcome::ok()) << outcome.error;
-    EXPECT_EQ(snapshot(game()), whole);
+    EXPECT_EQ(snapshot_without_record(game()), whole);
     EXPECT_LT(served_bytes() - served_before, archive_size() / 2) << "two files, not the archive";
     // Reading and fetching count bytes under the step's own words; unpacking counts files.
     ASSERT_FALSE(stages.empty());
@@ -428,7 +360,7 @@ TEST_F(InstalledClientRoad, TheStartsQuestionOffersTheUpdateAndTheGameStepFetche
 
     ASSERT_EQ(install_requirement(Requirement::GAME_FILES, game(), read_settings(config())),
               Outcome::ok());
-    EXPECT_EQ(snapshot(game()), expected);
+    EXPECT_EQ(snapshot_without_record(game()), expected);
     EXPECT_EQ(ask_for_update(read_settings(config()).client, game()).answer, UpdateAnswer::NONE);
 }
 
@@ -464,28 +396,17 @@ TEST_F(InstalledClientRoad, OnlyAWholeClientWithARecordIsAskedAbout) {
 class KilledDuringTheUpdate : public ClientUpdateTest,
                               public ::testing::WithParamInterface<std::size_t> {};
 
-constexpr int KILLED = 86;
-
 TEST_P(KilledDuringTheUpdate, NextStartLeavesOneWholeClient) {
     const auto expected = install_then_publish_new();
     const std::size_t killed_at = GetParam();
-    EXPECT_EXIT(
-        {
-            placement_checkpoint_seam().replace([killed_at](std::size_t checkpoint) {
-                if (checkpoint == killed_at) {
-                    std::_Exit(KILLED);
-                }
-            });
-            update_client(url(), game());
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(KILLED), "");
+    EXPECT_EXIT(test_support::end_at_checkpoint(killed_at, [&] { update_client(url(), game()); }),
+                ::testing::ExitedWithCode(test_support::KILLED), "");
 
     // Moves, each recorded then made: main.exe aside and in, level2.pak aside and in,
     // level3.pak in, old.pak aside, the record aside and in (checkpoints 0-15); the commit (16).
     const bool committed = killed_at == 16;
     cleanup::cleanup_client_staging(game());
-    EXPECT_EQ(snapshot(game()), committed ? expected : _old);
+    EXPECT_EQ(snapshot_without_record(game()), committed ? expected : _old);
     const auto health = verify_installed_client(game());
     ASSERT_TRUE(health.has_value());
     EXPECT_TRUE(health->whole());

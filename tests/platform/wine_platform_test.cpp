@@ -339,7 +339,9 @@ TEST(DetachedStart, StartsAProgramAndLeavesItRunningOnItsOwn) {
 #ifdef VIRETH_DETACHED_CHILD
     std::filesystem::copy_file(VIRETH_DETACHED_CHILD, folder / "main.exe");
 #else
-    // Natively any program of the prefix will do; Wine's cmd ends at once on an empty input.
+    // Without the mingw compiler the native build has no stand-in of its own: a program of the
+    // prefix shows at least that the start is reported (Wine's cmd ends at once on an empty
+    // input).
     const auto system32 = find_entry_ignoring_case(system_root(), "system32");
     ASSERT_TRUE(system32);
     std::filesystem::copy_file(*system32 / "cmd.exe", folder / "main.exe");
@@ -347,11 +349,8 @@ TEST(DetachedStart, StartsAProgramAndLeavesItRunningOnItsOwn) {
     const DetachedStartResult result = start_detached(folder / "main.exe", folder);
     EXPECT_TRUE(result.started) << result.description;
 #ifdef VIRETH_DETACHED_CHILD
-    // The child runs on its own; give it time to leave its mark.
-    for (int i = 0; i < 200 && !std::filesystem::exists(folder / "started.txt"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(std::filesystem::exists(folder / "started.txt"));
+    // The child runs on its own, in the folder it was given; its mark comes in its own time.
+    EXPECT_TRUE(wait_for_file(folder / "started.txt"));
 #endif
 }
 

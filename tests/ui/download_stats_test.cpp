@@ -180,52 +180,63 @@ TEST_F(Stats, StartAndFinishDownload) {
     EXPECT_FALSE(_stats.isHidden());
 }
 
-struct FormatCase {
-    double value;
+// The right-hand side once `received` bytes have come in over `seconds`, `remaining` bytes
+// short of the announced length.
+struct RightCase {
+    qint64 received;
+    double seconds;
+    qint64 remaining;
     const char* text;
 };
 
-void PrintTo(const FormatCase& value, std::ostream* out) {
-    *out << value.text;
+void PrintTo(const RightCase& value, std::ostream* out) {
+    *out << value.received << " B in " << value.seconds << " s, " << value.remaining << " B to go";
 }
 
-class SpeedFormat : public ::testing::TestWithParam<FormatCase> {};
+class RightText : public Stats, public ::testing::WithParamInterface<RightCase> {
+protected:
+    void report_the_case() {
+        const qint64 total = GetParam().received + GetParam().remaining;
+        report_at(1000.0, 0, total);
+        report_at(1000.0 + GetParam().seconds, GetParam().received, total);
+    }
+};
 
-TEST_P(SpeedFormat, ChoosesTheUnitBeforeRounding) {
-    EXPECT_EQ(DownloadStats::_format_speed(GetParam().value).toStdString(), GetParam().text);
+class SpeedText : public RightText {};
+
+TEST_P(SpeedText, ChoosesTheUnitBeforeRounding) {
+    report_the_case();
+    EXPECT_EQ(right(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, SpeedFormat,
-    ::testing::Values(FormatCase{0, "0 B/s"}, FormatCase{1023, "1023 B/s"},
-                      FormatCase{1023.7, "1024 B/s"}, FormatCase{1024, "1.0 KB/s"},
-                      FormatCase{1.5 * 1024, "1.5 KB/s"}, FormatCase{1048575, "1024.0 KB/s"},
-                      FormatCase{1048576, "1.0 MB/s"}, FormatCase{-300, "0 B/s"}));
+INSTANTIATE_TEST_SUITE_P(Boundaries, SpeedText,
+                         ::testing::Values(RightCase{0, 1, 100, "0 B/s · ETA 00:00"},
+                                           RightCase{1023, 1, 0, "1023 B/s · ETA 00:00"},
+                                           RightCase{10237, 10, 0, "1024 B/s · ETA 00:00"},
+                                           RightCase{1024, 1, 0, "1.0 KB/s · ETA 00:00"},
+                                           RightCase{1536, 1, 0, "1.5 KB/s · ETA 00:00"},
+                                           RightCase{1048575, 1, 0, "1024.0 KB/s · ETA 00:00"},
+                                           RightCase{1048576, 1, 0, "1.0 MB/s · ETA 00:00"}));
 
-class EtaFormat : public ::testing::TestWithParam<FormatCase> {};
+class EtaText : public RightText {};
 
-TEST_P(EtaFormat, WritesTwoDigitFigures) {
-    EXPECT_EQ(DownloadStats::_format_time_eta(GetParam().value).toStdString(), GetParam().text);
+TEST_P(EtaText, WritesTwoDigitFigures) {
+    report_the_case();
+    EXPECT_EQ(right(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boundaries, EtaFormat,
-                         ::testing::Values(FormatCase{0, "00:00"}, FormatCase{59.9, "00:59"},
-                                           FormatCase{60, "01:00"}, FormatCase{61, "01:01"},
-                                           FormatCase{3599, "59:59"}, FormatCase{3600, "01:00:00"},
-                                           FormatCase{3661, "01:01:01"},
-                                           FormatCase{360000, "100:00:00"},
-                                           FormatCase{-5, "00:00"}));
-
-class OlderTimeFormat : public ::testing::TestWithParam<FormatCase> {};
-
-TEST_P(OlderTimeFormat, SaysWhatIsLeft) {
-    EXPECT_EQ(DownloadStats::_format_time(GetParam().value).toStdString(), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Boundaries, OlderTimeFormat,
-                         ::testing::Values(FormatCase{59.9, "59s left"}, FormatCase{60, "1m left"},
-                                           FormatCase{3599, "59m left"},
-                                           FormatCase{3720, "1h 2m left"}));
+// At 1000 B/s, so that a thousand bytes left are a second to wait.
+INSTANTIATE_TEST_SUITE_P(Boundaries, EtaText,
+                         ::testing::Values(RightCase{10000, 10, 0, "1000 B/s · ETA 00:00"},
+                                           RightCase{10000, 10, 59900, "1000 B/s · ETA 00:59"},
+                                           RightCase{10000, 10, 60000, "1000 B/s · ETA 01:00"},
+                                           RightCase{10000, 10, 61000, "1000 B/s · ETA 01:01"},
+                                           RightCase{10000, 10, 3599000, "1000 B/s · ETA 59:59"},
+                                           RightCase{10000, 10, 3600000, "1000 B/s · ETA 01:00:00"},
+                                           RightCase{10000, 10, 3661000, "1000 B/s · ETA 01:01:01"},
+                                           RightCase{10000, 10, 360000000,
+                                                     "1000 B/s · ETA 100:00:00"},
+                                           RightCase{10000, 10, -5000, "1000 B/s · ETA 00:00"}));
 
 }  // namespace
 }  // namespace vireth

@@ -246,14 +246,3 @@ QString DownloadStats::_format_time_eta(double seconds) {
     return two_digits(total / 3600) + QLatin1Char(':') + two_digits(total % 3600 / 60) +
            QLatin1Char(':') + two_digits(total % 60);
 }
-
-QString DownloadStats::_format_time(double seconds) {
-    const long long total = whole_seconds(seconds);
-    if (total < 60) {
-        return QStringLiteral("%1s left").arg(total);
-    }
-    if (total < 3600) {
-        return QStringLiteral("%1m left").arg(total / 60);
-    }
-    return QStringLiteral("%1h %2m left").arg(total / 3600).arg(total % 3600 / 60);
-}

@@ -43,6 +43,7 @@ public:
     QLabel* right_label() const { return _right_label; }
     const std::deque<double>& speed_samples() const { return _speed_samples; }
 
+private:
     static QString _format_speed(double bytes_per_second);
     // An amount in the unit that fits `scale` (KB below a megabyte, MB below a gigabyte, GB
     // above), one decimal, without the unit's name.
@@ -50,10 +51,7 @@ public:
     // The unit _format_amount uses for `scale`: "KB", "MB" or "GB".
     static QString _unit_for(qint64 scale);
     static QString _format_time_eta(double seconds);
-    // An older wording of the remaining time ("{s}s left", "{m}m left", "{h}h {m}m left").
-    static QString _format_time(double seconds);
 
-private:
     void begin_tracking(double now);
     void clear_tracking();
     // Takes a speed sample when enough time has passed; the mean of the kept samples, if any.
