@@ -9,6 +9,10 @@
 #include <thread>
 
 #include "engine/core/log_text.h"
+#include "engine/requirements/check_events.h"
+#include "engine/runtime/runtime_events.h"
+#include "engine/transfer/download_events.h"
+#include "engine/zip/extraction_events.h"
 #include "support/captured_stdout.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"

@@ -287,66 +287,6 @@ std::string format_size(std::uint64_t bytes) {
     return fmt::format("{} bytes", bytes);
 }
 
-void log_check_result(std::string_view check_name, std::string_view status,
-                      std::string_view details) {
-    if (details.empty()) {
-        get_logger()->info("{} check: {}", check_name, status);
-    } else {
-        get_logger()->info("{} check: {} - {}", check_name, status, details);
-    }
-}
-
-void log_download_start(std::string_view url, const std::filesystem::path& dest_path) {
-    get_logger()->info("Downloading: {}", url);
-    get_logger()->info("Destination: {}", path_to_utf8(dest_path));
-}
-
-void log_download_complete(const std::filesystem::path& dest_path, std::int64_t file_size) {
-    get_logger()->info("Download complete: {} ({} bytes)", path_to_utf8(dest_path),
-                       format_thousands(file_size));
-}
-
-void log_download_error(std::string_view url, std::string_view error) {
-    get_logger()->error("Download failed: {}", url);
-    get_logger()->error("Error: {}", error);
-}
-
-void log_extraction_start(const std::filesystem::path& zip_path,
-                          const std::filesystem::path& target_dir) {
-    get_logger()->info("Extracting: {}", path_to_utf8(zip_path));
-    get_logger()->info("Target: {}", path_to_utf8(target_dir));
-}
-
-void log_extraction_complete(const std::filesystem::path& zip_path, std::int64_t file_count) {
-    get_logger()->info("Extraction complete: {} ({} files)", path_to_utf8(zip_path), file_count);
-}
-
-void log_installation_start(const std::filesystem::path& batch_path) {
-    get_logger()->info("Running installer: {}", path_to_utf8(batch_path));
-}
-
-void log_installation_complete(const std::filesystem::path& batch_path, std::int64_t exit_code,
-                               std::string_view output) {
-    if (exit_code == 0) {
-        get_logger()->info("Installation complete: {} (exit code: {})", path_to_utf8(batch_path),
-                           exit_code);
-        return;
-    }
-    get_logger()->error("Installation failed: {} (exit code: {})", path_to_utf8(batch_path),
-                        exit_code);
-    if (!output.empty()) {
-        get_logger()->error("Output: {}", output);
-    }
-}
-
-void log_cleanup(const std::filesystem::path& path, bool success) {
-    if (success) {
-        get_logger()->info("Removed: {}", path_to_utf8(path));
-    } else {
-        get_logger()->warn("Failed to remove: {}", path_to_utf8(path));
-    }
-}
-
 void log_exception(std::string_view message, std::exception_ptr failure) {
     const FailureReport report = describe_failure(failure);
     get_logger()->log_lines(LogLevel::ERROR, fmt::format("{}: {}", message, report.description),

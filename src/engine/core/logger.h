@@ -115,18 +115,9 @@ std::string format_thousands(std::int64_t value);
 // A size as a person reads it: "5.2 GB", "850.0 MB", "12.0 KB", "900 bytes" (units of 1024).
 std::string format_size(std::uint64_t bytes);
 
-void log_check_result(std::string_view check_name, std::string_view status,
-                      std::string_view details = {});
-void log_download_start(std::string_view url, const std::filesystem::path& dest_path);
-void log_download_complete(const std::filesystem::path& dest_path, std::int64_t file_size);
-void log_download_error(std::string_view url, std::string_view error);
-void log_extraction_start(const std::filesystem::path& zip_path,
-                          const std::filesystem::path& target_dir);
-void log_extraction_complete(const std::filesystem::path& zip_path, std::int64_t file_count);
-void log_installation_start(const std::filesystem::path& batch_path);
-void log_installation_complete(const std::filesystem::path& batch_path, std::int64_t exit_code,
-                               std::string_view output = {});
-void log_cleanup(const std::filesystem::path& path, bool success);
+// The wordings of each part's events live with it: downloads in transfer/download_events.h,
+// extractions in zip/extraction_events.h, installer runs and clean-ups in
+// runtime/runtime_events.h, check results in requirements/check_events.h.
 void log_exception(std::string_view message, std::exception_ptr failure = std::current_exception());
 void log_shutdown();
 

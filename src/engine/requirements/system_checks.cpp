@@ -12,6 +12,7 @@
 #include "engine/core/own_folders.h"
 #include "engine/core/seam.h"
 #include "engine/core/utf8.h"
+#include "engine/requirements/check_events.h"
 #include "platform/platform.h"
 
 namespace vireth {

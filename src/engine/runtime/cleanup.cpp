@@ -12,6 +12,7 @@
 #include "engine/core/own_folders.h"
 #include "engine/core/utf8.h"
 #include "engine/runtime/running_installers.h"
+#include "engine/runtime/runtime_events.h"
 #include "engine/transfer/partial_names.h"
 #include "engine/transfer/resume_record.h"
 #include "platform/platform.h"

@@ -14,6 +14,7 @@
 #include "engine/runtime/installer_record.h"
 #include "engine/runtime/running_installers.h"
 #include "engine/runtime/runtime_components.h"
+#include "engine/runtime/runtime_events.h"
 #include "platform/platform.h"
 
 namespace vireth {

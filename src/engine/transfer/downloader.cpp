@@ -14,6 +14,7 @@
 #include "engine/core/seam.h"
 #include "engine/core/utf8.h"
 #include "engine/transfer/background_hasher.h"
+#include "engine/transfer/download_events.h"
 #include "engine/transfer/http_transfer.h"
 #include "engine/transfer/partial_download.h"
 #include "engine/transfer/resume_record.h"

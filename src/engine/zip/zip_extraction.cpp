@@ -11,6 +11,7 @@
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
 #include "engine/zip/entry_extraction.h"
+#include "engine/zip/extraction_events.h"
 #include "engine/zip/extraction_plan.h"
 #include "engine/zip/zip_reader.h"
 

@@ -1,0 +1,23 @@
+#include "engine/transfer/download_events.h"
+
+#include "engine/core/logger.h"
+#include "engine/core/utf8.h"
+
+namespace vireth {
+
+void log_download_start(std::string_view url, const std::filesystem::path& dest_path) {
+    get_logger()->info("Downloading: {}", url);
+    get_logger()->info("Destination: {}", path_to_utf8(dest_path));
+}
+
+void log_download_complete(const std::filesystem::path& dest_path, std::int64_t file_size) {
+    get_logger()->info("Download complete: {} ({} bytes)", path_to_utf8(dest_path),
+                       format_thousands(file_size));
+}
+
+void log_download_error(std::string_view url, std::string_view error) {
+    get_logger()->error("Download failed: {}", url);
+    get_logger()->error("Error: {}", error);
+}
+
+}  // namespace vireth
