@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/client/client_verify.h"
+#include "engine/client/client_public.h"
 #include "engine/core/logger.h"
-#include "engine/requirements/requirement_install.h"
-#include "engine/requirements/system_checks.h"
+#include "engine/requirements/requirements_public.h"
 #include "ui/fatal_error.h"
 
 namespace vireth {

@@ -8,8 +8,7 @@
 #include "engine/core/installer_settings.h"
 #include "engine/core/outcome.h"
 #include "engine/core/stop_token.h"
-#include "engine/requirements/client_remedy.h"
-#include "engine/requirements/requirements.h"
+#include "engine/requirements/requirements_public.h"
 #include "ui/worker_job.h"
 #include "ui/worker_types.h"
 

@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "engine/requirements/update_question.h"
+#include "engine/requirements/requirements_public.h"
 #include "ui/fatal_error.h"
 
 namespace vireth {

@@ -1,10 +1,9 @@
 #include "ui/install_session.h"
 
-#include "engine/client/client_record.h"
+#include "engine/client/client_public.h"
 #include "engine/core/utf8.h"
-#include "engine/requirements/client_remedy.h"
-#include "engine/runtime/cleanup.h"
-#include "engine/runtime/installer_runner.h"
+#include "engine/requirements/requirements_public.h"
+#include "engine/runtime/runtime_public.h"
 #include "platform/platform.h"
 #include "ui/auto_install_worker.h"
 #include "ui/check_worker.h"

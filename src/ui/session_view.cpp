@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/requirements/client_remedy.h"
-#include "engine/runtime/runtime_components.h"
+#include "engine/requirements/requirements_public.h"
+#include "engine/runtime/runtime_public.h"
 
 namespace vireth {
 

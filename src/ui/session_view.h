@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/requirements/requirements.h"
-#include "engine/requirements/system_checks.h"
-#include "engine/transfer/install_report.h"
+#include "engine/requirements/requirements_public.h"
+#include "engine/transfer/transfer_public.h"
 #include "ui/test_overrides.h"
 #include "ui/ui_phase.h"
 

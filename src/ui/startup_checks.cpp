@@ -8,7 +8,7 @@
 #include "engine/core/config_keys.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
-#include "engine/transfer/transfer_library.h"
+#include "engine/transfer/transfer_public.h"
 #include "platform/platform.h"
 
 namespace vireth {

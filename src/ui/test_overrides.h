@@ -6,8 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/requirements/requirements.h"
-#include "engine/requirements/system_checks.h"
+#include "engine/requirements/requirements_public.h"
 
 namespace vireth {
 

@@ -3,9 +3,8 @@
 
 #include <QMetaType>
 
-#include "engine/requirements/requirements.h"
-#include "engine/requirements/system_checks.h"
-#include "engine/transfer/install_report.h"
+#include "engine/requirements/requirements_public.h"
+#include "engine/transfer/transfer_public.h"
 
 Q_DECLARE_METATYPE(vireth::CheckResults)
 Q_DECLARE_METATYPE(vireth::CheckResult)

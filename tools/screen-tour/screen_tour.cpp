@@ -15,11 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/client/client_record.h"
+#include "engine/client/client_public.h"
 #include "engine/core/config_loader.h"
 #include "engine/core/logger.h"
-#include "engine/requirements/client_remedy.h"
-#include "engine/requirements/system_checks.h"
+#include "engine/requirements/requirements_public.h"
 #include "ui/components/admin_dialog.h"
 #include "ui/components/message_box.h"
 #include "ui/components/password_dialog.h"

@@ -6,7 +6,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "engine/core/installer_settings.h"
-#include "engine/requirements/system_checks.h"
+#include "engine/requirements/requirements_public.h"
 
 namespace vireth::tool {
 

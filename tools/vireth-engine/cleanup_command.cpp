@@ -10,7 +10,7 @@
 #include "engine/core/installer_settings.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
-#include "engine/runtime/cleanup.h"
+#include "engine/runtime/runtime_public.h"
 
 namespace vireth::tool {
 

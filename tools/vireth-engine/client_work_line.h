@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/client/client_change.h"
+#include "engine/client/client_public.h"
 #include "engine/core/outcome.h"
 #include "progress_line.h"
 

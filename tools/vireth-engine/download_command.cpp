@@ -7,8 +7,7 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/transfer/downloader.h"
-#include "engine/transfer/retry_policy.h"
+#include "engine/transfer/transfer_public.h"
 #include "interrupt.h"
 #include "progress_line.h"
 #include "progress_report.h"

@@ -5,7 +5,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "engine/core/utf8.h"
-#include "engine/requirements/system_checks.h"
+#include "engine/requirements/requirements_public.h"
 
 namespace vireth::tool {
 

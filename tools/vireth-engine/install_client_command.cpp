@@ -13,11 +13,9 @@
 #include "client_work_line.h"
 #include "command_line.h"
 #include "commands.h"
-#include "engine/client/client_record.h"
-#include "engine/client/client_setup.h"
-#include "engine/client/client_update.h"
+#include "engine/client/client_public.h"
 #include "engine/core/logger.h"
-#include "engine/requirements/requirement_install.h"
+#include "engine/requirements/requirements_public.h"
 #include "interrupt.h"
 #include "progress_line.h"
 

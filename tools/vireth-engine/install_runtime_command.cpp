@@ -11,8 +11,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "engine/core/logger.h"
-#include "engine/runtime/cleanup.h"
-#include "engine/runtime/runtime_install.h"
+#include "engine/runtime/runtime_public.h"
 #include "interrupt.h"
 #include "progress_line.h"
 

@@ -7,7 +7,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "engine/core/logger.h"
-#include "engine/runtime/installer_runner.h"
+#include "engine/runtime/runtime_public.h"
 
 namespace vireth::tool {
 

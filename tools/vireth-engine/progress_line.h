@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "engine/transfer/downloader.h"
+#include "engine/transfer/transfer_public.h"
 
 namespace vireth::tool {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <iostream>
 
-#include "engine/transfer/downloader.h"
+#include "engine/transfer/transfer_public.h"
 
 namespace vireth::tool {
 

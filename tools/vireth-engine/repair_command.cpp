@@ -12,7 +12,7 @@
 #include "client_work_line.h"
 #include "command_line.h"
 #include "commands.h"
-#include "engine/client/client_update.h"
+#include "engine/client/client_public.h"
 #include "interrupt.h"
 
 namespace vireth::tool {

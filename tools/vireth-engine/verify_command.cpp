@@ -11,8 +11,7 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/client/client_health.h"
-#include "engine/client/client_verify.h"
+#include "engine/client/client_public.h"
 #include "engine/core/utf8.h"
 #include "interrupt.h"
 #include "progress_line.h"

@@ -6,7 +6,7 @@ class QMouseEvent;
 #include <QString>
 
 #include "engine/core/check_status.h"
-#include "engine/requirements/requirements.h"
+#include "engine/requirements/requirements_public.h"
 #include "ui/components/glass_card.h"
 #include "ui/components/status_pill.h"
 

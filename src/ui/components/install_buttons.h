@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "engine/requirements/requirements.h"
+#include "engine/requirements/requirements_public.h"
 #include "ui/components/modern_button.h"
 
 // The install phase's buttons in three rows: "⚡ Auto Install All"; "Install VC++" and "Install

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "engine/transfer/sha256_hasher.h"
+#include "engine/transfer/transfer_public.h"
 #include "ui/components/fit_height.h"
 #include "ui/resources/styles.h"
 

@@ -6,7 +6,7 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
-#include "engine/requirements/client_remedy.h"
+#include "engine/requirements/requirements_public.h"
 #include "ui/animations/effects.h"
 #include "ui/icon_loader.h"
 #include "ui/resources/styles.h"
