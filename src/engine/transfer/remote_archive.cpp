@@ -25,15 +25,10 @@ constexpr std::uint64_t TAIL_SIZE = 256 * 1024;
 // gap the archive's writer left), which are not fetched.
 constexpr std::uint64_t MAX_ENTRY_OVERHEAD = 30 + 2 * 0xFFFF + 24;
 
-PieceRequest piece_request(const RemoteArchive& archive, std::uint64_t first, std::uint64_t last) {
-    PieceRequest request;
-    request.url = archive.url;
-    request.first = first;
-    request.last = last;
-    request.validator = archive.validator;
-    request.stop = archive.stop;
-    request.attempts = archive.attempts;
-    request.status = archive.status;
+TransferRequest piece_request(const RemoteArchive& archive, std::uint64_t first,
+                              std::uint64_t last) {
+    TransferRequest request = archive;
+    request.range = ByteRange{first, last};
     return request;
 }
 
@@ -197,17 +192,16 @@ FetchedEntries fetch_remote_entries(const RemoteArchive& archive, const ZipDirec
     {
         FileWriter pieces(pieces_path);
         for (const Span& span : spans) {
-            PieceRequest request = piece_request(archive, span.first, span.end - 1);
-            request.received = [&](std::uint64_t bytes) {
-                done += bytes;
-                if (progress) {
-                    progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
-                }
-            };
+            const TransferRequest request = piece_request(archive, span.first, span.end - 1);
             const std::uint64_t written_before = gathered.offset;
+            // The sink also counts what arrived, for the progress of all the spans together.
             const PieceFetch fetch = fetch_piece(request, [&](const char* data, std::size_t size) {
                 pieces.write(data, size);
                 gathered.offset += size;
+                done += size;
+                if (progress) {
+                    progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
+                }
             });
             result.answer = answer_of(fetch, archive);
             result.outcome = fetch.outcome;
