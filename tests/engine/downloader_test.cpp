@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
+#include "engine/transfer/piece_download.h"
 #include "engine/transfer/resume_record.h"
 #include "engine/transfer/sha256_hasher.h"
 #include "support/file_system_faults.h"
@@ -723,6 +725,37 @@ TEST_F(DownloadTest, InvalidChunkSizeIsUnexpected) {
     EXPECT_FALSE(download(url("/_test/bytes/10"), Options().with_chunk_size(0)));
     EXPECT_THAT(log_body(),
                 Contains("ERROR Unexpected download error: chunk_size must be positive, got 0"));
+}
+
+// Which bytes a try asks for, and of which version, is the kept part's and the server's to say.
+TEST_F(DownloadTest, ARangeOrAVersionOfItsOwnIsUnexpected) {
+    DownloadRequest ranged;
+    ranged.range = ByteRange{0, 9};
+    DownloadRequest versioned;
+    versioned.validator = "\"v1\"";
+    for (DownloadRequest request : {ranged, versioned}) {
+        request.url = url("/_test/bytes/10");
+        request.destination = dest();
+        EXPECT_EQ(vireth::download(request).failure, DownloadFailure::UNEXPECTED);
+        EXPECT_TRUE(nothing_at(dest()));
+    }
+    EXPECT_THAT(log_body(), Contains("ERROR Unexpected download error: a whole download takes no "
+                                     "range or version of its own")
+                                .Times(2));
+}
+
+TEST_F(DownloadTest, APieceWithoutItsLastByteIsUnexpected) {
+    TransferRequest request;
+    request.url = url("/_test/bytes/10");
+    request.range = ByteRange{0, std::nullopt};
+    std::size_t sunk = 0;
+    const PieceFetch fetch =
+        fetch_piece(request, [&sunk](const char*, std::size_t size) { sunk += size; });
+    EXPECT_EQ(fetch.answer, PieceAnswer::FAILED);
+    EXPECT_EQ(fetch.outcome.failure, DownloadFailure::UNEXPECTED);
+    EXPECT_EQ(sunk, 0u);
+    EXPECT_THAT(log_body(), Contains("ERROR Unexpected error fetching a piece of " + request.url +
+                                     ": a piece needs a range that names its last byte"));
 }
 
 TEST_F(DownloadTest, StopFromTheProgressPathEndsTheTransfer) {

@@ -43,10 +43,9 @@ struct Offer {
 Offer ask_for_offer(const std::string& url, std::string_view expected_sha256, StopToken stop,
                     int timeout_seconds, int attempts,
                     const std::function<void(const std::string&)>& status) {
-    PieceRequest request;
+    TransferRequest request;
     request.url = url;
-    request.first = 0;
-    request.last = 0;
+    request.range = ByteRange{0, 0};
     request.stop = std::move(stop);
     request.timeout_seconds = timeout_seconds;
     request.attempts = attempts;

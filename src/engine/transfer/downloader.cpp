@@ -53,13 +53,13 @@ public:
     explicit DownloadBody(const DownloadRequest& request) : _request(request) {}
 
     // Takes up the part an earlier run kept for this URL and destination, when its record
-    // says so; anything else kept there goes. The point to continue from, or nothing.
-    std::optional<ResumePoint> take_up_earlier_part() {
+    // says so; anything else kept there goes. Whether the first try continues it.
+    bool take_up_earlier_part() {
         const fs::path partial = partial_download_path(_request.destination);
         const std::optional<ResumeRecord> record = read_resume_record(_request.destination);
         if (!record || record->url != _request.url || !is_regular_file_itself(partial)) {
             discard_kept();
-            return std::nullopt;
+            return false;
         }
         // Whoever can write the game folder can leave a part and a record there; only the
         // digest of the finished file can tell such bytes from the installer's own, so without
@@ -70,7 +70,7 @@ public:
                 "digest its bytes cannot be checked; downloading from the start",
                 path_to_utf8(partial));
             discard_kept();
-            return std::nullopt;
+            return false;
         }
         // The kept bytes are read for the digest before the part is opened to be continued:
         // Windows lets no one read a file that this process holds open for appending.
@@ -83,30 +83,42 @@ public:
             get_logger()->warn("Not continuing {}: {}", path_to_utf8(partial),
                                describe_file_error(refused));
             discard_kept();
-            return std::nullopt;
+            return false;
         }
         _stored = static_cast<std::int64_t>(_partial->kept_bytes());
         const bool changed_meanwhile = hashed != _partial->kept_bytes();
         if ((record->length > 0 && _stored > record->length) || changed_meanwhile) {
             discard_kept();
-            return std::nullopt;
+            return false;
         }
         _validator = record->validator;
         _total = record->length;
         get_logger()->info("Resuming the download kept from an earlier run at {}",
                            amount_text(_stored, _total));
-        return ResumePoint{_stored, _validator, std::nullopt};
+        return true;
     }
 
-    // Where the next try continues: the bytes stored so far, when the file's version is known
-    // (without it, a piece of another version could be spliced on); else nothing, and the
-    // kept bytes go.
-    std::optional<ResumePoint> resume_point() {
+    // Whether the next try continues the bytes stored so far: only when the file's version is
+    // known (without it, a piece of another version could be spliced on); else the kept bytes
+    // go.
+    bool can_continue() {
         if (_stored > 0 && !_validator.empty() && _partial) {
-            return ResumePoint{_stored, _validator, std::nullopt};
+            return true;
         }
         restart();
-        return std::nullopt;
+        return false;
+    }
+
+    // What a try asks the server for: when `continuing`, the rest of the file from the bytes
+    // stored so far, of their version; else the whole file. The download's own fields stay
+    // behind: the try needs none of them.
+    TransferRequest try_request(bool continuing) const {
+        TransferRequest attempt = _request;
+        if (continuing) {
+            attempt.range = ByteRange{static_cast<std::uint64_t>(_stored), std::nullopt};
+            attempt.validator = _validator;
+        }
+        return attempt;
     }
 
     // The kept bytes cannot be continued: the next try starts the file again.
@@ -353,6 +365,12 @@ private:
 };
 
 void check_request(const DownloadRequest& request) {
+    // The kept part decides which bytes a try asks for, and the server's answer which version
+    // they belong to; a caller's range or version would have the download store less than the
+    // file, or refuse it for a reason nobody reads.
+    if (request.range || !request.validator.empty()) {
+        throw std::invalid_argument("a whole download takes no range or version of its own");
+    }
     if (request.chunk_size <= 0) {
         throw std::invalid_argument(
             fmt::format("chunk_size must be positive, got {}", request.chunk_size));
@@ -367,20 +385,15 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
     check_request(request);
     const int tries = std::max(1, request.attempts);
     DownloadBody body(request);
-    std::optional<ResumePoint> resume = body.take_up_earlier_part();
+    bool continuing = body.take_up_earlier_part();
     // The tries and waits count only the tries that failed in a row without taking the file
     // further: a long download over a connection that breaks now and then is neither given up
     // on nor slowed by ever longer waits, while a server that refuses, stalls or starts again
     // from the first byte each time still is.
     TryCount count{tries, 0, body.stored()};
     for (int attempt = 1;; ++attempt) {
-        TryRequest try_request;
-        try_request.url = request.url;
-        try_request.timeout_seconds = request.timeout_seconds;
-        try_request.chunk_size = static_cast<std::size_t>(request.chunk_size);
-        try_request.resume = resume;
-        try_request.stop = request.stop;
-        const TryEnd end = run_try(try_request, body);
+        const TryEnd end = run_try(body.try_request(continuing),
+                                   static_cast<std::size_t>(request.chunk_size), body);
         outcome = end.outcome;
         outcome.tries = attempt;
         if (outcome.success()) {
@@ -424,9 +437,9 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
         }
         if (end.range_refused) {
             body.restart();
-            resume.reset();
+            continuing = false;
         } else {
-            resume = body.resume_point();
+            continuing = body.can_continue();
         }
         if (!wait_for_next_try(wait, request.stop)) {
             outcome.failure = DownloadFailure::STOPPED;

@@ -3,46 +3,36 @@
 // unpacking a ZIP archive below a folder. Both run on the caller's thread, log every step,
 // never let a failure escape and return whether they succeeded.
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/free_space.h"
 #include "engine/core/progress.h"
 #include "engine/core/stop_token.h"
 #include "engine/transfer/download_failure.h"
 #include "engine/transfer/partial_names.h"
+#include "engine/transfer/transfer_request.h"
 #include "engine/zip/zip_extraction.h"
 
 namespace vireth {
 
 inline constexpr std::int64_t DEFAULT_CHUNK_SIZE = 8192;
-inline constexpr int DEFAULT_TIMEOUT_SECONDS = 30;
 
 // A body whose length the server did not announce could go on until the disk is full; it is
 // stopped before it would leave less than this free on the destination's volume.
 inline constexpr std::uintmax_t FREE_SPACE_RESERVE = std::uintmax_t{512} * 1024 * 1024;
 
-// One download, as a value: where from, where to, what digest, how to report, retry and stop.
-struct DownloadRequest {
-    std::string url;
+// One download of a whole file, as a value: the fetch (with neither a range nor a version of its
+// own: the whole file, of whichever version the server has), and where it goes, what digest it
+// must have and how its progress is reported.
+struct DownloadRequest : TransferRequest {
     std::filesystem::path destination;
     std::string expected_sha256;  // any letter case; empty: no digest test
     ProgressCallback progress;
-    // What the status line says while the download waits to try again; an empty text once the
-    // wait is over, for the stage's own text to come back.
-    std::function<void(const std::string& status_text)> status;
-    StopToken stop;
-    int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
+    // How much arrives between two progress reports (and two looks at the stop).
     std::int64_t chunk_size = DEFAULT_CHUNK_SIZE;
-    // Tries in all for a fault that may pass (see retry_policy.h); 1 tries once.
-    int attempts = 1;
-    // The first wait before trying again; each further wait doubles it.
-    std::chrono::milliseconds first_retry_wait{1000};
 };
 
 // Stores the body of a GET for the request's URL at its destination. The body is written to
@@ -62,7 +52,9 @@ struct DownloadRequest {
 //
 // Says how it ended: the failure's class, the log's message, how much arrived, how long it took
 // and how many tries it made, so that the reason reaches the status line and the command line.
-// A stop is logged at INFO; each failed try at WARNING; the last failure at ERROR.
+// A stop is logged at INFO; each failed try at WARNING; the last failure at ERROR. A request
+// that names a range or a version, or no positive chunk size or time-out, is a fault of the
+// installer's own (UNEXPECTED).
 DownloadOutcome download(const DownloadRequest& request);
 
 // The same, tried once: true when the whole body was stored (and matched the digest).

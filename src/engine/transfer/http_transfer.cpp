@@ -173,8 +173,9 @@ struct ResponseHeaders {
 // callbacks record what happened and return a refusal; the end is judged afterwards.
 class Transfer {
 public:
-    Transfer(CURL* handle, const TryRequest& request, BodyTarget& target, TryEnd& end)
-        : _handle(handle), _request(request), _target(target), _end(end) {}
+    Transfer(CURL* handle, const TransferRequest& request, std::size_t chunk_size,
+             BodyTarget& target, TryEnd& end)
+        : _handle(handle), _request(request), _chunk_size(chunk_size), _target(target), _end(end) {}
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
         auto* transfer = static_cast<Transfer*>(self);
@@ -283,7 +284,7 @@ private:
     // has ended), so that an interim answer or a redirect is the server's last word.
     bool settle_response(bool nothing_follows) {
         const long status = response_status();
-        const bool asked_for_range = _request.resume.has_value();
+        const bool asked_for_range = _request.range.has_value();
         switch (response_role(status, _headers.has_location, asked_for_range)) {
             case ResponseRole::INTERIM:
             case ResponseRole::FOLLOWED:
@@ -319,16 +320,18 @@ private:
             facts.content_range = _headers.content_range
                                       ? parse_content_range(*_headers.content_range)
                                       : std::nullopt;
-            // Anything but the rest asked for would splice two pieces that do not meet.
-            const std::optional<std::int64_t>& last = _request.resume->last;
-            if (!facts.content_range || facts.content_range->first != _request.resume->offset ||
-                (last && facts.content_range->last != *last)) {
+            // Anything but the range asked for would splice two pieces that do not meet.
+            const ByteRange& asked = *_request.range;
+            if (!facts.content_range ||
+                static_cast<std::uint64_t>(facts.content_range->first) != asked.first ||
+                (asked.last &&
+                 static_cast<std::uint64_t>(facts.content_range->last) != *asked.last)) {
                 _end.range_refused = true;
                 _end.outcome.passing = true;
                 _end.outcome.failure = DownloadFailure::CONTENT;
                 _end.outcome.error = fmt::format(
                     "Content error: the server answered the range from byte {} with '{}'",
-                    _request.resume->offset, _headers.content_range.value_or("no range"));
+                    asked.first, _headers.content_range.value_or("no range"));
                 return false;
             }
             _body_length = facts.content_range->last - facts.content_range->first + 1;
@@ -356,12 +359,12 @@ private:
             return false;
         }
         // libcurl hands over up to 16 KiB at once; the installer reports in smaller pieces.
-        for (std::size_t offset = 0; offset < length; offset += _request.chunk_size) {
+        for (std::size_t offset = 0; offset < length; offset += _chunk_size) {
             if (_request.stop.stop_requested()) {
                 _stopped = true;
                 return false;
             }
-            const std::size_t piece = std::min(_request.chunk_size, length - offset);
+            const std::size_t piece = std::min(_chunk_size, length - offset);
             if (!_target.take(data + offset, piece, _end.outcome)) {
                 return false;
             }
@@ -371,7 +374,8 @@ private:
     }
 
     CURL* _handle;
-    const TryRequest& _request;
+    const TransferRequest& _request;
+    std::size_t _chunk_size;
     BodyTarget& _target;
     TryEnd& _end;
 
@@ -447,7 +451,7 @@ void set_option(CURL* handle, CURLoption option, auto value) {
     }
 }
 
-void configure(CURL* handle, const TryRequest& request, Transfer& transfer, char* error_buffer,
+void configure(CURL* handle, const TransferRequest& request, Transfer& transfer, char* error_buffer,
                curl_slist* headers) {
     set_option(handle, CURLOPT_URL, request.url.c_str());
     set_option(handle, CURLOPT_USERAGENT, USER_AGENT);
@@ -488,17 +492,18 @@ void configure(CURL* handle, const TryRequest& request, Transfer& transfer, char
 
 // "Range: bytes=N-" (or "bytes=N-M" for a piece) with "If-Range": the rest of the file, but only
 // of the same version; another version answers with the whole file (200), never a piece of
-// itself.
-HeaderList resume_headers(const std::optional<ResumePoint>& resume) {
-    if (!resume) {
+// itself. Without a range, If-Range means nothing to the server, and is not sent.
+HeaderList range_headers(const TransferRequest& request) {
+    if (!request.range) {
         return nullptr;
     }
-    const std::string range = resume->last
-                                  ? fmt::format("Range: bytes={}-{}", resume->offset, *resume->last)
-                                  : fmt::format("Range: bytes={}-", resume->offset);
+    const ByteRange& asked = *request.range;
+    const std::string range = asked.last
+                                  ? fmt::format("Range: bytes={}-{}", asked.first, *asked.last)
+                                  : fmt::format("Range: bytes={}-", asked.first);
     curl_slist* list = curl_slist_append(nullptr, range.c_str());
-    if (list && !resume->validator.empty()) {
-        list = curl_slist_append(list, ("If-Range: " + resume->validator).c_str());
+    if (list && !request.validator.empty()) {
+        list = curl_slist_append(list, ("If-Range: " + request.validator).c_str());
     }
     if (!list) {
         throw std::runtime_error("libcurl could not hold the request's headers");
@@ -566,7 +571,7 @@ CURLcode perform(CURL* handle, Transfer& transfer, int timeout, const StopToken&
 
 }  // namespace
 
-TryEnd run_try(const TryRequest& request, BodyTarget& target) {
+TryEnd run_try(const TransferRequest& request, std::size_t chunk_size, BodyTarget& target) {
     ensure_curl_initialised();
     CurlHandle handle(curl_easy_init());
     if (!handle) {
@@ -574,9 +579,9 @@ TryEnd run_try(const TryRequest& request, BodyTarget& target) {
     }
     share_transfer_state(handle.get());
     TryEnd end;
-    Transfer transfer(handle.get(), request, target, end);
+    Transfer transfer(handle.get(), request, chunk_size, target, end);
     char error_buffer[CURL_ERROR_SIZE] = {};
-    const HeaderList headers = resume_headers(request.resume);
+    const HeaderList headers = range_headers(request);
     configure(handle.get(), request, transfer, error_buffer, headers.get());
 
     const CURLcode code = perform(handle.get(), transfer, request.timeout_seconds, request.stop);

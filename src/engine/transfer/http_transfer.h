@@ -1,29 +1,22 @@
 #pragma once
-// One HTTPS GET of a download, run by libcurl on the caller's thread: the request (with a range
-// when the download resumes), the response's headers judged, the body handed to a target piece
-// by piece, the server's silence and a stop watched. How the body is stored, and what happens
-// across tries, is the download's business (downloader.cpp).
+// One HTTPS GET of a download or of a piece, run by libcurl on the caller's thread: the request
+// (with a range when a download resumes, and for a piece), the response's headers judged, the
+// body handed to a target piece by piece, the server's silence and a stop watched. How the body
+// is stored, and what happens across tries, is the business of the download (downloader.cpp)
+// and of the piece (piece_download.cpp).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "engine/core/stop_token.h"
 #include "engine/transfer/download_failure.h"
+#include "engine/transfer/transfer_request.h"
 
 namespace vireth {
 
 // How every request of the installer names itself to the server.
 inline constexpr const char* USER_AGENT = "Vireth-Installer/1.0";
-
-// Where a resumed download continues: the bytes already kept, and the version of the file they
-// belong to (its ETag, else its Last-Modified date), which the server checks (If-Range). With
-// `last`, a piece of the file that ends there (a repair's entry), not the whole rest.
-struct ResumePoint {
-    std::int64_t offset = 0;
-    std::string validator;
-    std::optional<std::int64_t> last;
-};
 
 // "Content-Range: bytes FIRST-LAST/TOTAL" of a 206; TOTAL is "*" when unknown.
 struct ContentRange {
@@ -53,14 +46,6 @@ public:
     virtual bool take(const char* data, std::size_t size, DownloadOutcome& outcome) = 0;
 };
 
-struct TryRequest {
-    std::string url;
-    int timeout_seconds = 30;
-    std::size_t chunk_size = 8192;
-    std::optional<ResumePoint> resume;
-    StopToken stop;
-};
-
 // How one try ended: the outcome (its failure class and message, the bytes this try received),
 // and when the server asked for patience, how long (Retry-After, in seconds).
 struct TryEnd {
@@ -73,8 +58,11 @@ struct TryEnd {
     std::optional<std::int64_t> body_length;
 };
 
-// Runs one try. Throws only for failures of the installer's own (libcurl refusing an option, a
-// target's or a callback's exception).
-TryEnd run_try(const TryRequest& request, BodyTarget& target);
+// Runs one try of `request`: a GET of its URL, for its range (Range, with If-Range when it names
+// a version) or the whole file, handing the body to `target` in pieces of at most `chunk_size`
+// bytes. Its tries, their waits and the status text between them are the caller's
+// (retry_policy.h). Throws only for failures of the installer's own (libcurl refusing an option,
+// a target's or a callback's exception).
+TryEnd run_try(const TransferRequest& request, std::size_t chunk_size, BodyTarget& target);
 
 }  // namespace vireth

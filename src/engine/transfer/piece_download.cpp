@@ -1,5 +1,8 @@
 #include "engine/transfer/piece_download.h"
 
+#include <optional>
+#include <stdexcept>
+
 #include <fmt/format.h>
 
 #include "engine/core/file_writer.h"
@@ -18,8 +21,12 @@ constexpr std::size_t PIECE_CHUNK_SIZE = 64 * 1024;
 // The body of one piece across its tries.
 class PieceBody final : public BodyTarget {
 public:
-    PieceBody(const PieceRequest& request, const PieceSink& sink)
-        : _request(request), _sink(sink), _validator(request.validator) {}
+    PieceBody(const TransferRequest& request, const PieceSink& sink)
+        : _request(request),
+          _first(request.range->first),
+          _last(*request.range->last),
+          _sink(sink),
+          _validator(request.validator) {}
 
     bool begin_body(const ResponseFacts& facts, DownloadOutcome& outcome) override {
         if (facts.status == 206) {
@@ -51,26 +58,27 @@ public:
             return false;
         }
         _stored += size;
-        if (_request.received) {
-            _request.received(size);
-        }
         return true;
     }
 
     std::uint64_t stored() const { return _stored; }
-    std::uint64_t wanted() const { return _request.last - _request.first + 1; }
+    std::uint64_t wanted() const { return _last - _first + 1; }
     bool no_piece() const { return _no_piece; }
     std::uint64_t file_length() const { return _file_length; }
     const std::string& validator() const { return _no_piece ? _answered_validator : _validator; }
 
-    // Where the next try continues: the rest of the piece, of the version seen so far.
-    ResumePoint rest() const {
-        return {static_cast<std::int64_t>(_request.first + _stored), _validator,
-                static_cast<std::int64_t>(_request.last)};
+    // What the next try asks for: the rest of the piece, of the version seen so far.
+    TransferRequest rest() const {
+        TransferRequest attempt = _request;
+        attempt.range = ByteRange{_first + _stored, _last};
+        attempt.validator = _validator;
+        return attempt;
     }
 
 private:
-    const PieceRequest& _request;
+    const TransferRequest& _request;
+    std::uint64_t _first;
+    std::uint64_t _last;
     const PieceSink& _sink;
     std::string _validator;
     std::string _answered_validator;
@@ -83,18 +91,16 @@ PieceFetch answer_of(PieceAnswer answer, const DownloadOutcome& outcome, const P
     return {answer, outcome, body.file_length(), body.validator()};
 }
 
-PieceFetch run_fetch(const PieceRequest& request, const PieceSink& sink) {
+PieceFetch run_fetch(const TransferRequest& request, const PieceSink& sink) {
+    const std::optional<ByteRange>& range = request.range;
+    if (!range || !range->last || *range->last < range->first) {
+        throw std::invalid_argument("a piece needs a range that names its last byte");
+    }
     PieceBody body(request, sink);
     const int tries = std::max(1, request.attempts);
     TryCount count{tries, 0, 0};
     for (int attempt = 1;; ++attempt) {
-        TryRequest try_request;
-        try_request.url = request.url;
-        try_request.timeout_seconds = request.timeout_seconds;
-        try_request.chunk_size = PIECE_CHUNK_SIZE;
-        try_request.resume = body.rest();
-        try_request.stop = request.stop;
-        const TryEnd end = run_try(try_request, body);
+        const TryEnd end = run_try(body.rest(), PIECE_CHUNK_SIZE, body);
         DownloadOutcome outcome = end.outcome;
         outcome.tries = attempt;
         outcome.received = static_cast<std::int64_t>(body.stored());
@@ -125,7 +131,7 @@ PieceFetch run_fetch(const PieceRequest& request, const PieceSink& sink) {
         const auto wait = next.wait;
         get_logger()->warn(
             "Attempt {} of {} at bytes {}-{} of {} failed: {}; trying again in {:.1f} s",
-            failed_in_a_row, tries, request.first, request.last, request.url, outcome.error,
+            failed_in_a_row, tries, range->first, *range->last, request.url, outcome.error,
             std::chrono::duration<double>(wait).count());
         if (request.status && !next.went_further) {
             request.status(retry_status_text(outcome, wait, failed_in_a_row + 1, tries));
@@ -143,7 +149,7 @@ PieceFetch run_fetch(const PieceRequest& request, const PieceSink& sink) {
 
 }  // namespace
 
-PieceFetch fetch_piece(const PieceRequest& request, const PieceSink& sink) {
+PieceFetch fetch_piece(const TransferRequest& request, const PieceSink& sink) {
     try {
         return run_fetch(request, sink);
     } catch (...) {

@@ -4,34 +4,15 @@
 // needs. A fault that may pass is tried again, each later try asking only for what is still
 // missing of the piece and only of the same version, as a download does (downloader.h).
 
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "engine/core/stop_token.h"
 #include "engine/transfer/download_failure.h"
-#include "engine/transfer/downloader.h"
+#include "engine/transfer/transfer_request.h"
 
 namespace vireth {
-
-struct PieceRequest {
-    std::string url;
-    std::uint64_t first = 0;
-    std::uint64_t last = 0;  // inclusive
-    // The version the piece must belong to (If-Range): another version is answered whole, and
-    // no piece of it is taken. Empty: whichever version the server has, which later tries then
-    // hold on to.
-    std::string validator;
-    StopToken stop;
-    int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
-    int attempts = 1;  // tries in all for a fault that may pass
-    std::chrono::milliseconds first_retry_wait{1000};
-    // Each piece of the body that arrived: its size in bytes.
-    std::function<void(std::uint64_t bytes)> received;
-    // What the status line says while waiting to try again; empty once the wait is over.
-    std::function<void(const std::string& status_text)> status;
-};
 
 enum class PieceAnswer {
     PIECE,     // every byte asked for
@@ -47,11 +28,13 @@ struct PieceFetch {
     std::string validator;          // the version the answer named
 };
 
-// Where the piece's bytes go, in order. A std::filesystem::filesystem_error it throws fails the
-// fetch as a disk fault.
+// Where the piece's bytes go, in order, as they arrive (which is also how a caller counts them).
+// A std::filesystem::filesystem_error it throws fails the fetch as a disk fault.
 using PieceSink = std::function<void(const char* data, std::size_t size)>;
 
-// Never throws; a failure of the installer's own is logged and FAILED as UNEXPECTED.
-PieceFetch fetch_piece(const PieceRequest& request, const PieceSink& sink);
+// The bytes of the request's range, which must name its last byte. Never throws; a failure of
+// the installer's own (a request without such a range among them) is logged and FAILED as
+// UNEXPECTED.
+PieceFetch fetch_piece(const TransferRequest& request, const PieceSink& sink);
 
 }  // namespace vireth

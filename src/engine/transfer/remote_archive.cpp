@@ -1,12 +1,10 @@
 #include "engine/transfer/remote_archive.h"
 
 #include <algorithm>
-#include <numeric>
-
-#include <fmt/format.h>
 
 #include "engine/core/file_writer.h"
 #include "engine/core/logger.h"
+#include "engine/transfer/archive_spans.h"
 #include "engine/transfer/piece_download.h"
 #include "engine/zip/archive_bytes.h"
 #include "engine/zip/extraction_failure.h"
@@ -20,20 +18,10 @@ namespace {
 // the directories of small clients arrive with it in one request.
 constexpr std::uint64_t TAIL_SIZE = 256 * 1024;
 
-// The most a local header and a data descriptor add to an entry's compressed bytes: a name and
-// an extra field of up to 64 KiB each. A span longer than this holds bytes no entry needs (a
-// gap the archive's writer left), which are not fetched.
-constexpr std::uint64_t MAX_ENTRY_OVERHEAD = 30 + 2 * 0xFFFF + 24;
-
-PieceRequest piece_request(const RemoteArchive& archive, std::uint64_t first, std::uint64_t last) {
-    PieceRequest request;
-    request.url = archive.url;
-    request.first = first;
-    request.last = last;
-    request.validator = archive.validator;
-    request.stop = archive.stop;
-    request.attempts = archive.attempts;
-    request.status = archive.status;
+TransferRequest piece_request(const RemoteArchive& archive, std::uint64_t first,
+                              std::uint64_t last) {
+    TransferRequest request = archive;
+    request.range = ByteRange{first, last};
     return request;
 }
 
@@ -61,31 +49,6 @@ TextPiece fetch_text(const RemoteArchive& archive, std::uint64_t first, std::uin
     return piece;
 }
 
-// Where each wanted entry's piece ends (exclusive): at the next entry's local header, or the
-// directory, whichever comes first after it.
-std::vector<std::uint64_t> piece_ends(const ZipDirectory& directory,
-                                      const std::vector<std::size_t>& wanted) {
-    std::vector<std::uint64_t> starts;
-    starts.reserve(directory.entries.size());
-    for (const ZipEntry& entry : directory.entries) {
-        starts.push_back(entry.local_header_offset);
-    }
-    std::sort(starts.begin(), starts.end());
-    std::vector<std::uint64_t> ends;
-    for (std::size_t index : wanted) {
-        const ZipEntry& entry = directory.entries[index];
-        const auto next = std::upper_bound(starts.begin(), starts.end(), entry.local_header_offset);
-        std::uint64_t end = next == starts.end() ? directory.offset : *next;
-        end = std::min(end, entry.local_header_offset + entry.compressed_size + MAX_ENTRY_OVERHEAD);
-        if (end <= entry.local_header_offset) {
-            throw_invalid_archive(
-                fmt::format("the entry '{}' lies outside the archive", entry.name));
-        }
-        ends.push_back(end);
-    }
-    return ends;
-}
-
 // Bytes that came by range and do not read as the archive's parts: the server (a mirror, a
 // cache) answered the range request with bytes of something else. Named as such, not as the
 // archive's own fault, which the same bytes fetched whole may not have.
@@ -96,38 +59,6 @@ DownloadOutcome other_bytes(const RemoteArchive& archive, const ExtractionFailur
     outcome.failure = DownloadFailure::CONTENT;
     outcome.error = std::string("Content error: ") + RANGE_OTHER_BYTES;
     return outcome;
-}
-
-// The wanted entries whose pieces lie close together in the archive come in one request: the
-// bytes between them (another entry's, or a gap) cost less than a request each, and an update
-// of a few hundred small files asks for a few ranges.
-constexpr std::uint64_t MERGE_GAP = 64 * 1024;
-
-struct Span {
-    std::uint64_t first = 0;
-    std::uint64_t end = 0;             // exclusive
-    std::vector<std::size_t> members;  // indexes into `wanted`, in the archive's order
-};
-
-std::vector<Span> spans_of(const ZipDirectory& directory, const std::vector<std::size_t>& wanted) {
-    const std::vector<std::uint64_t> ends = piece_ends(directory, wanted);
-    std::vector<std::size_t> order(wanted.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return directory.entries[wanted[a]].local_header_offset <
-               directory.entries[wanted[b]].local_header_offset;
-    });
-    std::vector<Span> spans;
-    for (const std::size_t i : order) {
-        const std::uint64_t first = directory.entries[wanted[i]].local_header_offset;
-        if (!spans.empty() && first <= spans.back().end + MERGE_GAP) {
-            spans.back().end = std::max(spans.back().end, ends[i]);
-        } else {
-            spans.push_back({first, ends[i], {}});
-        }
-        spans.back().members.push_back(i);
-    }
-    return spans;
 }
 
 }  // namespace
@@ -177,7 +108,7 @@ RemoteDirectory fetch_remote_directory(const RemoteArchive& archive) {
 std::uint64_t remote_entries_size(const ZipDirectory& directory,
                                   const std::vector<std::size_t>& wanted) {
     std::uint64_t total = 0;
-    for (const Span& span : spans_of(directory, wanted)) {
+    for (const ArchiveSpan& span : spans_of(directory, wanted)) {
         total += span.end - span.first;
     }
     return total;
@@ -188,7 +119,7 @@ FetchedEntries fetch_remote_entries(const RemoteArchive& archive, const ZipDirec
                                     const std::filesystem::path& pieces_path,
                                     const ProgressCallback& progress) {
     FetchedEntries result;
-    const std::vector<Span> spans = spans_of(directory, wanted);
+    const std::vector<ArchiveSpan> spans = spans_of(directory, wanted);
     const std::uint64_t total = remote_entries_size(directory, wanted);
     std::uint64_t done = 0;
     ZipDirectory gathered;
@@ -196,18 +127,17 @@ FetchedEntries fetch_remote_entries(const RemoteArchive& archive, const ZipDirec
     std::vector<std::uint64_t> offsets(wanted.size());
     {
         FileWriter pieces(pieces_path);
-        for (const Span& span : spans) {
-            PieceRequest request = piece_request(archive, span.first, span.end - 1);
-            request.received = [&](std::uint64_t bytes) {
-                done += bytes;
-                if (progress) {
-                    progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
-                }
-            };
+        for (const ArchiveSpan& span : spans) {
+            const TransferRequest request = piece_request(archive, span.first, span.end - 1);
             const std::uint64_t written_before = gathered.offset;
+            // The sink also counts what arrived, for the progress of all the spans together.
             const PieceFetch fetch = fetch_piece(request, [&](const char* data, std::size_t size) {
                 pieces.write(data, size);
                 gathered.offset += size;
+                done += size;
+                if (progress) {
+                    progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
+                }
             });
             result.answer = answer_of(fetch, archive);
             result.outcome = fetch.outcome;

@@ -8,13 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/core/stop_token.h"
-#include "engine/transfer/downloader.h"
+#include "engine/core/progress.h"
+#include "engine/transfer/download_failure.h"
+#include "engine/transfer/transfer_request.h"
 #include "engine/zip/zip_directory.h"
 
 namespace vireth {
@@ -24,15 +23,12 @@ namespace vireth {
 inline constexpr const char* RANGE_OTHER_BYTES =
     "the server answered the range request with other bytes";
 
-struct RemoteArchive {
-    std::string url;
+// The archive, and how each of its pieces is fetched: every piece is asked with this request,
+// its own range in place of the request's. Another version than the request's is answered
+// whole, and counts as "no ranges"; without a version, whatever the server holds is checked by
+// its length only.
+struct RemoteArchive : TransferRequest {
     std::uint64_t length = 0;  // the length the archive is known to have
-    // The version the pieces must belong to (If-Range): another version is answered whole, and
-    // counts as "no ranges". Empty: whatever the server holds, checked by its length only.
-    std::string validator;
-    StopToken stop;
-    int attempts = 1;
-    std::function<void(const std::string& status_text)> status;
 };
 
 enum class RemoteAnswer {
