@@ -20,6 +20,7 @@
 #include "ui/components/message_box.h"
 #include "ui/components/modern_progress.h"
 #include "ui/components/password_dialog.h"
+#include "ui/components/repolish.h"
 #include "ui/components/success_panel.h"
 #include "ui/components/test_overrides_panel.h"
 #include "ui/components/title_bar.h"
@@ -37,11 +38,6 @@ constexpr int CONTENT_WIDTH = 470;
 constexpr int CONTENT_TOP_SPACING = 17;
 constexpr int CONTENT_SPACING = 8;
 
-constexpr const char* STATUS_STYLE = "color: {text_muted}; padding: 6px 0;";
-constexpr const char* ARCHITECTURE_ERROR_STYLE = "color: {error_text}; font-weight: bold;";
-// A failed step is named in a red light enough to read on the dark background.
-constexpr const char* FAILURE_STYLE = "color: {red_400}; padding: 6px 0;";
-
 // The names tests and tools find the cards by, in the order of the requirements.
 constexpr const char* CARD_NAMES[REQUIREMENT_COUNT] = {"archCard", "vcCard", "dxCard", "gameCard"};
 
@@ -52,16 +48,17 @@ QFont font_with(const QWidget* widget, int point_size, QFont::Weight weight) {
     return font;
 }
 
-const char* style_of(StatusTone tone) {
+// The status line's "tone" property, which the sheet colours it by.
+const char* tone_of(StatusTone tone) {
     switch (tone) {
         case StatusTone::FAILURE:
-            return FAILURE_STYLE;
+            return "failure";
         case StatusTone::ARCHITECTURE_ERROR:
-            return ARCHITECTURE_ERROR_STYLE;
+            return "architecture_error";
         case StatusTone::NORMAL:
             break;
     }
-    return STATUS_STYLE;
+    return "normal";
 }
 
 // A page of the window: `content`, CONTENT_WIDTH wide and as tall as it asks, centred in the
@@ -164,7 +161,6 @@ QWidget* InstallerWindow::_create_requirements_page() {
     auto* heading = new QLabel("System Requirements", _requirements_card);
     heading->setObjectName("requirementsHeading");
     heading->setFont(font_with(heading, 16, QFont::Medium));
-    heading->setStyleSheet(vireth::themed("color: {text_primary}; padding-bottom: 2px;"));
     card_layout->addWidget(heading);
     for (const Requirement requirement : ALL_REQUIREMENTS) {
         const RequirementInfo& info = requirement_info(requirement);
@@ -197,7 +193,7 @@ QWidget* InstallerWindow::_create_requirements_page() {
     _status_label->setAlignment(Qt::AlignCenter);
     _status_label->setWordWrap(true);
     _status_label->setFont(font_with(_status_label, 11, QFont::Normal));
-    _status_label->setStyleSheet(themed(STATUS_STYLE));
+    _status_label->setProperty("tone", QLatin1String(tone_of(StatusTone::NORMAL)));
     layout->addWidget(_status_label);
     return page_around(_content, this);
 }
@@ -382,7 +378,8 @@ void InstallerWindow::_draw_cards(const SessionView& view) {
 
 void InstallerWindow::_draw_status(const SessionView& view) {
     if (!_drawn || view.status_tone != _drawn->status_tone) {
-        _status_label->setStyleSheet(themed(style_of(view.status_tone)));
+        _status_label->setProperty("tone", QLatin1String(tone_of(view.status_tone)));
+        repolish(_status_label);
     }
     const QString text = QString::fromStdString(view.status_text);
     if (text == _status_label->text()) {

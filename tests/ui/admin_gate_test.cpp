@@ -235,10 +235,7 @@ TEST(AdminDialog, IsAFramelessModalWarningAboveOtherWindows) {
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
     // The application's sheet, since the window that would carry it does not exist yet.
-    EXPECT_TRUE(dialog.styleSheet().startsWith(get_stylesheet()));
-    EXPECT_TRUE(dialog.styleSheet().endsWith(
-        "QDialog { background-color: #18181b; border: 1px solid rgba(255, 255, 255, "
-        "0.15); border-radius: 12px; }"));
+    EXPECT_EQ(dialog.styleSheet(), get_stylesheet());
 
     EXPECT_EQ(child<QLabel>(dialog, "iconLabel")->size(), QSize(64, 64));
     EXPECT_EQ(child<QLabel>(dialog, "iconLabel")->pixmap().size(), QSize(64, 64));

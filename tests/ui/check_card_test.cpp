@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ui/icon_loader.h"
+#include "ui/resources/styles.h"
 #include "without_resources.h"
 
 namespace vireth {
@@ -105,25 +106,27 @@ TEST(CheckCard, SetStatusFadesThePillIn) {
 TEST(CheckCard, ShowsAColouredDotWhenTheIconFilesAreMissing) {
     CheckCard card(QString::fromLatin1(Icons::FOLDER_OPEN), QStringLiteral("Game Files (main.exe)"),
                    &requirement_info(Requirement::GAME_FILES).card);
+    card.setStyleSheet(get_stylesheet());  // as the window carries it
     auto without_resources = std::make_unique<test_support::WithoutCompiledResources>();
     const struct {
         CheckStatus status;
+        const char* fallback;
         const char* color;
         const char* pill;
         const char* subtitle;
     } cases[] = {
-        {CheckStatus::OK, "#22c55e", "OK", "main.exe found"},
-        {CheckStatus::MISSING, "#f59e0b", "MISSING", "main.exe not found"},
-        {CheckStatus::ERROR, "#dc2626", "ERROR", "main.exe not found"},
-        {CheckStatus::WAITING, "#71717a", "WAITING...", "main.exe not found"},
+        {CheckStatus::OK, "OK", "#22c55e", "OK", "main.exe found"},
+        {CheckStatus::MISSING, "MISSING", "#f59e0b", "MISSING", "main.exe not found"},
+        {CheckStatus::ERROR, "ERROR", "#dc2626", "ERROR", "main.exe not found"},
+        {CheckStatus::WAITING, "WAITING", "#71717a", "WAITING...", "main.exe not found"},
     };
     for (const auto& expected : cases) {
         card.set_status(expected.status);
-        EXPECT_EQ(card.icon_label()->text(), QStringLiteral("\u25CF"));
-        EXPECT_EQ(
-            card.icon_label()->styleSheet(),
-            QStringLiteral("color: %1; font-size: 20px; background: transparent; border: none;")
-                .arg(QLatin1String(expected.color)));
+        const QLabel* icon = card.icon_label();
+        EXPECT_EQ(icon->text(), QStringLiteral("\u25CF"));
+        EXPECT_EQ(icon->property("fallback").toString(), expected.fallback);
+        EXPECT_EQ(icon->palette().color(QPalette::WindowText), QColor(expected.color));
+        EXPECT_EQ(icon->font().pixelSize(), 20);
         EXPECT_EQ(card.status_pill()->text(), expected.pill);
         EXPECT_EQ(card.subtitle_label()->text(), expected.subtitle);
     }

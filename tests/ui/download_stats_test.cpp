@@ -4,6 +4,8 @@
 
 #include <deque>
 
+#include "ui/resources/styles.h"
+
 namespace vireth {
 namespace {
 
@@ -32,8 +34,14 @@ TEST_F(Stats, StartsHiddenAndEmpty) {
     EXPECT_TRUE(_stats.isHidden());
     EXPECT_EQ(left(), "");
     EXPECT_EQ(right(), "");
-    EXPECT_EQ(_stats.left_label()->styleSheet(), "color: #a1a1aa;");
     EXPECT_EQ(_stats.left_label()->font().pointSize(), 10);
+    // Muted, under the window's sheet; the sheet leaves the size set in code alone.
+    _stats.setStyleSheet(get_stylesheet());
+    for (QLabel* label : {_stats.left_label(), _stats.right_label()}) {
+        label->ensurePolished();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor("#a1a1aa"));
+        EXPECT_EQ(label->font().pointSize(), 10);
+    }
 }
 
 TEST_F(Stats, FirstReportShowsAmountsButNoSpeed) {

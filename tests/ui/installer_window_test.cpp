@@ -167,8 +167,11 @@ TEST_F(InstallerWindowTest, ArchitectureErrorFormDisablesTheFourInstallButtons) 
     auto window = open_window();
     ASSERT_TRUE(wait_for_checks());
     EXPECT_EQ(status_text(*window), "ERROR: 64-bit Windows required");
-    EXPECT_EQ(child<QLabel>(*window, "statusLabel")->styleSheet(),
-              "color: #f87171; font-weight: bold;");
+    // In the sheet's bold light red.
+    const QLabel* status = child<QLabel>(*window, "statusLabel");
+    EXPECT_EQ(status->property("tone").toString(), "architecture_error");
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor("#f87171"));
+    EXPECT_TRUE(status->font().bold());
     EXPECT_EQ(visible_buttons(*window), std::vector<bool>(5, true));
     EXPECT_EQ(enabled_buttons(*window), (std::vector<bool>{false, false, false, false, true}));
     EXPECT_EQ(window->phase(), UIPhase::INSTALL_PHASE);

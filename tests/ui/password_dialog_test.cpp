@@ -7,6 +7,7 @@
 
 #include "support/widget_testing.h"
 #include "support/window_driver.h"
+#include "ui/resources/styles.h"
 
 namespace vireth {
 namespace {
@@ -16,6 +17,16 @@ using test_support::process_events_until;
 
 QLineEdit* field(const PasswordDialog& dialog) {
     return child<QLineEdit>(dialog, "passwordField");
+}
+
+bool shows_error_style(const PasswordDialog& dialog) {
+    return field(dialog)->property("tone").toString() == "error";
+}
+
+// The colour the field's frame is drawn in, halfway down its left edge.
+QColor frame_color(const PasswordDialog& dialog) {
+    QLineEdit* line = field(dialog);
+    return line->grab().toImage().pixelColor(1, line->height() / 2);
 }
 
 // SHA-256 of "abc" (FIPS 180-2, appendix B.1).
@@ -41,7 +52,7 @@ TEST(PasswordDialog, IsBuiltAsASmallFramelessPrompt) {
     EXPECT_EQ(field(dialog)->echoMode(), QLineEdit::Password);
     EXPECT_EQ(field(dialog)->placeholderText(), "Password");
     EXPECT_EQ(field(dialog)->height(), 40);
-    EXPECT_EQ(field(dialog)->styleSheet(), PasswordDialog::FIELD_STYLE);
+    EXPECT_FALSE(shows_error_style(dialog));
     EXPECT_EQ(child<ModernButton>(dialog, "cancelButton")->variant(), "secondary");
     EXPECT_EQ(child<ModernButton>(dialog, "okButton")->variant(), "primary");
     dialog.show();
@@ -65,8 +76,7 @@ TEST_P(PasswordAttempt, AcceptsOnlyTheTextWhoseDigestMatches) {
     EXPECT_EQ(dialog.isVisible(), !c.accepted);
     EXPECT_EQ(dialog.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
     EXPECT_TRUE(field(dialog)->text().isEmpty()) << "the typed text is not kept";
-    EXPECT_EQ(field(dialog)->styleSheet(),
-              c.accepted ? PasswordDialog::FIELD_STYLE : PasswordDialog::FIELD_ERROR_STYLE);
+    EXPECT_EQ(shows_error_style(dialog), !c.accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,12 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PasswordDialog, AWrongAttemptShowsTheErrorStyleForASecondAndStaysOpen) {
     PasswordDialog dialog(nullptr, ABC_DIGEST);
+    dialog.setStyleSheet(get_stylesheet());  // the window's, which reaches it in the installer
     dialog.show();
+    const QColor focus_ring = QColor(color_text("indigo_400"));
+    EXPECT_TRUE(process_events_until([&] { return frame_color(dialog) == focus_ring; }));
     attempt(dialog, "nope");
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(field(dialog)->styleSheet(), PasswordDialog::FIELD_ERROR_STYLE);
-    EXPECT_TRUE(process_events_until(
-        [&] { return field(dialog)->styleSheet() == PasswordDialog::FIELD_STYLE; }, 3000));
+    EXPECT_TRUE(shows_error_style(dialog));
+    EXPECT_EQ(frame_color(dialog), QColor(color_text("error")));
+    EXPECT_TRUE(process_events_until([&] { return !shows_error_style(dialog); }, 3000));
+    EXPECT_EQ(frame_color(dialog), focus_ring);
     attempt(dialog, "abc");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
@@ -120,7 +134,7 @@ TEST(PasswordDialog, ReturnAfterAWrongPasswordKeepsTheDialogOpenWithItsErrorStyl
     field(dialog)->setText("nope");
     QTest::keyClick(field(dialog), Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(field(dialog)->styleSheet(), PasswordDialog::FIELD_ERROR_STYLE);
+    EXPECT_TRUE(shows_error_style(dialog));
     EXPECT_TRUE(field(dialog)->text().isEmpty());
     field(dialog)->setText("abc");
     QTest::keyClick(field(dialog), Qt::Key_Return);

@@ -37,9 +37,7 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     // The main window, which carries the application's sheet, does not exist yet: the dialog
     // carries it itself, so that its buttons look like the window's.
-    setStyleSheet(vireth::get_stylesheet() +
-                  vireth::themed("QDialog { background-color: {bg_dark}; border: 1px solid "
-                                 "rgba(255, 255, 255, 0.15); border-radius: 12px; }"));
+    setStyleSheet(vireth::get_stylesheet());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
@@ -59,7 +57,6 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     title_label->setObjectName("titleLabel");
     title_label->setFont(sized_font(title_label, 16, true));
     title_label->setAlignment(Qt::AlignCenter);
-    title_label->setStyleSheet(vireth::themed("color: {text_primary};"));
     layout->addWidget(title_label);
 
     auto* message_label = new QLabel(MESSAGE, this);
@@ -68,7 +65,6 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     message_label->setWordWrap(true);
     message_label->setFont(sized_font(message_label, 11, false));
     message_label->setAlignment(Qt::AlignCenter);
-    message_label->setStyleSheet(vireth::themed("color: {text_secondary}; line-height: 1.5;"));
     layout->addWidget(message_label);
 
     auto* button_row = new QHBoxLayout();

@@ -10,8 +10,6 @@ CardsScrollArea::CardsScrollArea(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // The cards paint their own glass; the area itself stays see-through.
-    setStyleSheet("QScrollArea { background: transparent; border: none; }");
     viewport()->setAutoFillBackground(false);
 }
 

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "ui/components/repolish.h"
 #include "ui/icon_loader.h"
-#include "ui/resources/styles.h"
 
 using namespace vireth;
 
@@ -26,6 +26,21 @@ constexpr int ICON_SIZE = 28;
 QString display_text(CheckStatus status) {
     const std::string_view display = display_value(status);
     return QString::fromUtf8(display.data(), static_cast<qsizetype>(display.size()));
+}
+
+// The status as the sheet's rules name it.
+const char* status_key(CheckStatus status) {
+    switch (status) {
+        case CheckStatus::OK:
+            return "OK";
+        case CheckStatus::MISSING:
+            return "MISSING";
+        case CheckStatus::ERROR:
+            return "ERROR";
+        case CheckStatus::WAITING:
+            break;
+    }
+    return "WAITING";
 }
 
 QString details_or(const QString& details, const QString& fallback) {
@@ -122,7 +137,6 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, const CardW
     row->setSpacing(12);
 
     _icon_label->setFixedSize(ICON_SIZE, ICON_SIZE);
-    _icon_label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     show_status_icon(CheckStatus::WAITING);
     row->addWidget(_icon_label, 0, Qt::AlignTop);
 
@@ -134,15 +148,11 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, const CardW
     title_font.setPointSize(13);
     title_font.setWeight(QFont::DemiBold);
     _title_label->setFont(title_font);
-    _title_label->setStyleSheet(vireth::themed(
-        "color: {text_primary}; background: transparent; border: none; padding: 2px 0;"));
     text_column->addWidget(_title_label);
 
     QFont subtitle_font = _subtitle_label->font();
     subtitle_font.setPointSize(11);
     _subtitle_label->setFont(subtitle_font);
-    _subtitle_label->setStyleSheet(vireth::themed(
-        "color: {text_muted}; background: transparent; border: none; padding: 2px 0 0 0;"));
     _subtitle_label->setWordWrap(true);
     // A label with a sheet-made frame indents its text by half an "x" when painting it but
     // reserves a whole "x" when sizing it, so wrapped text would claim a line it does not use;
@@ -259,15 +269,14 @@ QString CheckCard::subtitle_for(const CardWording* wording, CheckStatus status,
 
 void CheckCard::show_status_icon(CheckStatus status) {
     const StatusIcon icon = status_icon_for(status);
-    const QString& color = icon.color;
     try {
-        const QIcon loaded = load_icon(icon.name, ICON_SIZE, color);
+        const QIcon loaded = load_icon(icon.name, ICON_SIZE, icon.color);
         _icon_label->setPixmap(loaded.pixmap(ICON_SIZE, ICON_SIZE));
     } catch (const std::exception&) {
-        // A missing icon file must not stop the card from showing its result.
+        // A missing icon file must not stop the card from showing its result: a dot in the
+        // status's colour stands in for it.
         _icon_label->setText(QStringLiteral("\u25CF"));
-        _icon_label->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 20px; background: transparent; border: none;")
-                .arg(color));
+        _icon_label->setProperty("fallback", QLatin1String(status_key(status)));
+        repolish(_icon_label);
     }
 }

@@ -1,5 +1,4 @@
 #include "ui/components/download_stats.h"
-#include "ui/resources/styles.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -51,7 +50,6 @@ QLabel* make_label(QWidget* parent, Qt::Alignment alignment) {
     QFont label_font = label->font();
     label_font.setPointSize(10);
     label->setFont(label_font);
-    label->setStyleSheet(vireth::themed("color: {text_muted};"));
     label->setAlignment(alignment);
     return label;
 }

@@ -18,7 +18,4 @@ void show_message_box(QWidget* parent, QMessageBox::Icon icon, const QString& ti
 std::unique_ptr<QMessageBox> create_message_box(QWidget* parent, QMessageBox::Icon icon,
                                                 const QString& title, const QString& text);
 
-// The box's own style sheet.
-QString message_box_stylesheet();
-
 }  // namespace vireth

@@ -5,26 +5,15 @@
 
 #include "engine/transfer/transfer_public.h"
 #include "ui/components/fit_height.h"
+#include "ui/components/repolish.h"
 #include "ui/resources/styles.h"
-
-const QString PasswordDialog::FIELD_STYLE = vireth::themed(
-    "QLineEdit { background-color: {bg_dark}; border: 1px solid {zinc_700}; border-radius: 8px; "
-    "padding: 8px 12px; color: {text_primary}; font-size: 13pt; }"
-    // The focused field's 2-pixel ring reads 4.8:1 against the dialog; 1 pixel less padding
-    // keeps the text where it was.
-    "QLineEdit:focus { border: 2px solid {indigo_400}; padding: 7px 11px; }");
-
-const QString PasswordDialog::FIELD_ERROR_STYLE = vireth::themed(
-    "QLineEdit { background-color: {bg_dark}; border: 2px solid {error}; border-radius: 8px; "
-    "padding: 8px 12px; color: {text_primary}; font-size: 13pt; }");
 
 PasswordDialog::PasswordDialog(QWidget* parent, const QString& expected_digest)
     : QDialog(parent), _expected_digest(expected_digest) {
     // Part of the dialog: it dies with it, so a dialog closed early sees no late restyle.
     _error_style_timer.setSingleShot(true);
     _error_style_timer.setInterval(ERROR_STYLE_MS);
-    connect(&_error_style_timer, &QTimer::timeout, this,
-            [this] { _password_field->setStyleSheet(FIELD_STYLE); });
+    connect(&_error_style_timer, &QTimer::timeout, this, [this] { _show_error_style(false); });
     _setup_ui();
 }
 
@@ -33,9 +22,6 @@ void PasswordDialog::_setup_ui() {
     setModal(true);
     vireth::apply_base_font(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
-    setStyleSheet(
-        vireth::themed("QDialog { background-color: {zinc_800}; border: 2px solid {zinc_700}; "
-                       "border-radius: 12px; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -47,8 +33,6 @@ void PasswordDialog::_setup_ui() {
     title_font.setPointSize(14);
     title_font.setBold(true);
     title_label->setFont(title_font);
-    title_label->setStyleSheet(
-        vireth::themed("color: {text_primary}; background: transparent; border: none;"));
     title_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_label);
 
@@ -57,7 +41,6 @@ void PasswordDialog::_setup_ui() {
     _password_field->setEchoMode(QLineEdit::Password);
     _password_field->setPlaceholderText("Password");
     _password_field->setFixedHeight(40);
-    _password_field->setStyleSheet(FIELD_STYLE);
     layout->addWidget(_password_field);
 
     auto* button_row = new QHBoxLayout();
@@ -95,6 +78,11 @@ void PasswordDialog::_on_ok() {
         return;
     }
     _password_field->clear();
-    _password_field->setStyleSheet(FIELD_ERROR_STYLE);
+    _show_error_style(true);
     _error_style_timer.start();
+}
+
+void PasswordDialog::_show_error_style(bool shown) {
+    _password_field->setProperty("tone", shown ? QStringLiteral("error") : QString());
+    vireth::repolish(_password_field);
 }

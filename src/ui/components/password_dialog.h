@@ -15,11 +15,9 @@ class PasswordDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // How long a wrong attempt leaves the field in the error style.
+    // How long a wrong attempt leaves the field in the error style (its "tone" property is
+    // "error" meanwhile).
     static constexpr int ERROR_STYLE_MS = 1000;
-
-    static const QString FIELD_STYLE;
-    static const QString FIELD_ERROR_STYLE;
 
     // An empty `expected_digest` accepts no password at all.
     PasswordDialog(QWidget* parent, const QString& expected_digest);
@@ -29,6 +27,7 @@ private slots:
 
 private:
     void _setup_ui();
+    void _show_error_style(bool shown);
 
     QLineEdit* _password_field = nullptr;
     QString _expected_digest;

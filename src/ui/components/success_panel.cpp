@@ -15,15 +15,13 @@ using namespace vireth;
 
 namespace {
 
-QLabel* make_text_label(const QString& text, int point_size, bool bold, const char* color_token,
-                        QWidget* parent) {
+QLabel* make_text_label(const QString& text, int point_size, bool bold, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont label_font = label->font();
     label_font.setPointSize(point_size);
     label_font.setBold(bold);
     label->setFont(label_font);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color_text(color_token)));
     return label;
 }
 
@@ -31,10 +29,9 @@ ModernButton* make_action_button(const QString& text, const QString& variant, co
                                  QWidget* parent) {
     auto* button = new ModernButton(text, variant, parent);
     button->setMinimumWidth(160);
+    // 48 pixels on screen, as the sheet's rule for these two lets them be (the general button
+    // rule holds a button to 44).
     button->setMinimumHeight(48);
-    // The sheet's button rule would hold it to 44 pixels; these two are 48 on screen (the
-    // height less the rule's 12-pixel padding above and below).
-    button->setStyleSheet(QStringLiteral("ModernButton { min-height: 24px; }"));
     button->setIcon(
         load_icon(QString::fromLatin1(icon_name), 20, vireth::color_text("text_primary")));
     return button;
@@ -45,10 +42,9 @@ ModernButton* make_action_button(const QString& text, const QString& variant, co
 SuccessPanel::SuccessPanel(QWidget* parent)
     : GlassCard(false, parent),
       _icon_label(new QLabel(this)),
-      _title_label(
-          make_text_label(QStringLiteral("Setup Complete"), 24, true, "text_primary", this)),
-      _subtitle_label(make_text_label(QStringLiteral("Your Vireth client is ready to play!"), 14,
-                                      false, "text_secondary", this)),
+      _title_label(make_text_label(QStringLiteral("Setup Complete"), 24, true, this)),
+      _subtitle_label(
+          make_text_label(QStringLiteral("Your Vireth client is ready to play!"), 14, false, this)),
       _launch_button(make_action_button(QStringLiteral("Launch Game"), QStringLiteral("primary"),
                                         Icons::PLAY_ARROW, this)),
       _close_button(make_action_button(QStringLiteral("Close Installer"),

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 
 #include "ui/components/fit_height.h"
-#include "ui/resources/styles.h"
 
 using vireth::OverrideMode;
 
@@ -13,36 +12,21 @@ TestOverridesPanel::TestOverridesPanel(QWidget* parent) : GlassCard(false, paren
 
 void TestOverridesPanel::_setup_ui() {
     setObjectName("testOverridesPanel");
-    setStyleSheet(vireth::themed(
-        "TestOverridesPanel { background-color: {zinc_800}; border: 1px solid {zinc_700}; "
-        "border-radius: 12px; }"
-        // The platform's radio marks are a faint dot on this background, checked or not.
-        "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 8px; "
-        "border: 2px solid {zinc_500}; background-color: transparent; }"
-        "QRadioButton::indicator:checked { border: 2px solid {indigo_400}; "
-        "background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, "
-        "stop: 0 {indigo_400}, stop: 0.55 {indigo_400}, stop: 0.6 transparent); }"
-        // A white ring around the choice the keyboard is on, 14:1 against the panel; the same
-        // border in the panel's colour keeps every choice's place when it moves.
-        "QRadioButton { border: 2px solid {zinc_800}; border-radius: 6px; padding: 2px 4px; }"
-        "QRadioButton:focus { border: 2px solid {white}; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(20);
 
     auto* title = new QLabel(QStringLiteral("🧪 Test Overrides"), this);
+    title->setObjectName("titleLabel");
     QFont title_font = title->font();
     title_font.setPointSize(16);
     title_font.setBold(true);
     title->setFont(title_font);
-    title->setStyleSheet(
-        vireth::themed("color: {text_primary}; background: transparent; border: none;"));
     layout->addWidget(title);
 
     auto* subtitle = new QLabel("Simulate missing components for testing UI flows", this);
-    subtitle->setStyleSheet(vireth::themed(
-        "color: {text_muted}; font-size: 11pt; background: transparent; border: none;"));
+    subtitle->setObjectName("subtitleLabel");
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
 
@@ -75,19 +59,15 @@ TestOverridesPanel::OverrideRow TestOverridesPanel::_create_override_row(
     const char* key = info.key;
     OverrideRow row{requirement};
     row.label = new QLabel(QString::fromUtf8(info.card_title), this);
+    row.label->setObjectName(QString::fromLatin1(key) + QStringLiteral("Label"));
+    row.label->setProperty("styleClass", QStringLiteral("requirement"));
     row.label->setWordWrap(true);
-    row.label->setStyleSheet(vireth::themed(
-        "color: {text_secondary}; font-size: 12pt; font-weight: 500; background: transparent; "
-        "border: none;"));
     row.auto_button = new QRadioButton("Auto (real status)", this);
-    row.auto_button->setStyleSheet(
-        vireth::themed("color: {text_primary}; background: transparent;"));
     row.auto_button->setObjectName(QString::fromLatin1(key) + QStringLiteral("Auto"));
     row.force_missing_button = new QRadioButton("Force Missing", this);
     row.force_missing_button->setObjectName(QString::fromLatin1(key) +
                                             QStringLiteral("ForceMissing"));
-    row.force_missing_button->setStyleSheet(
-        vireth::themed("color: {warning}; background: transparent;"));
+    row.force_missing_button->setProperty("tone", QStringLiteral("warning"));
     // One group per row: the rows are independent of each other.
     row.group = new QButtonGroup(this);
     row.group->setExclusive(true);

@@ -20,8 +20,6 @@ QLabel* make_title(QWidget* parent) {
     font.setPointSize(11);
     font.setWeight(QFont::Medium);
     title->setFont(font);
-    title->setStyleSheet(
-        vireth::themed("color: {text_primary}; background: transparent; border: none;"));
     return title;
 }
 
@@ -37,9 +35,6 @@ QPushButton* make_developer_button(QWidget* parent) {
                                         : sizes.first());
     button->setToolTip("Test Overrides (Developer)");
     button->setAccessibleName("Test Overrides (Developer)");
-    button->setStyleSheet(
-        "QPushButton { background-color: transparent; border-radius: 16px; border: none; }"
-        "QPushButton:hover { background-color: rgba(239, 68, 68, 0.2); }");
     return button;
 }
 
@@ -50,13 +45,6 @@ ModernButton* make_close_button(QWidget* parent) {
     button->setAccessibleName("Close");
     button->setToolTip("Close");
     button->setFixedSize(BUTTON_SIZE, BUTTON_SIZE);
-    // The general button rule gives every button room for a line of text and its padding; the
-    // square close button takes exactly its 32 pixels instead.
-    button->setStyleSheet(vireth::themed(
-        "ModernButton { background-color: transparent; border-radius: 4px; font-size: 16px; "
-        "font-weight: bold; padding: 0px; margin: 0px; min-height: 32px; max-height: 32px; "
-        "border: none; }"
-        "ModernButton:hover { background-color: {error}; }"));
     return button;
 }
 
@@ -67,9 +55,6 @@ TitleBar::TitleBar(bool with_developer_button, QWidget* parent) : QWidget(parent
     // A QWidget subclass draws the sheet's background only when asked to.
     setAttribute(Qt::WA_StyledBackground, true);
     setFixedHeight(HEIGHT);
-    setStyleSheet(
-        "QWidget { background-color: rgba(0, 0, 0, 0.3); "
-        "border-bottom: 1px solid rgba(255, 255, 255, 0.1); }");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 0, 8, 0);
     layout->setSpacing(8);

@@ -1,7 +1,6 @@
 #include "ui/resources/styles.h"
 
 #include <QFont>
-#include <QRegularExpression>
 #include <QWidget>
 
 #include <initializer_list>
@@ -82,21 +81,34 @@ void write_button_rules(SheetWriter& sheet) {
                {"background-color: " + color("zinc_700"), "color: " + color("zinc_500")});
 }
 
+// The status colours: a pill's fill and text, and the dot a card shows in the fill's colour
+// where its icon files are missing.
+struct StatusColors {
+    std::string_view status;
+    std::string_view fill;
+    std::string_view text;
+};
+
+// Dark text on the light green and amber fills (white on green read 2.3:1), white on the dark red
+// and grey ones: every pill's text at least 4.5:1.
+constexpr StatusColors STATUS_COLORS[] = {{"OK", "success", "black"},
+                                          {"MISSING", "warning", "black"},
+                                          {"ERROR", "error", "white"},
+                                          {"WAITING", "zinc_500", "white"}};
+
+std::string selected(std::string_view type, std::string_view property, std::string_view value) {
+    return std::string(type).append("[").append(property).append("=\"").append(value).append("\"]");
+}
+
 void write_pill_rules(SheetWriter& sheet) {
     // Qt draws square corners for a radius larger than half the box: a fully rounded pill has
     // half its height as radius.
     sheet.rule("StatusPill", {"border-radius: " + pixels(PILL_HEIGHT / 2), "padding: 4px 12px",
                               "font-size: 11px", "font-weight: 700", "text-align: center"});
-    // Dark text on the light green and amber fills (white on green read 2.3:1), white on the
-    // dark red and grey ones: every pill's text at least 4.5:1.
-    sheet.rule("StatusPill[status=\"OK\"]",
-               {"background-color: " + color("success"), "color: " + color("black")});
-    sheet.rule("StatusPill[status=\"MISSING\"]",
-               {"background-color: " + color("warning"), "color: " + color("black")});
-    sheet.rule("StatusPill[status=\"ERROR\"]",
-               {"background-color: " + color("error"), "color: " + color("white")});
-    sheet.rule("StatusPill[status=\"WAITING\"]",
-               {"background-color: " + color("zinc_500"), "color: " + color("white")});
+    for (const StatusColors& colors : STATUS_COLORS) {
+        sheet.rule(selected("StatusPill", "status", colors.status),
+                   {"background-color: " + color(colors.fill), "color: " + color(colors.text)});
+    }
 }
 
 void write_card_rules(SheetWriter& sheet) {
@@ -110,6 +122,17 @@ void write_card_rules(SheetWriter& sheet) {
     sheet.rule("CheckCard[hoverable=\"true\"]:hover",
                {"background-color: " + color("card_hover"),
                 "border: 1px solid rgba(255, 255, 255, 0.15)"});
+    for (const StatusColors& colors : STATUS_COLORS) {
+        sheet.rule(selected("CheckCard QLabel#iconLabel", "fallback", colors.status),
+                   {"color: " + color(colors.fill), "font-size: 20px"});
+    }
+    sheet.rule("CheckCard QLabel#subtitleLabel",
+               {"color: " + color("text_muted"), "padding: 2px 0 0 0"});
+    // The tooltip of a cut text has always been drawn in the text's colours, without a frame or
+    // a fill (the text's own sheet reached it), not as the tooltip rule draws the others.
+    sheet.rule("CheckCard QLabel#subtitleLabel QToolTip",
+               {"color: " + color("text_muted"), "background: transparent", "border: none",
+                "padding: 2px 0 0 0"});
 }
 
 void write_progress_rules(SheetWriter& sheet) {
@@ -159,11 +182,107 @@ void write_tooltip_rule(SheetWriter& sheet) {
                 "border: 1px solid " + color("zinc_600"), "padding: 4px 6px"});
 }
 
-void write_success_panel_rule(SheetWriter& sheet) {
+void write_success_panel_rules(SheetWriter& sheet) {
     sheet.rule("SuccessPanel", {"background-color: " + color("glass_bg"),
                                 "border: 1px solid " + color("glass_border"),
                                 "border-radius: " + pixels(RADIUS.at("lg")),
                                 "padding: " + pixels(SPACING.at("2xl")), "margin: 12px 0"});
+    sheet.rule("SuccessPanel QLabel#subtitleLabel", {"color: " + color("text_secondary")});
+    // The button rule holds a button to 44 pixels; the ready panel's two actions are 48 on screen.
+    sheet.rule(
+        "SuccessPanel ModernButton#launchButton, SuccessPanel ModernButton#closeInstallerButton",
+        {"min-height: " + pixels(BUTTON_MAX_HEIGHT - 2 * BUTTON_PADDING_Y)});
+}
+
+void write_window_rules(SheetWriter& sheet) {
+    sheet.rule("TitleBar", {"background-color: rgba(0, 0, 0, 0.3)",
+                            "border-bottom: 1px solid rgba(255, 255, 255, 0.1)"});
+    sheet.rule("TitleBar QPushButton#developerButton",
+               {"background-color: transparent", "border-radius: 16px", "border: none"});
+    sheet.rule("TitleBar QPushButton#developerButton:hover",
+               {"background-color: rgba(239, 68, 68, 0.2)"});
+    // The button rule gives every button room for a line of text and its padding; the square
+    // close button takes exactly its 32 pixels instead, and shows its variant's fill only when
+    // hovered.
+    sheet.rule("TitleBar ModernButton#closeButton",
+               {"background-color: transparent", "border-radius: 4px", "font-size: 16px",
+                "font-weight: bold", "padding: 0px", "margin: 0px", "min-height: 32px",
+                "max-height: 32px", "border: none"});
+    sheet.rule("TitleBar ModernButton#closeButton:hover", {"background-color: " + color("error")});
+    // The cards paint their own glass; the area itself stays see-through.
+    sheet.rule("CardsScrollArea", {"background: transparent", "border: none"});
+    sheet.rule("DownloadStats QLabel", {"color: " + color("text_muted")});
+    sheet.rule("QLabel#statusLabel", {"color: " + color("text_muted"), "padding: 6px 0"});
+    // A failed step is named in a red light enough to read on the dark background.
+    sheet.rule("QLabel#statusLabel[tone=\"failure\"]", {"color: " + color("red_400")});
+    // Without the status line's own padding: the label rule's 2 pixels above and below.
+    sheet.rule("QLabel#statusLabel[tone=\"architecture_error\"]",
+               {"color: " + color("error_text"), "font-weight: bold", "padding: 2px 0"});
+}
+
+void write_overrides_panel_rules(SheetWriter& sheet) {
+    sheet.rule("TestOverridesPanel",
+               {"background-color: " + color("zinc_800"), "border: 1px solid " + color("zinc_700"),
+                "border-radius: 12px"});
+    sheet.rule("TestOverridesPanel QLabel#subtitleLabel",
+               {"color: " + color("text_muted"), "font-size: 11pt"});
+    sheet.rule("TestOverridesPanel QLabel[styleClass=\"requirement\"]",
+               {"color: " + color("text_secondary"), "font-size: 12pt", "font-weight: 500"});
+    // The platform's radio marks are a faint dot on this background, checked or not.
+    sheet.rule("TestOverridesPanel QRadioButton::indicator",
+               {"width: 12px", "height: 12px", "border-radius: 8px",
+                "border: 2px solid " + color("zinc_500"), "background-color: transparent"});
+    const std::string checked = color("indigo_400");
+    sheet.rule("TestOverridesPanel QRadioButton::indicator:checked",
+               {"border: 2px solid " + checked,
+                "background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, "
+                "fy: 0.5, stop: 0 " +
+                    checked + ", stop: 0.55 " + checked + ", stop: 0.6 transparent)"});
+    // A white ring around the choice the keyboard is on, 14:1 against the panel; the same
+    // border in the panel's colour keeps every choice's place when it moves.
+    sheet.rule(
+        "TestOverridesPanel QRadioButton",
+        {"color: " + color("text_primary"), "background: transparent",
+         "border: 2px solid " + color("zinc_800"), "border-radius: 6px", "padding: 2px 4px"});
+    sheet.rule("TestOverridesPanel QRadioButton:focus", {"border: 2px solid " + color("white")});
+    sheet.rule("TestOverridesPanel QRadioButton[tone=\"warning\"]", {"color: " + color("warning")});
+}
+
+void write_dialog_rules(SheetWriter& sheet) {
+    sheet.rule("AdminDialog",
+               {"background-color: " + color("bg_dark"),
+                "border: 1px solid rgba(255, 255, 255, 0.15)", "border-radius: 12px"});
+    sheet.rule("AdminDialog QLabel#messageLabel", {"color: " + color("text_secondary")});
+    sheet.rule("PasswordDialog", {"background-color: " + color("zinc_800"),
+                                  "border: 2px solid " + color("zinc_700"), "border-radius: 12px"});
+    sheet.rule("PasswordDialog QLineEdit#passwordField",
+               {"background-color: " + color("bg_dark"), "border: 1px solid " + color("zinc_700"),
+                "border-radius: 8px", "padding: 8px 12px", "color: " + color("text_primary"),
+                "font-size: 13pt"});
+    // The focused field's 2-pixel ring reads 4.8:1 against the dialog; 1 pixel less padding
+    // keeps the text where it was.
+    sheet.rule("PasswordDialog QLineEdit#passwordField:focus",
+               {"border: 2px solid " + color("indigo_400"), "padding: 7px 11px"});
+    // After a wrong attempt, focused or not: as specific as the focus rule, and after it.
+    sheet.rule("PasswordDialog QLineEdit#passwordField[tone=\"error\"]",
+               {"border: 2px solid " + color("error"), "padding: 8px 12px"});
+}
+
+void write_message_box_rules(SheetWriter& sheet) {
+    // Without these a box takes the platform's light background, while the sheet turns every
+    // text white: the box would be unreadable.
+    sheet.rule("QMessageBox", {"background-color: " + color("bg_dark")});
+    sheet.rule("QMessageBox QLabel",
+               {"color: " + color("zinc_100"), "background: transparent", "font-size: 14px"});
+    // A box shown without the window (a fatal error, a failed relaunch) has always set its
+    // texts without the label rule's padding.
+    sheet.rule("QMessageBox[withoutWindow=\"true\"] QLabel", {"padding: 0"});
+    sheet.rule("QMessageBox QPushButton",
+               {"background-color: " + color("primary"), "color: " + color("text_primary"),
+                "border: none", "border-radius: 8px", "padding: 8px 20px", "min-width: 56px",
+                "font-size: 14px", "font-weight: 500"});
+    sheet.rule("QMessageBox QPushButton:hover", {"background-color: " + color("primary_hover")});
+    sheet.rule("QMessageBox QPushButton:pressed", {"background-color: " + color("primary_active")});
 }
 
 }  // namespace
@@ -182,25 +301,13 @@ QString get_stylesheet() {
     write_progress_rules(sheet);
     write_label_rules(sheet);
     write_group_and_scroll_rules(sheet);
-    write_success_panel_rule(sheet);
+    write_success_panel_rules(sheet);
+    write_window_rules(sheet);
+    write_overrides_panel_rules(sheet);
+    write_dialog_rules(sheet);
+    write_message_box_rules(sheet);
     write_tooltip_rule(sheet);
     return sheet.text();
-}
-
-QString themed(std::string_view sheet) {
-    // Placeholders are a token's name in braces; a style rule's own braces always hold more
-    // than one word and stay as they are.
-    static const QRegularExpression PLACEHOLDER(QStringLiteral("\\{([a-z0-9_]+)\\}"));
-    QString text = QString::fromUtf8(sheet.data(), static_cast<qsizetype>(sheet.size()));
-    QString result;
-    qsizetype copied = 0;
-    for (auto matches = PLACEHOLDER.globalMatch(text); matches.hasNext();) {
-        const QRegularExpressionMatch match = matches.next();
-        result += text.mid(copied, match.capturedStart() - copied);
-        result += color_text(match.captured(1).toStdString());
-        copied = match.capturedEnd();
-    }
-    return result + text.mid(copied);
 }
 
 QString color_text(std::string_view name) {

@@ -1,7 +1,9 @@
 #pragma once
 // Design tokens and the one application style sheet built from them. Widgets paint nothing of
-// their own: the sheet selects them by class name and by the dynamic properties `variant`,
-// `status` and `hoverable`.
+// their own and carry no sheets of their own: the sheet selects them by class name, object name
+// and the dynamic properties `variant`, `status`, `hoverable`, `failed`, `tone`, `fallback`,
+// `styleClass` and `withoutWindow`. The main window carries it, and so do the dialogs that may
+// show without the window (the administrator dialog, the message boxes).
 
 #include <QString>
 
@@ -118,10 +120,6 @@ inline constexpr TokenTable<std::string_view, 15> SHADES({{
 
 // A colour token's or shade's value as text, for a style sheet or a QColor.
 QString color_text(std::string_view name);
-
-// A widget's own style sheet with its colours named: each "{name}" of a colour token or shade
-// becomes its value ("color: {text_muted};" gives "color: #a1a1aa;").
-QString themed(std::string_view sheet);
 
 // Sizes on screen that the sheet and the widgets share, in whole pixels.
 inline constexpr int BASE_FONT_PIXELS = 14;   // body text
