@@ -12,21 +12,6 @@ namespace vireth::tool {
 
 namespace {
 
-// The status as the check's log line writes it.
-const char* status_text(CheckStatus status) {
-    switch (status) {
-        case CheckStatus::OK:
-            return "OK";
-        case CheckStatus::MISSING:
-            return "MISSING";
-        case CheckStatus::ERROR:
-            return "ERROR";
-        case CheckStatus::WAITING:
-            break;
-    }
-    return "WAITING";
-}
-
 int run_checks(const BaseDirArguments& arguments) {
     open_log(arguments.log_dir);
     const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
@@ -37,7 +22,7 @@ int run_checks(const BaseDirArguments& arguments) {
     const CheckResults results = run_all_checks(*settings, base_dir);
     for (const Requirement requirement : ALL_REQUIREMENTS) {
         const CheckResult& result = results[requirement];
-        std::cout << requirement_info(requirement).key << ": " << status_text(result.status);
+        std::cout << requirement_info(requirement).key << ": " << status_key(result.status);
         if (!result.details.empty()) {
             std::cout << ": " << result.details;
         }

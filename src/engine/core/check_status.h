@@ -22,4 +22,20 @@ constexpr std::string_view display_value(CheckStatus status) {
     return "Error";
 }
 
+// The status as a name in upper case ("OK", "MISSING", "ERROR", "WAITING"): how the check's
+// command line writes it and how the style sheet's rules select it.
+constexpr const char* status_key(CheckStatus status) {
+    switch (status) {
+        case CheckStatus::OK:
+            return "OK";
+        case CheckStatus::MISSING:
+            return "MISSING";
+        case CheckStatus::ERROR:
+            return "ERROR";
+        case CheckStatus::WAITING:
+            break;
+    }
+    return "WAITING";
+}
+
 }  // namespace vireth

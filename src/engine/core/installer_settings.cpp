@@ -7,22 +7,13 @@ namespace vireth {
 
 namespace {
 
-ArchiveSource archive_source(const ConfigMap& config, const char* url_key, const char* digest_key) {
-    ArchiveSource source;
+void read_archive_source(ArchiveSource& source, const ConfigMap& config, const char* url_key,
+                         const char* digest_key, int attempts) {
     source.url = config_text(config, url_key);
     DigestSetting digest = digest_setting(config, digest_key);
     source.expected_sha256 = std::move(digest.digest);
     source.digest_error = std::move(digest.error);
-    source.attempts = download_attempts(config);
-    return source;
-}
-
-RuntimeSource runtime_source(const ConfigMap& config, const char* url_key, const char* digest_key,
-                             const char* folder_key) {
-    RuntimeSource source;
-    static_cast<ArchiveSource&>(source) = archive_source(config, url_key, digest_key);
-    source.folder_name = config_text(config, folder_key);
-    return source;
+    source.attempts = attempts;
 }
 
 }  // namespace
@@ -33,16 +24,18 @@ InstallerSettings read_settings(const ConfigMap& config) {
     settings.require_admin = is_flag_on(config, key::REQUIRE_ADMIN);
     settings.enable_screen_dim = is_flag_on(config, key::ENABLE_SCREEN_DIM);
     settings.enable_test_overrides = is_flag_on(config, key::ENABLE_TEST_OVERRIDES);
-    static_cast<ArchiveSource&>(settings.client) =
-        archive_source(config, key::CLIENT_DOWNLOAD_URL, key::CLIENT_ZIP_SHA256);
-    settings.vcredist = runtime_source(config, key::VCREDIST_ZIP_URL, key::VCREDIST_ZIP_SHA256,
-                                       key::VCREDIST_FOLDER_NAME);
-    settings.directx = runtime_source(config, key::DIRECTX_ZIP_URL, key::DIRECTX_ZIP_SHA256,
-                                      key::DIRECTX_FOLDER_NAME);
+    settings.download_attempts = download_attempts(config);
+    read_archive_source(settings.client, config, key::CLIENT_DOWNLOAD_URL, key::CLIENT_ZIP_SHA256,
+                        settings.download_attempts);
+    read_archive_source(settings.vcredist, config, key::VCREDIST_ZIP_URL, key::VCREDIST_ZIP_SHA256,
+                        settings.download_attempts);
+    settings.vcredist.folder_name = config_text(config, key::VCREDIST_FOLDER_NAME);
+    read_archive_source(settings.directx, config, key::DIRECTX_ZIP_URL, key::DIRECTX_ZIP_SHA256,
+                        settings.download_attempts);
+    settings.directx.folder_name = config_text(config, key::DIRECTX_FOLDER_NAME);
     settings.required_arch = config_text(config, key::REQUIRED_ARCH);
     settings.directx_dlls = directx_dll_names(config);
     settings.developer_password_sha256 = config_text(config, key::DEVELOPER_PASSWORD_SHA256, "");
-    settings.download_attempts = download_attempts(config);
     settings.warnings = config_type_warnings(config);
     return settings;
 }

@@ -28,21 +28,6 @@ QString display_text(CheckStatus status) {
     return QString::fromUtf8(display.data(), static_cast<qsizetype>(display.size()));
 }
 
-// The status as the sheet's rules name it.
-const char* status_key(CheckStatus status) {
-    switch (status) {
-        case CheckStatus::OK:
-            return "OK";
-        case CheckStatus::MISSING:
-            return "MISSING";
-        case CheckStatus::ERROR:
-            return "ERROR";
-        case CheckStatus::WAITING:
-            break;
-    }
-    return "WAITING";
-}
-
 QString details_or(const QString& details, const QString& fallback) {
     return details.isEmpty() ? fallback : details;
 }
