@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "ui/card_text_fit.h"
+#include "ui/components/accessible_roles.h"
 #include "ui/components/cards_scroll_area.h"
 #include "ui/components/check_card.h"
 #include "ui/components/download_stats.h"
@@ -21,6 +22,8 @@
 #include "ui/components/modern_progress.h"
 #include "ui/components/password_dialog.h"
 #include "ui/components/repolish.h"
+#include "ui/components/status_announcer.h"
+#include "ui/components/stop_question.h"
 #include "ui/components/success_panel.h"
 #include "ui/components/test_overrides_panel.h"
 #include "ui/components/title_bar.h"
@@ -46,6 +49,15 @@ QFont font_with(const QWidget* widget, int point_size, QFont::Weight weight) {
     font.setPointSize(point_size);
     font.setWeight(weight);
     return font;
+}
+
+// What the progress bar is named while it counts a step: the status line's text, less its
+// trailing dots, which a screen reader would read.
+QString step_name(QString status) {
+    while (status.endsWith(QLatin1Char('.'))) {
+        status.chop(1);
+    }
+    return status;
 }
 
 // The status line's "tone" property, which the sheet colours it by.
@@ -131,6 +143,8 @@ void InstallerWindow::_setup_ui() {
     container_layout->addSpacing(CONTENT_TOP_SPACING);
     _pages = new QStackedWidget(content_container);
     _pages->setObjectName("pages");
+    // Only one page shows at a time: screen readers need not hear of a "layered pane".
+    present_as(_pages, QAccessible::Client);
     _requirements_page = _create_requirements_page();
     _requirements_page->setObjectName("requirementsPage");
     _pages->addWidget(_requirements_page);
@@ -138,6 +152,8 @@ void InstallerWindow::_setup_ui() {
     // its fonts, icons and style cost the start time.
     container_layout->addWidget(_pages, 1);
     central_layout->addWidget(content_container, 1);
+    _announcer = new StatusAnnouncer(central);
+    connect(_announcer, &StatusAnnouncer::announced, this, &InstallerWindow::status_announced);
     setCentralWidget(central);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -154,6 +170,9 @@ QWidget* InstallerWindow::_create_requirements_page() {
     _requirements_card = new GlassCard(false, _content);
     _requirements_card->setObjectName("requirementsCard");
     _requirements_card->setMinimumHeight(340);
+    // A list of four items for screen readers, named by its heading.
+    present_as(_requirements_card, QAccessible::List, AccessibleChildren::PRESENTED_ONLY);
+    _requirements_card->setAccessibleName("System Requirements");
     auto* card_layout = new QVBoxLayout(_requirements_card);
     // With the card's 4-pixel sheet padding, a 12 × 10 inset.
     card_layout->setContentsMargins(8, 6, 8, 6);
@@ -203,6 +222,10 @@ QWidget* InstallerWindow::_ready() {
         _ready_page = _create_ready_page();
         _ready_page->setObjectName("readyPage");
         _pages->addWidget(_ready_page);
+        // A page made after the window first showed: screen readers that listed the pages
+        // before are told to list them again, or they would never find its buttons.
+        QAccessibleEvent pages_changed(_pages, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&pages_changed);
     }
     return _ready_page;
 }
@@ -311,18 +334,27 @@ void InstallerWindow::_draw(const SessionView& view) {
     QWidget* focused_before = focusWidget();
     const bool first = !_drawn;
     if (first || view.page != _drawn->page) {
+        QWidget* leaving = _pages->currentWidget();
+        if (QWidget* focused = focusWidget(); !first && focused && leaving->isAncestorOf(focused)) {
+            // Hidden with the page, it would pass the focus to the next control of the window
+            // (the close button) before the new page takes it: a screen reader would name both.
+            focused->clearFocus();
+        }
         _pages->setCurrentWidget(view.page == Page::READY ? _ready() : _requirements_page);
         if (view.page == Page::READY && !first) {
             _success_panel->show_animated();
         }
     }
     _draw_cards(view);
+    if (view.progress == ProgressMode::COUNTING &&
+        (first || _drawn->progress != ProgressMode::COUNTING)) {
+        _follow_install(focused_before, QString::fromStdString(view.status_text));
+    }
     if (first || view.buttons != _drawn->buttons) {
         const ButtonsView& buttons = view.buttons;
         _install_buttons->show_buttons(buttons.install, buttons.auto_install);
         _install_buttons->name_client_button(QString::fromStdString(buttons.client_button_text));
         _install_buttons->set_install_enabled(buttons.install_enabled);
-        _install_buttons->set_exit_enabled(buttons.exit_enabled);
     }
     if (_success_panel) {
         _success_panel->set_verify_offered(view.verify_offered);
@@ -337,6 +369,10 @@ void InstallerWindow::_draw(const SessionView& view) {
         _fit_card_texts();
     }
     _keep_focus_useful(focused_before, phase_changed_now);
+    if (phase_changed_now && view.page == Page::READY) {
+        // After the focus has moved to "Launch Game", so that the news is the last thing said.
+        _announcer->announce(SuccessPanel::announcement());
+    }
     if (phase_changed_now) {
         emit phase_changed(view.phase);
     }
@@ -358,10 +394,26 @@ void InstallerWindow::_keep_focus_useful(QWidget* focused_before, bool phase_cha
     QWidget* next = _drawn->page == Page::READY
                         ? static_cast<QWidget*>(_success_panel->launch_button())
                         : _install_buttons->most_useful();
+    if (!next && (_drawn->progress == ProgressMode::COUNTING || focused == _progress_bar)) {
+        // Nothing to press while an install, or the check after it, runs: it can be followed.
+        next = _progress_bar;
+    }
     if (next) {
         next->setFocus(Qt::OtherFocusReason);
     } else {
-        setFocus(Qt::OtherFocusReason);  // nothing to press while an install runs
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// An install starts: the focus leaves the button that started it for the progress bar before
+// the buttons are disabled, or it would walk through each of them as they go (and a screen
+// reader would name every one). A player reading a card, or at Exit, stays there.
+void InstallerWindow::_follow_install(QWidget* focused, const QString& status) {
+    _progress_bar->follow_step(step_name(status));
+    if (!focused || _install_buttons->isAncestorOf(focused)) {
+        if (focused != _install_buttons->exit_button()) {
+            _progress_bar->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
@@ -382,15 +434,17 @@ void InstallerWindow::_draw_status(const SessionView& view) {
         repolish(_status_label);
     }
     const QString text = QString::fromStdString(view.status_text);
+    if (view.progress == ProgressMode::COUNTING) {
+        _progress_bar->follow_step(step_name(text));
+    } else {
+        _progress_bar->stop_following();
+    }
     if (text == _status_label->text()) {
         return;
     }
     _status_label->setText(text);
-    // Read out by screen readers as it changes, as a message box's text is.
     if (view.page == Page::REQUIREMENTS) {
-        QAccessibleEvent announcement(_status_label, QAccessible::Alert);
-        QAccessible::updateAccessibility(&announcement);
-        emit status_announced(text);
+        _announcer->announce(text);
     }
 }
 
@@ -515,6 +569,19 @@ bool InstallerWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void InstallerWindow::closeEvent(QCloseEvent* event) {
+    if (_drawn && _drawn->progress == ProgressMode::COUNTING && !_stop_confirmed) {
+        // Whatever closes the window (Exit, its close button, Escape, Alt+F4) asks first.
+        const bool downloading = _stage == InstallStage::DOWNLOADING;
+        _logger->info("Asking whether to stop the running {}",
+                      downloading ? "download" : "installation");
+        if (!ask_to_stop(this, downloading ? StopQuestion::DOWNLOAD : StopQuestion::INSTALL)) {
+            _logger->info("User chose to keep installing");
+            event->ignore();
+            return;
+        }
+        _logger->info("User chose to stop");
+        _stop_confirmed = true;
+    }
     if (const std::string waiting = _drawn ? closing_status(*_drawn) : std::string();
         !waiting.empty()) {
         // Closing waits a few seconds for the installer: said before the wait, not after.

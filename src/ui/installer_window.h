@@ -31,6 +31,7 @@ class DownloadStats;
 class GlassCard;
 class InstallButtons;
 class ModernProgressBar;
+class StatusAnnouncer;
 class SuccessPanel;
 class TestOverridesPanel;
 
@@ -51,7 +52,7 @@ public:
 
 signals:
     void phase_changed(vireth::UIPhase phase);
-    // The status line changed and was handed to screen readers to read out.
+    // The status line changed, or the ready page came, and screen readers were told.
     void status_announced(const QString& text);
 
 protected:
@@ -82,6 +83,7 @@ private:
     void _draw_progress(ProgressMode mode);
     void _fit_card_texts();
     void _keep_focus_useful(QWidget* focused_before, bool phase_changed_now);
+    void _follow_install(QWidget* focused, const QString& status);
     void _on_stage_began(InstallStage stage);
     void _on_progress(qint64 current, qint64 total);
 
@@ -111,6 +113,9 @@ private:
     ModernProgressBar* _progress_bar = nullptr;
     DownloadStats* _download_stats = nullptr;
     QLabel* _status_label = nullptr;
+    StatusAnnouncer* _announcer = nullptr;
+    // The player chose to stop the running install; the close goes on without asking again.
+    bool _stop_confirmed = false;
 };
 
 }  // namespace vireth

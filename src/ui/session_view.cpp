@@ -60,7 +60,6 @@ ButtonsView buttons_of(const SessionFacts& facts) {
     // An install started while a check runs would act on results about to be replaced.
     buttons.install_enabled = !is_checking(facts.activity) && !is_installing(facts.activity) &&
                               facts.unwritable_notice.empty() && !architecture_failed(facts);
-    buttons.exit_enabled = !is_worker_installing(facts.activity);
     return buttons;
 }
 

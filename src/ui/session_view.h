@@ -85,13 +85,13 @@ struct CardView {
 };
 
 struct ButtonsView {
-    // Which install buttons show; "Exit" always does.
+    // Which install buttons show; "Exit" always does, enabled (while an install runs it asks
+    // before it stops it).
     bool auto_install = true;
     std::array<bool, REQUIREMENT_COUNT> install{true, true, true, true};  // by requirement
     // The game's button names what it will do: download, repair or update the client.
     std::string client_button_text = requirement_info(Requirement::GAME_FILES).install->button_text;
     bool install_enabled = false;
-    bool exit_enabled = true;
 
     bool operator==(const ButtonsView&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -165,6 +166,11 @@ TEST_F(InstallerRoad, ClosingDuringASlowDownloadStopsCleansUpAndLogsTheShutdown)
     window->session().install(Requirement::VC_RUNTIME);
     const fs::path partial = partial_download_path(base_dir() / "vcredist.zip");
     ASSERT_TRUE(process_events_until([&] { return fs::exists(partial); }, 30000));
+    // Closing asks first: the player says to stop.
+    test_support::when_shown<QMessageBox>([](QMessageBox* question) {
+        EXPECT_EQ(question->text(), "Stop the download? It continues where it stopped next time.");
+        child<QAbstractButton>(*question, "stopButton")->click();
+    });
     QElapsedTimer timer;
     timer.start();
     EXPECT_TRUE(window->close());

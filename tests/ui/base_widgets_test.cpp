@@ -98,19 +98,23 @@ TEST_F(Styled, UpdateVariantSwitchesTheLookAtOnce) {
     EXPECT_EQ(background_of(button, inside), QColor("#4f46e5"));
 }
 
-// Every key that presses a focused button, and keys that must not.
+// Every key that presses a focused button (the keypad's Enter, which carries the keypad
+// modifier, among them), and keys that must not.
 TEST(ModernButton, ReturnEnterAndSpacePressItOtherKeysDoNot) {
     const struct {
         Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
         int clicks;
-    } cases[] = {{Qt::Key_Return, 1}, {Qt::Key_Enter, 1}, {Qt::Key_Space, 1},
-                 {Qt::Key_Escape, 0}, {Qt::Key_A, 0},     {Qt::Key_Tab, 0}};
+    } cases[] = {{Qt::Key_Return, Qt::NoModifier, 1},      {Qt::Key_Enter, Qt::NoModifier, 1},
+                 {Qt::Key_Enter, Qt::KeypadModifier, 1},   {Qt::Key_Space, Qt::NoModifier, 1},
+                 {Qt::Key_Return, Qt::ControlModifier, 0}, {Qt::Key_Escape, Qt::NoModifier, 0},
+                 {Qt::Key_A, Qt::NoModifier, 0},           {Qt::Key_Tab, Qt::NoModifier, 0}};
     for (const auto& keyboard : cases) {
         ModernButton button(QStringLiteral("Go"));
         QSignalSpy clicks(&button, &QPushButton::clicked);
         button.show();
         button.setFocus();
-        QTest::keyClick(&button, keyboard.key);
+        QTest::keyClick(&button, keyboard.key, keyboard.modifiers);
         EXPECT_TRUE(process_events_until([&] { return clicks.count() >= keyboard.clicks; }, 1000));
         QTest::qWait(50);
         EXPECT_EQ(clicks.count(), keyboard.clicks) << QTest::toString(keyboard.key);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include "support/check_results.h"
 #include "support/file_system_faults.h"
 #include "support/install_fixture.h"
+#include "support/modal_driver.h"
 #ifndef _WIN32
 #include "support/stand_in_wine.h"
 #endif
@@ -435,9 +438,10 @@ TEST_F(InstallerWindowTest, AKeyboardPlayerAlwaysHasAUsefulFocusAndEscapeCloses)
     EXPECT_THAT(logged(), Contains("INFO User pressed Escape"));
 }
 
-// What a screen reader is told: the controls' names, each card as one item with its whole text,
-// and every change of the status line as it happens.
-TEST_F(InstallerWindowTest, ScreenReadersHearNamesWholeCardsAndStatusChanges) {
+// What a screen reader is told: the controls' names without their symbols, each card as one
+// item with its whole text, every change of the status line as it happens, each step on the
+// progress bar, and the ready page.
+TEST_F(InstallerWindowTest, ScreenReadersHearNamesWholeCardsStatusChangesAndTheReadyPage) {
     auto window = open_window();
     QSignalSpy announced(window.get(), &InstallerWindow::status_announced);
     ASSERT_TRUE(wait_for_checks());
@@ -445,6 +449,7 @@ TEST_F(InstallerWindowTest, ScreenReadersHearNamesWholeCardsAndStatusChanges) {
         four_results(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK, CheckStatus::OK));
 
     EXPECT_EQ(child(*window, "closeButton")->accessibleName(), "Close");
+    EXPECT_EQ(child(*window, "autoInstallButton")->accessibleName(), "Auto Install All");
     EXPECT_EQ(child(*window, "progressBar")->accessibleName(), "Installation progress");
     auto* vc_card = child<CheckCard>(*window, "vcCard");
     EXPECT_EQ(vc_card->accessibleName(), "VC++ 2015-2022 Redistributable");
@@ -452,6 +457,92 @@ TEST_F(InstallerWindowTest, ScreenReadersHearNamesWholeCardsAndStatusChanges) {
     ASSERT_FALSE(announced.isEmpty());
     EXPECT_EQ(announced.last().at(0).toString(),
               "Some requirements are missing. Use the buttons above to install.");
+
+    // Nothing is published: the step is named on the bar, and its failure is announced.
+    QTest::mouseClick(child<ModernButton>(*window, "installVcButton"), Qt::LeftButton);
+    EXPECT_EQ(announced.last().at(0).toString(), "Installing VC++ Runtime...");
+    EXPECT_EQ(child(*window, "progressBar")->accessibleName(), "Installing VC++ Runtime");
+    ASSERT_TRUE(wait_for_checks(3));
+    EXPECT_THAT(announced.last().at(0).toString().toStdString(),
+                HasSubstr("VC++ installation failed: the download server answered 404"));
+    EXPECT_EQ(child(*window, "progressBar")->accessibleName(), "Installation progress");
+
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
+    EXPECT_EQ(announced.last().at(0).toString(),
+              "Setup Complete. Your Vireth client is ready to play!");
+}
+
+// A card is a stop of the Tab key; the arrow keys walk the list; the area scrolls to the card
+// in focus, and is no stop of its own.
+TEST_F(InstallerWindowTest, TheKeyboardReachesEveryCardAndTheAreaFollowsIt) {
+    auto window = open_window();
+    window->setFixedSize(500, 420);  // as on a short screen: the cards scroll
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(wait_for_checks());
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::MISSING,
+                     CheckStatus::MISSING));
+    auto* area = child<QAbstractScrollArea>(*window, "cardsArea");
+    EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
+    auto* first = child<CheckCard>(*window, "archCard");
+    auto* last = child<CheckCard>(*window, "gameCard");
+    first->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(window->focusWidget(), Qt::Key_Down);
+    }
+    EXPECT_EQ(window->focusWidget(), last);
+    const QRect shown = area->viewport()->rect();
+    EXPECT_TRUE(shown.contains(QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size())))
+        << "the focused card is scrolled into view";
+    QTest::keyClick(window->focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(window->focusWidget(), child<CheckCard>(*window, "dxCard"));
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), child(*window, "autoInstallButton"));
+}
+
+// Closing while a download runs asks first, with going on focused; Escape in the question goes
+// on, and "Stop" ends the download and the window. Exit stays enabled to ask the same.
+TEST_F(InstallerWindowTest, ClosingDuringADownloadAsksFirstAndGoingOnIsTheSafeAnswer) {
+    config["vcredist_zip_url"] =
+        test_support::HttpsTestServer::get().url("/_test/drip/1000000?interval=0.05");
+    auto window = open_window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(wait_for_checks());
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK, CheckStatus::OK));
+    QTest::keyClick(child<ModernButton>(*window, "installVcButton"), Qt::Key_Return);
+    ASSERT_TRUE(process_events_until(
+        [&] { return status_text(*window) == "Downloading VC++ Runtime..."; }, 30000));
+    auto* exit = child<ModernButton>(*window, "exitButton");
+    EXPECT_TRUE(exit->isEnabled());
+    EXPECT_EQ(window->focusWidget(), child(*window, "progressBar"))
+        << "the focus follows the install, not the disabled buttons";
+
+    QString asked;
+    QString focused_answer;
+    test_support::when_shown<QMessageBox>([&](QMessageBox* question) {
+        asked = question->text();
+        if (const QWidget* focused = QApplication::focusWidget()) {
+            focused_answer = focused->objectName();
+        }
+        QTest::keyClick(question, Qt::Key_Escape);
+    });
+    QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(asked, "Stop the download? It continues where it stopped next time.");
+    EXPECT_EQ(focused_answer, "goOnButton");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->phase(), UIPhase::INSTALLING) << "the download goes on";
+
+    test_support::when_shown<QMessageBox>([](QMessageBox* question) {
+        child<QAbstractButton>(*question, "stopButton")->click();
+    });
+    QTest::mouseClick(exit, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_THAT(logged(), Contains("INFO User chose to stop"));
 }
 
 // What the statistics line says in each stage of an install.

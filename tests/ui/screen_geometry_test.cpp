@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QFocusFrame>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -185,11 +186,11 @@ TEST_P(Screens, EveryControlIsWholeLabelledAndApartFromItsNeighbours) {
     }
 
     // Siblings side by side never overlap. The developer's panel floats above the window on
-    // purpose and is left out.
+    // purpose, and a focus ring lies around its control: both are left out.
     std::map<QWidget*, std::vector<QWidget*>> families;
     for (QWidget* widget : top->findChildren<QWidget*>()) {
         if (widget->isVisible() && widget->window() == top && !widget->size().isEmpty() &&
-            !qobject_cast<TestOverridesPanel*>(widget)) {
+            !qobject_cast<TestOverridesPanel*>(widget) && !qobject_cast<QFocusFrame*>(widget)) {
             families[widget->parentWidget()].push_back(widget);
         }
     }

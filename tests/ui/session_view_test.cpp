@@ -48,7 +48,6 @@ struct ViewCase {
     Page page;
     std::vector<bool> buttons;  // shown: auto, VC++, DirectX, client
     bool install_enabled;
-    bool exit_enabled;
     std::string status;
     StatusTone tone;
     ProgressMode progress;
@@ -82,7 +81,6 @@ std::vector<ViewCase> cases() {
          Page::REQUIREMENTS,
          {true, true, true, true},
          false,
-         true,
          STATUS_CHECKING,
          StatusTone::NORMAL,
          ProgressMode::BUSY},
@@ -91,7 +89,6 @@ std::vector<ViewCase> cases() {
          UIPhase::INSTALL_PHASE,
          Page::REQUIREMENTS,
          {true, true, false, true},
-         true,
          true,
          STATUS_MISSING,
          StatusTone::NORMAL,
@@ -102,7 +99,6 @@ std::vector<ViewCase> cases() {
          Page::REQUIREMENTS,
          {false, false, false, false},
          true,
-         true,
          STATUS_MISSING,
          StatusTone::NORMAL,
          ProgressMode::EMPTY},
@@ -111,7 +107,6 @@ std::vector<ViewCase> cases() {
          UIPhase::READY_PHASE,
          Page::READY,
          {false, false, false, false},
-         true,
          true,
          STATUS_CHECKING,
          StatusTone::NORMAL,
@@ -122,7 +117,6 @@ std::vector<ViewCase> cases() {
          Page::REQUIREMENTS,
          {true, true, true, true},
          false,
-         true,
          STATUS_ARCHITECTURE_ERROR,
          StatusTone::ARCHITECTURE_ERROR,
          ProgressMode::EMPTY},
@@ -132,7 +126,6 @@ std::vector<ViewCase> cases() {
          Page::REQUIREMENTS,
          {true, true, false, true},
          false,
-         true,
          unwritable.unwritable_notice,
          StatusTone::FAILURE,
          ProgressMode::EMPTY},
@@ -141,7 +134,6 @@ std::vector<ViewCase> cases() {
          UIPhase::INSTALLING,
          Page::REQUIREMENTS,
          {true, true, false, true},
-         false,
          false,
          "Downloading VC++ Runtime...",
          StatusTone::NORMAL,
@@ -152,7 +144,6 @@ std::vector<ViewCase> cases() {
          Page::REQUIREMENTS,
          {true, true, false, true},
          false,
-         true,
          STATUS_CHECKING,
          StatusTone::NORMAL,
          ProgressMode::BUSY},
@@ -161,7 +152,6 @@ std::vector<ViewCase> cases() {
          UIPhase::INSTALL_PHASE,
          Page::REQUIREMENTS,
          {true, true, false, true},
-         true,
          true,
          std::string("VC++ installation failed: the download server answered 404 instead of the "
                      "file. Log: ") +
@@ -174,7 +164,6 @@ std::vector<ViewCase> cases() {
          Page::REQUIREMENTS,
          {true, true, false, true},
          true,
-         true,
          std::string("VC++ installation failed - see ") + LOG,
          StatusTone::FAILURE,
          ProgressMode::FAILED},
@@ -183,7 +172,6 @@ std::vector<ViewCase> cases() {
          UIPhase::INSTALL_PHASE,
          Page::REQUIREMENTS,
          {true, true, true, false},
-         true,
          true,
          std::string("VC++ installation failed: the connection was lost. DirectX installation "
                      "failed. Log: ") +
@@ -197,7 +185,6 @@ std::vector<ViewCase> cases() {
          Page::REQUIREMENTS,
          {true, false, false, true},
          true,
-         true,
          std::string("Game repair failed: the connection was lost. Log: ") + LOG,
          StatusTone::FAILURE,
          ProgressMode::FAILED},
@@ -206,7 +193,6 @@ std::vector<ViewCase> cases() {
          UIPhase::INSTALL_PHASE,
          Page::REQUIREMENTS,
          {true, false, true, false},
-         true,
          true,
          STATUS_MISSING,
          StatusTone::NORMAL,
@@ -218,7 +204,6 @@ std::vector<ViewCase> cases() {
          UIPhase::INSTALLING,
          Page::REQUIREMENTS,
          {true, false, true, false},
-         false,
          false,
          "Downloading VC++ Runtime...",
          StatusTone::NORMAL,
@@ -240,7 +225,6 @@ TEST_P(SessionViewRule, DerivesWhatTheWindowShows) {
                            buttons.install[index_of(Requirement::GAME_FILES)]}),
         expected.buttons);
     EXPECT_EQ(buttons.install_enabled, expected.install_enabled);
-    EXPECT_EQ(buttons.exit_enabled, expected.exit_enabled);
     if (expected.page == Page::REQUIREMENTS) {
         EXPECT_EQ(view.status_text, expected.status);
         EXPECT_EQ(view.status_tone, expected.tone);

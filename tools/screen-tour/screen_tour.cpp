@@ -1,5 +1,6 @@
 #include "tools/screen-tour/screen_tour.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <fstream>
@@ -184,6 +186,17 @@ void ScreenTour::_close_all() {
     _dialog.reset();
     g_check_released = true;
     if (_window) {
+        // A window that installs asks before it stops; the tour answers as a player who means
+        // it. The box is shown by then: the answer comes from within its own event loop.
+        QTimer::singleShot(0, [] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QLatin1String("stopQuestion") && widget->isVisible()) {
+                    if (auto* stop = widget->findChild<QAbstractButton*>("stopButton")) {
+                        stop->click();
+                    }
+                }
+            }
+        });
         _window->close();
         _window.reset();
     }

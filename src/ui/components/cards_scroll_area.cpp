@@ -1,9 +1,17 @@
 #include "ui/components/cards_scroll_area.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
+
+namespace {
+
+// Room kept above and below a focused card, for its ring and a glimpse of its neighbours.
+constexpr int FOCUS_MARGIN = 8;
+
+}  // namespace
 
 CardsScrollArea::CardsScrollArea(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -11,6 +19,14 @@ CardsScrollArea::CardsScrollArea(QWidget* parent) : QScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    // The cards take the focus themselves, and the area follows them: it is no stop of its own
+    // (one that a screen reader could only call a "layered pane").
+    setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && widget() && widget()->isAncestorOf(now)) {
+            ensureWidgetVisible(now, 0, FOCUS_MARGIN);
+        }
+    });
 }
 
 QSize CardsScrollArea::sizeHint() const {

@@ -5,7 +5,10 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRectF>
 #include <QSizePolicy>
 #include <QStringList>
 #include <QToolTip>
@@ -14,8 +17,11 @@
 #include <algorithm>
 #include <exception>
 
+#include "ui/components/accessible_roles.h"
+#include "ui/components/focus_ring.h"
 #include "ui/components/repolish.h"
 #include "ui/icon_loader.h"
+#include "ui/resources/styles.h"
 
 using namespace vireth;
 
@@ -113,6 +119,12 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, const CardW
     // The sheet pads the card by 4 pixels on every side; the layout adds the rest of the
     // intended 10 × 8 inset, and a card is as tall as its text needs.
     setMinimumHeight(64);
+    // One item for screen readers and one stop of the Tab key: its name and description say
+    // all that its icon and labels show. A click opens a cut text without taking the focus.
+    present_as(this, QAccessible::ListItem, AccessibleChildren::NONE);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(_title_text);
+    setAccessibleDescription(_subtitle_text);
     _icon_label->setObjectName("iconLabel");
     _title_label->setObjectName("titleLabel");
     _subtitle_label->setObjectName("subtitleLabel");
@@ -161,18 +173,60 @@ void CheckCard::set_status(CheckStatus status, const QString& details, const QSt
     _subtitle_text = subtitle_for(_wording, status, details);
     _subtitle_expanded = false;
     // A screen reader reads the card as one item: its title, then its status and whole text.
-    setAccessibleName(_title_text);
     const QString said_status =
         pill.isEmpty() ? display_text(status) : pill.left(1) + pill.mid(1).toLower();
-    setAccessibleDescription(said_status + QStringLiteral(". ") + _subtitle_text);
+    set_accessible_description_if_new(this, said_status + QStringLiteral(". ") + _subtitle_text);
     fit_subtitle();
 }
 
 void CheckCard::mouseReleaseEvent(QMouseEvent* event) {
     GlassCard::mouseReleaseEvent(event);
+    toggle_expanded();
+}
+
+void CheckCard::toggle_expanded() {
     if (_subtitle_cut || _subtitle_expanded) {
         _subtitle_expanded = !_subtitle_expanded;
         fit_subtitle();
+    }
+}
+
+void CheckCard::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            toggle_expanded();
+            event->accept();
+            return;
+        // The cards are a list: the arrow keys walk it as the Tab key does.
+        case Qt::Key_Down:
+            focusNextPrevChild(true);
+            event->accept();
+            return;
+        case Qt::Key_Up:
+            focusNextPrevChild(false);
+            event->accept();
+            return;
+        default:
+            GlassCard::keyPressEvent(event);
+    }
+}
+
+void CheckCard::focusInEvent(QFocusEvent* event) {
+    GlassCard::focusInEvent(event);
+    update();
+}
+
+void CheckCard::focusOutEvent(QFocusEvent* event) {
+    GlassCard::focusOutEvent(event);
+    update();
+}
+
+void CheckCard::paintEvent(QPaintEvent* event) {
+    GlassCard::paintEvent(event);
+    if (hasFocus()) {
+        paint_focus_ring(this, QRectF(rect()), RADIUS.at("md"));
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include <QLabel>
 
+class QFocusEvent;
+class QKeyEvent;
 class QMouseEvent;
+class QPaintEvent;
 #include <QString>
 
 #include "engine/core/check_status.h"
@@ -59,8 +62,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Space or Enter opens and closes a cut text as a click does; Up and Down go to the card
+    // above or below.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void toggle_expanded();
     void show_status_icon(vireth::CheckStatus status);
     // Shows the subtitle, cut with an ellipsis after the line limit at the width the label has
     // on screen; the whole text is then the label's tooltip. A label not yet laid out shows the

@@ -34,6 +34,8 @@ InstallButtons::InstallButtons(QWidget* parent)
     ModernButton* download_client =
         _install_button(Requirement::GAME_FILES, "secondary", "downloadClientButton");
     _exit_btn = make_button("Exit", "destructive", "exitButton", this);
+    // The symbol is for the eye; a screen reader would read its Unicode name.
+    _auto_install_btn->setAccessibleName(QStringLiteral("Auto Install All"));
     setObjectName("buttonContainer");
     setMinimumHeight(MINIMUM_HEIGHT);
     auto* layout = new QVBoxLayout(this);
@@ -106,10 +108,6 @@ void InstallButtons::set_install_enabled(bool enabled) {
             button->setEnabled(enabled);
         }
     }
-}
-
-void InstallButtons::set_exit_enabled(bool enabled) {
-    _exit_btn->setEnabled(enabled);
 }
 
 ModernButton* InstallButtons::most_useful() const {

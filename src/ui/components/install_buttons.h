@@ -28,11 +28,11 @@ public:
 
     // The four buttons that start an install; "Exit" is not among them.
     void set_install_enabled(bool enabled);
-    void set_exit_enabled(bool enabled);
 
     // The button a keyboard player most likely wants next: "Auto Install All", else the first
     // single install; none when no install can be started ("Exit" is never pressed by chance).
     ModernButton* most_useful() const;
+    ModernButton* exit_button() const { return _exit_btn; }
 
 signals:
     void auto_install_clicked();

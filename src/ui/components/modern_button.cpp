@@ -2,10 +2,10 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QPainter>
 
 #include <stdexcept>
 
+#include "ui/components/focus_ring.h"
 #include "ui/components/repolish.h"
 #include "ui/resources/styles.h"
 
@@ -16,22 +16,6 @@ namespace {
 bool is_known_variant(const QString& value) {
     return value == QLatin1String("primary") || value == QLatin1String("warning") ||
            value == QLatin1String("secondary") || value == QLatin1String("destructive");
-}
-
-// Two rings, light outside and black inside, 21:1 against each other: whatever the button's
-// fill and whatever it stands on, one of them stands out by at least 3:1.
-void paint_focus_ring(QWidget* widget) {
-    constexpr int RING_WIDTH = 2;
-    QPainter painter(widget);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    const QRectF outer = QRectF(widget->rect()).adjusted(1, 1, -1, -1);
-    const double radius = RADIUS.at("md");
-    painter.setPen(QPen(QColor(color_text("white")), RING_WIDTH));
-    painter.drawRoundedRect(outer, radius, radius);
-    painter.setPen(QPen(QColor(color_text("black")), RING_WIDTH));
-    painter.drawRoundedRect(outer.adjusted(RING_WIDTH, RING_WIDTH, -RING_WIDTH, -RING_WIDTH),
-                            radius - RING_WIDTH, radius - RING_WIDTH);
 }
 
 }  // namespace
@@ -54,7 +38,9 @@ void ModernButton::update_variant(const QString& value) {
 
 void ModernButton::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+    // Keypad Enter carries the keypad modifier, and presses as Return does.
+    const bool unmodified = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && unmodified && !event->isAutoRepeat()) {
         click();
         event->accept();
         return;
@@ -73,6 +59,6 @@ void ModernButton::focusInEvent(QFocusEvent* event) {
 void ModernButton::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
     if (hasFocus() && _ring_wanted) {
-        paint_focus_ring(this);
+        paint_focus_ring(this, QRectF(rect()), RADIUS.at("md"));
     }
 }

@@ -1,16 +1,40 @@
 #include "ui/components/modern_progress.h"
 
-#include "ui/components/repolish.h"
+#include <QFocusEvent>
+#include <QFocusFrame>
+#include <QPaintEvent>
 
 #include <cmath>
 #include <limits>
 
+#include "ui/components/accessible_roles.h"
+#include "ui/components/focus_ring.h"
+#include "ui/components/repolish.h"
+
 using namespace vireth;
+
+namespace {
+
+constexpr const char* WHOLE_NAME = "Installation progress";
+
+// Drawn in the margin the style leaves around the bar (2 pixels each side): one ring of each
+// colour.
+class ProgressFocusRing : public QFocusFrame {
+public:
+    using QFocusFrame::QFocusFrame;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        paint_focus_ring(this, QRectF(rect()), 2, 1);
+    }
+};
+
+}  // namespace
 
 ModernProgressBar::ModernProgressBar(QWidget* parent) : QProgressBar(parent) {
     setTextVisible(false);
     setProperty("failed", false);
-    setAccessibleName("Installation progress");
+    setAccessibleName(WHOLE_NAME);
     setFixedHeight(4);
     setRange(0, 100);
     setValue(0);
@@ -49,4 +73,32 @@ void ModernProgressBar::update_download_progress(qint64 current, qint64 total) {
         return;
     }
     setValue(static_cast<int>(percent));
+}
+
+void ModernProgressBar::follow_step(const QString& step) {
+    set_accessible_name_if_new(this, step.isEmpty() ? QString::fromLatin1(WHOLE_NAME) : step);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ModernProgressBar::stop_following() {
+    set_accessible_name_if_new(this, QString::fromLatin1(WHOLE_NAME));
+    // A focus it holds stays until its owner gives it to what comes next: taken away now, it
+    // would fall to the window, and a screen reader would name the window in between.
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ModernProgressBar::focusInEvent(QFocusEvent* event) {
+    QProgressBar::focusInEvent(event);
+    if (!_focus_ring) {
+        _focus_ring = new ProgressFocusRing(parentWidget());
+        _focus_ring->setWidget(this);
+    }
+    _focus_ring->show();
+}
+
+void ModernProgressBar::focusOutEvent(QFocusEvent* event) {
+    QProgressBar::focusOutEvent(event);
+    if (_focus_ring) {
+        _focus_ring->hide();
+    }
 }

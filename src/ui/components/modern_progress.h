@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QProgressBar>
+#include <QString>
 #include <QtGlobal>
+
+class QFocusEvent;
+class QFocusFrame;
 
 // A thin 0..100 bar without text; its owner switches it between busy mode and 0..100.
 class ModernProgressBar : public QProgressBar {
@@ -22,8 +26,21 @@ public:
     // percentage outside the bar's range leaves the value as it was. Never changes the range.
     void update_download_progress(qint64 current, qint64 total);
 
+    // While an install runs the bar takes the focus, named for the step it counts, so that a
+    // screen reader says what is happening and how far ("Downloading game client, 30
+    // percent"); otherwise it is no stop of the Tab key (a focus it holds stays until given
+    // elsewhere). An empty step names it as a whole.
+    void follow_step(const QString& step);
+    void stop_following();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     bool _failed = false;
+    // The ring around the bar while it has the focus: the bar itself is too thin to hold one.
+    QFocusFrame* _focus_ring = nullptr;
 };
 
 // Global for the style sheet's type selectors (see glass_card.h).

@@ -15,6 +15,9 @@ using namespace vireth;
 
 namespace {
 
+constexpr const char* TITLE = "Setup Complete";
+constexpr const char* MESSAGE = "Your Vireth client is ready to play!";
+
 QLabel* make_text_label(const QString& text, int point_size, bool bold, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont label_font = label->font();
@@ -42,9 +45,8 @@ ModernButton* make_action_button(const QString& text, const QString& variant, co
 SuccessPanel::SuccessPanel(QWidget* parent)
     : GlassCard(false, parent),
       _icon_label(new QLabel(this)),
-      _title_label(make_text_label(QStringLiteral("Setup Complete"), 24, true, this)),
-      _subtitle_label(
-          make_text_label(QStringLiteral("Your Vireth client is ready to play!"), 14, false, this)),
+      _title_label(make_text_label(QString::fromLatin1(TITLE), 24, true, this)),
+      _subtitle_label(make_text_label(QString::fromLatin1(MESSAGE), 14, false, this)),
       _launch_button(make_action_button(QStringLiteral("Launch Game"), QStringLiteral("primary"),
                                         Icons::PLAY_ARROW, this)),
       _close_button(make_action_button(QStringLiteral("Close Installer"),
@@ -95,6 +97,10 @@ SuccessPanel::SuccessPanel(QWidget* parent)
     connect(_launch_button, &QPushButton::clicked, this, &SuccessPanel::launch_clicked);
     connect(_close_button, &QPushButton::clicked, this, &SuccessPanel::close_clicked);
     connect(_verify_button, &QPushButton::clicked, this, &SuccessPanel::verify_clicked);
+}
+
+QString SuccessPanel::announcement() {
+    return QString::fromLatin1(TITLE) + QStringLiteral(". ") + QString::fromLatin1(MESSAGE);
 }
 
 void SuccessPanel::set_verify_offered(bool offered) {

@@ -25,6 +25,9 @@ public:
     ModernButton* close_button() const { return _close_button; }
     ModernButton* verify_button() const { return _verify_button; }
 
+    // What screen readers are told as the panel comes: its title and message, one sentence each.
+    static QString announcement();
+
     // Shows "Verify Game Files" under the two, for a client the installer recorded.
     void set_verify_offered(bool offered);
 
