@@ -18,6 +18,8 @@ PACKAGES=(
     librsvg2-bin wine wine64
     # the Windows window driven by the keyboard under Xvfb, and its screenshots
     xdotool imagemagick
+    # what a screen reader gets: a D-Bus session, the accessibility bus, pyatspi and Orca
+    dbus-daemon at-spi2-core python3-pyatspi orca
     # benchmarks (bench/): a local HTTPS server, GNU time for peak memory, hyperfine for the
     # timed runs, and the extractors to compare with (unzip, libarchive's bsdtar, 7-Zip)
     nginx time hyperfine unzip libarchive-tools p7zip-full

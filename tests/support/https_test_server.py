@@ -31,6 +31,7 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 import urllib.parse
 
 # Bytes of generated bodies: byte i is i % 251. A block of 256 periods repeats seamlessly.
@@ -434,13 +435,18 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
             self.route_status(404)
             return
         size = os.path.getsize(path)
+        # ?rate=B: sent at B bytes a second, as over a slow line, in tenths of a second.
+        rate = self.query_number("rate", 0)
         self.send_head(200, size)
         with open(path, "rb") as source:
             while True:
-                block = source.read(256 * 1024)
+                block = source.read(max(1, rate // 10) if rate > 0 else 256 * 1024)
                 if not block:
                     break
                 self.wfile.write(block)
+                if rate > 0:
+                    self.wfile.flush()
+                    time.sleep(0.1)
 
     def local_path(self, url_path):
         if not self.serve_dir:

@@ -26,7 +26,7 @@
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
 #include "support/wine_prefix.h"
-#include "windows/x_display.h"
+#include "support/x_display.h"
 
 namespace vireth {
 namespace {

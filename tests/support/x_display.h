@@ -70,6 +70,11 @@ public:
         return std::nullopt;
     }
 
+    // Gives `window` the keyboard, as a window manager gives it to a window that opens.
+    bool focus(const std::string& window) const {
+        return xdotool("windowfocus --sync " + window).exit_code == 0;
+    }
+
     // Gives `window` the keyboard and presses `keys` (xdotool's names: Return, Tab, space...).
     bool press(const std::string& window, const std::string& keys) const {
         return xdotool("windowfocus --sync " + window + " sleep 0.3 key --delay 80 " + keys)
