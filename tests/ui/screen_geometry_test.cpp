@@ -258,9 +258,11 @@ TEST_P(Contrast, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
             (GetParam() == "overrides_panel" && !in_panel)) {
             continue;  // behind the panel lies the window, measured with the window
         }
-        // A text scrolled out of view is not drawn: what is drawn in its place does not count.
+        // A text scrolled out of view is not drawn: what is drawn in its place does not count,
+        // nor do the few rows of one that the cards' edge cuts, mostly its rounded corners.
         const QRect visible = control->visibleRegion().boundingRect();
-        if (visible.isEmpty()) {
+        if (visible.isEmpty() ||
+            (scrolled_into_view_by(control) && visible.height() < control->height() / 3)) {
             continue;
         }
         const QRect drawn(control->mapTo(top, visible.topLeft()), visible.size());

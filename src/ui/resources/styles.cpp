@@ -186,7 +186,9 @@ void write_success_panel_rules(SheetWriter& sheet) {
     sheet.rule("SuccessPanel", {"background-color: " + color("glass_bg"),
                                 "border: 1px solid " + color("glass_border"),
                                 "border-radius: " + pixels(RADIUS.at("lg")),
-                                "padding: " + pixels(SPACING.at("2xl")), "margin: 12px 0"});
+                                // Its 48-pixel inset is its layout's margin, which gives way on
+                                // a short screen.
+                                "padding: 0", "margin: 12px 0"});
     sheet.rule("SuccessPanel QLabel#subtitleLabel", {"color: " + color("text_secondary")});
     // The button rule holds a button to 44 pixels; the ready panel's two actions are 48 on screen.
     sheet.rule(
@@ -213,6 +215,8 @@ void write_window_rules(SheetWriter& sheet) {
     sheet.rule("CardsScrollArea", {"background: transparent", "border: none"});
     sheet.rule("DownloadStats QLabel", {"color: " + color("text_muted")});
     sheet.rule("QLabel#statusLabel", {"color: " + color("text_muted"), "padding: 6px 0"});
+    // A short window's status line keeps 2 pixels above and below, for the cards' sake.
+    sheet.rule("QLabel#statusLabel[compact=\"true\"]", {"padding: 2px 0"});
     // A failed step is named in a red light enough to read on the dark background.
     sheet.rule("QLabel#statusLabel[tone=\"failure\"]", {"color: " + color("red_400")});
     // Without the status line's own padding: the label rule's 2 pixels above and below.
