@@ -12,6 +12,9 @@ CardsScrollArea::CardsScrollArea(QWidget* parent) : QScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    // No stop of its own for Tab, where it would draw no ring: the keyboard reaches what the
+    // cards hold, and the area scrolls to whatever takes the focus inside it.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QSize CardsScrollArea::sizeHint() const {

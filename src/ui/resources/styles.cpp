@@ -137,12 +137,12 @@ void write_card_rules(SheetWriter& sheet) {
 
 void write_progress_rules(SheetWriter& sheet) {
     sheet.rule("ModernProgressBar",
-               {"border: none", "background-color: rgba(255, 255, 255, 0.1)", "border-radius: 2px",
-                "text-align: center", "height: 4px", "margin: 8px 0"});
+               {"border: none", "background-color: " + color("progress_track"),
+                "border-radius: 2px", "text-align: center", "height: 4px", "margin: 8px 0"});
     sheet.rule("ModernProgressBar::chunk",
-               {"background-color: " + color("primary"), "border-radius: 2px"});
+               {"background-color: " + color("progress_fill"), "border-radius: 2px"});
     sheet.rule("ModernProgressBar[failed=\"true\"]::chunk",
-               {"background-color: " + color("error")});
+               {"background-color: " + color("progress_failed")});
 }
 
 void write_label_rules(SheetWriter& sheet) {
@@ -199,10 +199,15 @@ void write_success_panel_rules(SheetWriter& sheet) {
 void write_window_rules(SheetWriter& sheet) {
     sheet.rule("TitleBar", {"background-color: rgba(0, 0, 0, 0.3)",
                             "border-bottom: 1px solid rgba(255, 255, 255, 0.1)"});
-    sheet.rule("TitleBar QPushButton#developerButton",
-               {"background-color: transparent", "border-radius: 16px", "border: none"});
+    sheet.rule(
+        "TitleBar QPushButton#developerButton",
+        {"background-color: transparent", "border-radius: 16px", "border: 2px solid transparent"});
     sheet.rule("TitleBar QPushButton#developerButton:hover",
                {"background-color: rgba(239, 68, 68, 0.2)"});
+    // The heart's ring while the keyboard is on it, white as the other buttons' rings; the
+    // transparent border above keeps its place, so the heart does not move.
+    sheet.rule("TitleBar QPushButton#developerButton:focus",
+               {"border: 2px solid " + color("white")});
     // The button rule gives every button room for a line of text and its padding; the square
     // close button takes exactly its 32 pixels instead, and shows its variant's fill only when
     // hovered.
@@ -285,6 +290,10 @@ void write_message_box_rules(SheetWriter& sheet) {
                {"background-color: " + color("primary"), "color: " + color("text_primary"),
                 "border: none", "border-radius: 8px", "padding: 8px 20px", "min-width: 56px",
                 "font-size: 14px", "font-weight: 500"});
+    // The focused button's ring, as the window's buttons have one: white, 6.3:1 against the
+    // button and 17:1 against the box; 2 pixels less padding keep the button's size.
+    sheet.rule("QMessageBox QPushButton:focus",
+               {"border: 2px solid " + color("white"), "padding: 6px 18px"});
     sheet.rule("QMessageBox QPushButton:hover", {"background-color: " + color("primary_hover")});
     sheet.rule("QMessageBox QPushButton:pressed", {"background-color: " + color("primary_active")});
 }
