@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "motion_setting.h"
 #include "support/widget_testing.h"
 #include "tools/screen-tour/screen_tour.h"
 #include "ui/components/check_card.h"
@@ -279,22 +280,36 @@ TEST_P(Contrast, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
 INSTANTIATE_TEST_SUITE_P(Tour, Contrast, ::testing::ValuesIn(ScreenTour::screen_names()),
                          [](const auto& test) { return test.param; });
 
-// The progress bar's graphics as drawn on the installing screen: its fill and the failed fill
-// against the track, the track against the window around it.
+// The progress bar's graphics as drawn on the installing screen: its fill, the failed fill and
+// the still busy bar's stripes against the track, the track against the window around it.
 TEST(ProgressBar, FillAndTrackStandOutAtLeastThreeToOneFromWhatTheyMeet) {
     QWidget* window = tour().show_screen("3_installing");
     auto* bar = window->findChild<ModernProgressBar*>("progressBar");
     ASSERT_NE(bar, nullptr);
-    for (const char* look : {"filling", "failed"}) {
+    const test_support::MotionSetting reduced(true);
+    for (const char* look : {"filling", "failed", "busy without motion"}) {
         const std::string name = look;
-        bar->set_determinate();
-        bar->set_failed(name == "failed");
-        bar->set_value(40);
+        if (name == "busy without motion") {
+            bar->set_failed(false);
+            bar->set_indeterminate();
+        } else {
+            bar->set_determinate();
+            bar->set_failed(name == "failed");
+            bar->set_value(40);
+        }
         const QImage screen = window->grab().toImage();
         const QRect drawn = in_pixels(rect_in(bar, window), screen);
         const int middle = drawn.center().y();
-        const QColor fill = screen.pixelColor(drawn.left() + drawn.width() / 5, middle);
-        const QColor track = screen.pixelColor(drawn.left() + drawn.width() * 7 / 10, middle);
+        QColor fill = screen.pixelColor(drawn.left() + drawn.width() / 5, middle);
+        QColor track = screen.pixelColor(drawn.left() + drawn.width() * 7 / 10, middle);
+        if (name == "busy without motion") {
+            // The lightest and the darkest stripe.
+            for (int x = drawn.left(); x <= drawn.right(); ++x) {
+                const QColor seen = screen.pixelColor(x, middle);
+                fill = luminance(seen) > luminance(fill) ? seen : fill;
+                track = luminance(seen) < luminance(track) ? seen : track;
+            }
+        }
         // What lies beside the bar: the row just above it, in the gap under the buttons.
         const int above = drawn.top() - qRound(2 * screen.devicePixelRatio());
         const QColor around =

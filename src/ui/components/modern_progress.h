@@ -12,6 +12,8 @@ public:
 
     // The value changes at once whatever `animate` says.
     void set_value(int value, bool animate = true);
+    // Busy mode: the style's moving chunk, or a still striped bar where the system asks for
+    // less motion (motion_reduced).
     void set_indeterminate();
     void set_determinate();
     // A failed step's bar: drawn in the error colour where it stopped.
@@ -22,7 +24,13 @@ public:
     // percentage outside the bar's range leaves the value as it was. Never changes the range.
     void update_download_progress(qint64 current, qint64 total);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // Sets the "still" property the sheet draws the still busy bar by.
+    void _show_busy_still(bool still);
+
     bool _failed = false;
 };
 

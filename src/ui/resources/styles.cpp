@@ -143,6 +143,16 @@ void write_progress_rules(SheetWriter& sheet) {
                {"background-color: " + color("progress_fill"), "border-radius: 2px"});
     sheet.rule("ModernProgressBar[failed=\"true\"]::chunk",
                {"background-color: " + color("progress_failed")});
+    // Busy without motion: the track striped with the fill, 14 pixels to a stripe pair across
+    // the 470-pixel bar, and no moving chunk.
+    const std::string fill = color("progress_fill");
+    const std::string track = color("progress_track");
+    sheet.rule(
+        "ModernProgressBar[still=\"true\"]",
+        {"background-color: qlineargradient(spread: repeat, x1: 0, y1: 0, x2: 0.03, y2: 0, "
+         "stop: 0 " +
+         fill + ", stop: 0.5 " + fill + ", stop: 0.501 " + track + ", stop: 1 " + track + ")"});
+    sheet.rule("ModernProgressBar[still=\"true\"]::chunk", {"background-color: transparent"});
 }
 
 void write_label_rules(SheetWriter& sheet) {
