@@ -201,6 +201,14 @@ bool graphical_session_available() {
     return true;
 }
 
+bool motion_reduced_by_user() {
+    BOOL animated = TRUE;
+    if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animated, 0)) {
+        return false;
+    }
+    return animated == FALSE;
+}
+
 }  // namespace vireth::platform
 
 namespace vireth::platform {

@@ -62,4 +62,11 @@ GraphicalSession probe_graphical_session();
 // toolkit aborting for lack of a display.
 bool graphical_session_available();
 
+// Whether the user asked the system for less motion, so that fades end at once and busy bars
+// stand still: on Windows "Show animations in Windows" turned off (SPI_GETCLIENTAREAANIMATION);
+// elsewhere GTK's gtk-enable-animations turned off in the [Settings] of
+// $XDG_CONFIG_HOME/gtk-3.0/settings.ini (~/.config when the variable is empty). False when
+// nothing says so or the setting cannot be read.
+bool motion_reduced_by_user();
+
 }  // namespace vireth::platform

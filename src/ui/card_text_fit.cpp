@@ -1,6 +1,7 @@
 #include "ui/card_text_fit.h"
 
 #include <QLayout>
+#include <QScrollArea>
 
 namespace vireth {
 
@@ -13,8 +14,14 @@ void invalidate_layout_tree(QLayout* layout) {
         item->invalidate();
         if (QLayout* inner = item->layout()) {
             invalidate_layout_tree(inner);
-        } else if (QWidget* widget = item->widget(); widget && widget->layout()) {
-            invalidate_layout_tree(widget->layout());
+        } else if (QWidget* widget = item->widget()) {
+            // A scroll area has no layout of its own; the widget it shows has, and answers its
+            // height for a width from there.
+            const auto* area = qobject_cast<QScrollArea*>(widget);
+            QWidget* holder = area && area->widget() ? area->widget() : widget;
+            if (holder->layout()) {
+                invalidate_layout_tree(holder->layout());
+            }
             widget->updateGeometry();  // its place in this layout remembers its old size
         }
     }
@@ -58,7 +65,12 @@ void fit_card_texts(const std::array<CheckCard*, 4>& cards, QWidget* content, in
             --lines[longest];
         }
         if (lines == before) {
-            return;  // every text is down to one line
+            // Every text is down to one line and the cards still need more room than there is:
+            // they scroll either way, so they keep their texts whole rather than cut.
+            for (CheckCard* card : cards) {
+                card->set_subtitle_line_limit(CheckCard::SUBTITLE_LINES);
+            }
+            return;
         }
         for (std::size_t index = 0; index < cards.size(); ++index) {
             if (lines[index] != before[index]) {

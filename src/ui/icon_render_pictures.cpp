@@ -9,6 +9,8 @@
 
 #include <array>
 
+#include "ui/drawn_icon_engine.h"
+
 namespace vireth {
 namespace {
 
@@ -47,18 +49,24 @@ std::optional<QIcon> render_recoloured_icon(const QString& svg_path, int size,
     if (size <= 0 || !tint.isValid()) {
         return std::nullopt;
     }
-    QImage picture = picture_for(svg_path, size);
-    if (picture.isNull()) {
+    if (picture_for(svg_path, size).isNull()) {
         return std::nullopt;
     }
-    // The drawings use one colour, currentColor; their pictures keep its coverage in the alpha
-    // channel, which the tint takes over.
-    picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(picture.rect(), tint);
-    painter.end();
-    return QIcon(QPixmap::fromImage(picture));
+    // Tinted at the pixels the screen has, from the picture drawn nearest that size.
+    return QIcon(new DrawnIconEngine(size, [svg_path, tint](int pixels) {
+        QImage picture = picture_for(svg_path, pixels);
+        if (picture.isNull()) {
+            return picture;
+        }
+        // The drawings use one colour, currentColor; their pictures keep its coverage in the
+        // alpha channel, which the tint takes over.
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(picture.rect(), tint);
+        painter.end();
+        return picture;
+    }));
 }
 
 QIcon plain_icon(const QString& svg_path) {

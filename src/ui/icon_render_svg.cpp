@@ -3,9 +3,10 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
-#include <QPixmap>
 #include <QStringDecoder>
 #include <QSvgRenderer>
+
+#include "ui/drawn_icon_engine.h"
 
 namespace vireth {
 namespace {
@@ -42,16 +43,20 @@ std::optional<QIcon> render_recoloured_icon(const QString& svg_path, int size,
     document->replace(QStringLiteral("stroke=\"currentColor\""),
                       QStringLiteral("stroke=\"%1\"").arg(color));
 
-    QSvgRenderer renderer(document->toUtf8());
-    if (!renderer.isValid() || size <= 0) {
+    const QByteArray recoloured = document->toUtf8();
+    if (!QSvgRenderer(recoloured).isValid() || size <= 0) {
         return std::nullopt;
     }
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    return QIcon(pixmap);
+    // Drawn at the pixels the screen has, so that it stays sharp when the screen is scaled.
+    return QIcon(new DrawnIconEngine(size, [recoloured](int pixels) {
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QSvgRenderer renderer(recoloured);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        return image;
+    }));
 }
 
 QIcon plain_icon(const QString& svg_path) {

@@ -40,6 +40,10 @@ constexpr int DRAG_BAND_HEIGHT = 50;
 constexpr int CONTENT_WIDTH = 470;
 constexpr int CONTENT_TOP_SPACING = 17;
 constexpr int CONTENT_SPACING = 8;
+// A window shorter than its 680 pixels (a laptop scaled to 125 % or more) closes its gaps up
+// first, so that more of the cards show above the buttons.
+constexpr int SHORT_TOP_SPACING = 6;
+constexpr int SHORT_CONTENT_SPACING = 4;
 
 // The names tests and tools find the cards by, in the order of the requirements.
 constexpr const char* CARD_NAMES[REQUIREMENT_COUNT] = {"archCard", "vcCard", "dxCard", "gameCard"};
@@ -140,7 +144,8 @@ void InstallerWindow::_setup_ui() {
     auto* container_layout = new QVBoxLayout(content_container);
     container_layout->setContentsMargins(0, 0, 0, 0);
     container_layout->setSpacing(0);
-    container_layout->addSpacing(CONTENT_TOP_SPACING);
+    _top_gap = new QSpacerItem(0, CONTENT_TOP_SPACING, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    container_layout->addSpacerItem(_top_gap);
     _pages = new QStackedWidget(content_container);
     _pages->setObjectName("pages");
     // Only one page shows at a time: screen readers need not hear of a "layered pane".
@@ -205,7 +210,7 @@ QWidget* InstallerWindow::_create_requirements_page() {
     _download_stats->setObjectName("downloadStats");
     layout->addWidget(_download_stats);
     // It hides itself until its first figures; the line keeps its place from the start.
-    _download_stats->show();
+    _download_stats->set_place_kept(true);
 
     _status_label = new QLabel("Verifying required components...", _content);
     _status_label->setObjectName("statusLabel");
@@ -226,6 +231,7 @@ QWidget* InstallerWindow::_ready() {
         // before are told to list them again, or they would never find its buttons.
         QAccessibleEvent pages_changed(_pages, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&pages_changed);
+        _success_panel->fit_to_height(_page_room());
     }
     return _ready_page;
 }
@@ -276,7 +282,27 @@ void InstallerWindow::_fit_to_screen() {
         _logger->info("Window fitted to the screen's free area: {} x {}", placed.width(),
                       placed.height());
     }
+    _fit_pages();
     _fit_card_texts();
+}
+
+void InstallerWindow::_fit_pages() {
+    const bool short_window = height() < WINDOW_HEIGHT;
+    _top_gap->changeSize(0, short_window ? SHORT_TOP_SPACING : CONTENT_TOP_SPACING,
+                         QSizePolicy::Minimum, QSizePolicy::Fixed);
+    _content->layout()->setSpacing(short_window ? SHORT_CONTENT_SPACING : CONTENT_SPACING);
+    _download_stats->set_place_kept(!short_window);
+    _status_label->setProperty("compact", short_window);
+    repolish(_status_label);
+    _top_gap->invalidate();
+    centralWidget()->findChild<QWidget*>("contentContainer")->layout()->invalidate();
+    if (_success_panel) {
+        _success_panel->fit_to_height(_page_room());
+    }
+}
+
+int InstallerWindow::_page_room() const {
+    return height() - TitleBar::HEIGHT - _top_gap->sizeHint().height();
 }
 
 void InstallerWindow::_follow_screen() {
@@ -480,8 +506,7 @@ void InstallerWindow::_fit_card_texts() {
     if (!isVisible() || !_drawn || !_drawn->cards) {
         return;  // the labels have no width yet, or show no details; showing fits them
     }
-    fit_card_texts(_cards, _content, CONTENT_WIDTH,
-                   height() - TitleBar::HEIGHT - CONTENT_TOP_SPACING);
+    fit_card_texts(_cards, _content, CONTENT_WIDTH, _page_room());
 }
 
 void InstallerWindow::_on_stage_began(InstallStage stage) {

@@ -26,6 +26,7 @@
 
 class CheckCard;
 class QScreen;
+class QSpacerItem;
 class QWindow;
 class DownloadStats;
 class GlassCard;
@@ -75,6 +76,10 @@ private:
     QScreen* _screen() const;
     // Placed in the free area of its screen, shrunk to it when the window does not fit.
     void _fit_to_screen();
+    // The gaps and the ready panel fitted to the window's height.
+    void _fit_pages();
+    // The height the pages have below the title bar and the gap above them.
+    int _page_room() const;
     void _follow_screen();
 
     void _draw(const SessionView& view);
@@ -102,6 +107,7 @@ private:
     int _stopped_at = 0;
     TestOverridesPanel* _test_overrides_panel = nullptr;
 
+    QSpacerItem* _top_gap = nullptr;
     QStackedWidget* _pages = nullptr;
     QWidget* _requirements_page = nullptr;
     QWidget* _ready_page = nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "motion_setting.h"
 #include "support/widget_testing.h"
 #include "ui/components/glass_card.h"
 #include "ui/components/modern_button.h"
@@ -226,6 +227,39 @@ TEST(ModernProgressBar, StartsEmptyWithoutTextAndKeepsBusyMode) {
     EXPECT_EQ(bar.maximum(), 0);
     bar.set_determinate();
     EXPECT_EQ(bar.maximum(), 100);
+}
+
+// The style moves the busy chunk by sending the bar update events; a bar that stands still
+// refuses them (which stops the style's animation) and shows the track striped with the fill.
+TEST_F(Styled, BusyBarStandsStillStripedOnlyWhenMotionIsReduced) {
+    for (const bool reduced : {false, true}) {
+        const test_support::MotionSetting motion(reduced);
+        auto* bar = new ModernProgressBar(&_window);
+        bar->setFixedWidth(470);
+        bar->set_indeterminate();
+        _window.show();
+        QEvent update(QEvent::StyleAnimationUpdate);
+        update.setAccepted(false);
+        QCoreApplication::sendEvent(bar, &update);
+        EXPECT_EQ(update.isAccepted(), !reduced) << (reduced ? "reduced" : "welcome");
+
+        const QImage drawn = bar->grab().toImage();
+        int changes = 0;
+        for (int x = 1; x < drawn.width(); ++x) {
+            changes += drawn.pixel(x, drawn.height() / 2) != drawn.pixel(x - 1, drawn.height() / 2);
+        }
+        // Stripes 7 pixels wide make more than 60 edges across the bar; the moving chunk two.
+        if (reduced) {
+            EXPECT_GT(changes, 40);
+        } else {
+            EXPECT_LT(changes, 10);
+        }
+
+        bar->set_determinate();
+        EXPECT_FALSE(bar->property("still").toBool());
+        delete bar;
+        _window.hide();
+    }
 }
 
 TEST(StatusPill, StartsAsTheWaitingPill) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "motion_setting.h"
 #include "support/widget_testing.h"
 
 namespace vireth {
@@ -231,6 +232,53 @@ TEST(AnimateWidgetHide, HidesAtTheEndOrRunsTheCallbackInstead) {
     animate_widget_hide(&untouched, QStringLiteral("slide"));
     EXPECT_EQ(untouched.graphicsEffect(), nullptr);
     EXPECT_TRUE(untouched.isVisible());
+}
+
+// Where the system asks for less motion, every effect is over when started: what a player sees
+// is its end state at once.
+struct InstantCase {
+    const char* name;
+    QPropertyAnimation* (*make)(QWidget*);
+    const char* property;  // of the widget's effect, or "pos" of the widget
+    QVariant end;
+};
+
+void PrintTo(const InstantCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ReducedMotion : public ::testing::TestWithParam<InstantCase> {};
+
+TEST_P(ReducedMotion, EndsTheEffectAtOnceInItsEndState) {
+    const test_support::MotionSetting reduced(true);
+    QWidget widget;
+    widget.move(100, 50);
+    std::unique_ptr<QPropertyAnimation> animation(GetParam().make(&widget));
+    animation->start();
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+    QObject* animated = animation->targetObject();
+    EXPECT_EQ(animated->property(GetParam().property), GetParam().end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, ReducedMotion,
+    ::testing::Values(
+        InstantCase{"fade_in", [](QWidget* widget) { return fade_in(widget, 300); }, "opacity",
+                    QVariant(1.0)},
+        InstantCase{"fade_out", [](QWidget* widget) { return fade_out(widget); }, "opacity",
+                    QVariant(0.0)},
+        InstantCase{"slide_in",
+                    [](QWidget* widget) { return slide_in(widget, QStringLiteral("left")); }, "pos",
+                    QVariant(QPoint(100, 50))},
+        InstantCase{"scale_pulse", [](QWidget* widget) { return scale_pulse(widget); }, "opacity",
+                    QVariant(1.0)}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ReducedMotion, LeavesTheDurationsAsAskedWhereMotionIsWelcome) {
+    const test_support::MotionSetting welcome(false);
+    QWidget widget;
+    std::unique_ptr<QPropertyAnimation> animation(fade_in(&widget, 300));
+    EXPECT_EQ(animation->duration(), 300);
 }
 
 }  // namespace

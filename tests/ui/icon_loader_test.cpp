@@ -89,6 +89,25 @@ TEST(LoadIcon, WithoutColourScalesAndWithColourIsOnePixmapOfTheSize) {
     EXPECT_EQ(image_of(coloured, 20).pixelColor(10, 10), QColor(0xef, 0x44, 0x44));
 }
 
+// On a screen scaled to 150 % or 200 % a recoloured icon is drawn at the screen's pixels, as
+// sharp as one asked for at that many pixels, never stretched from its size at 100 %.
+class IconAtPixelRatio : public ::testing::TestWithParam<double> {};
+
+TEST_P(IconAtPixelRatio, IsDrawnAtThePixelsOfTheScreen) {
+    const double ratio = GetParam();
+    const QString green = QStringLiteral("#22c55e");
+    const QIcon icon = load_icon(QString::fromLatin1(Icons::TASK_ALT), 28, green);
+    const QPixmap drawn = icon.pixmap(QSize(28, 28), ratio);
+    const int pixels = qRound(28 * ratio);
+    EXPECT_EQ(drawn.size(), QSize(pixels, pixels));
+    EXPECT_DOUBLE_EQ(drawn.devicePixelRatio(), ratio);
+    EXPECT_EQ(drawn.toImage().convertToFormat(QImage::Format_ARGB32),
+              image_of(load_icon(QString::fromLatin1(Icons::TASK_ALT), pixels, green), pixels));
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(28, 28)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scalings, IconAtPixelRatio, ::testing::Values(1.0, 1.25, 1.5, 2.0));
+
 TEST(ColorizeSvgIcon, RecoloursFillAndStrokeWrittenExactly) {
     TempDir folder;
     const QString path =

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QFocusFrame>
 #include <QFontInfo>
 #include <QImage>
@@ -24,10 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "motion_setting.h"
 #include "support/widget_testing.h"
 #include "tools/screen-tour/screen_tour.h"
 #include "ui/components/check_card.h"
 #include "ui/components/modern_button.h"
+#include "ui/components/modern_progress.h"
 #include "ui/components/success_panel.h"
 #include "ui/components/test_overrides_panel.h"
 
@@ -259,9 +262,11 @@ TEST_P(Contrast, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
             (GetParam() == "overrides_panel" && !in_panel)) {
             continue;  // behind the panel lies the window, measured with the window
         }
-        // A text scrolled out of view is not drawn: what is drawn in its place does not count.
+        // A text scrolled out of view is not drawn: what is drawn in its place does not count,
+        // nor do the few rows of one that the cards' edge cuts, mostly its rounded corners.
         const QRect visible = control->visibleRegion().boundingRect();
-        if (visible.isEmpty()) {
+        if (visible.isEmpty() ||
+            (scrolled_into_view_by(control) && visible.height() < control->height() / 3)) {
             continue;
         }
         const QRect drawn(control->mapTo(top, visible.topLeft()), visible.size());
@@ -274,6 +279,128 @@ TEST_P(Contrast, TextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tour, Contrast, ::testing::ValuesIn(ScreenTour::screen_names()),
+                         [](const auto& test) { return test.param; });
+
+// The progress bar's graphics as drawn on the installing screen: its fill, the failed fill and
+// the still busy bar's stripes against the track, the track against the window around it.
+TEST(ProgressBar, FillAndTrackStandOutAtLeastThreeToOneFromWhatTheyMeet) {
+    QWidget* window = tour().show_screen("3_installing");
+    auto* bar = window->findChild<ModernProgressBar*>("progressBar");
+    ASSERT_NE(bar, nullptr);
+    const test_support::MotionSetting reduced(true);
+    for (const char* look : {"filling", "failed", "busy without motion"}) {
+        const std::string name = look;
+        if (name == "busy without motion") {
+            bar->set_failed(false);
+            bar->set_indeterminate();
+        } else {
+            bar->set_determinate();
+            bar->set_failed(name == "failed");
+            bar->set_value(40);
+        }
+        const QImage screen = window->grab().toImage();
+        const QRect drawn = in_pixels(rect_in(bar, window), screen);
+        const int middle = drawn.center().y();
+        QColor fill = screen.pixelColor(drawn.left() + drawn.width() / 5, middle);
+        QColor track = screen.pixelColor(drawn.left() + drawn.width() * 7 / 10, middle);
+        if (name == "busy without motion") {
+            // The lightest and the darkest stripe.
+            for (int x = drawn.left(); x <= drawn.right(); ++x) {
+                const QColor seen = screen.pixelColor(x, middle);
+                fill = luminance(seen) > luminance(fill) ? seen : fill;
+                track = luminance(seen) < luminance(track) ? seen : track;
+            }
+        }
+        // What lies beside the bar: the row just above it, in the gap under the buttons.
+        const int above = drawn.top() - qRound(2 * screen.devicePixelRatio());
+        const QColor around =
+            background_of(screen, QRect(drawn.left(), above, drawn.width(), 1) & screen.rect());
+        EXPECT_GE(contrast(fill, track), 3.0)
+            << look << ": " << fill.name().toStdString() << " on " << track.name().toStdString();
+        EXPECT_GE(contrast(track, around), 3.0)
+            << look << ": " << track.name().toStdString() << " on " << around.name().toStdString();
+    }
+}
+
+// Pictures are drawn at the pixels of the screen they show on, not stretched from 100 %: a
+// label's icon and a button's icon at the screen's device pixel ratio.
+class Pictures : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Pictures, EveryIconIsDrawnAtTheScreensPixelRatio) {
+    QWidget* top = tour().show_screen(GetParam());
+    for (QWidget* widget : top->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->window() != top) {
+            continue;
+        }
+        const qreal ratio = widget->devicePixelRatioF();
+        // A message box's own icon is Qt's, which has no picture larger than 32 pixels.
+        const bool ours = !widget->objectName().startsWith(QLatin1String("qt_"));
+        if (const auto* label = qobject_cast<QLabel*>(widget);
+            ours && label && !label->pixmap().isNull()) {
+            const QPixmap picture = label->pixmap();
+            EXPECT_DOUBLE_EQ(picture.devicePixelRatio(), ratio) << describe(label);
+            EXPECT_TRUE(label->rect().contains(
+                QRect(QPoint(0, 0), picture.deviceIndependentSize().toSize())))
+                << describe(label);
+        }
+        if (const auto* button = qobject_cast<QAbstractButton*>(widget);
+            button && !button->icon().isNull()) {
+            const QPixmap picture = button->icon().pixmap(button->iconSize(), ratio);
+            EXPECT_EQ(picture.size(), button->iconSize() * ratio) << describe(button);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tour, Pictures, ::testing::ValuesIn(ScreenTour::screen_names()),
+                         [](const auto& test) { return test.param; });
+
+// The pixels within a few of the widget's edges, inside and out, that its keyboard focus
+// changes: the ring it draws.
+int pixels_focus_changes(QWidget* widget, QWidget* top) {
+    widget->clearFocus();
+    const QImage unfocused = top->grab().toImage();
+    widget->setFocus(Qt::TabFocusReason);
+    const QImage focused = top->grab().toImage();
+    const QRect outer = in_pixels(rect_in(widget, top).adjusted(-3, -3, 3, 3), focused);
+    const QRect inner = in_pixels(rect_in(widget, top).adjusted(3, 3, -3, -3), focused);
+    int changed = 0;
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            changed += !inner.contains(x, y) && focused.pixel(x, y) != unfocused.pixel(x, y);
+        }
+    }
+    return changed;
+}
+
+class FocusRings : public ::testing::TestWithParam<std::string> {};
+
+// Every control Tab reaches shows where the keyboard is: a ring that changes at least as many
+// pixels as go once around it.
+TEST_P(FocusRings, EveryControlTheKeyboardReachesShowsARingWhenFocused) {
+    QWidget* top = tour().show_screen(GetParam());
+    QApplication::setActiveWindow(top);
+    auto* panel = top->findChild<TestOverridesPanel*>();
+    const auto check_rings = [top](const QWidget* within) {
+        for (QWidget* widget : within->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || !widget->isEnabled() || widget->window() != top ||
+                !(widget->focusPolicy() & Qt::TabFocus)) {
+                continue;
+            }
+            const int changed = pixels_focus_changes(widget, top);
+            ASSERT_TRUE(widget->hasFocus()) << describe(widget);
+            const QRect drawn = in_pixels(rect_in(widget, top), top->grab().toImage());
+            EXPECT_GE(changed, 2 * (drawn.width() + drawn.height())) << describe(widget);
+        }
+    };
+    if (panel && panel->isVisible()) {
+        check_rings(panel);
+        // With the developer's panel gone, the window's own controls, its heart button too.
+        panel->hide();
+    }
+    check_rings(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tour, FocusRings, ::testing::ValuesIn(ScreenTour::screen_names()),
                          [](const auto& test) { return test.param; });
 
 // On any screen and at any scaling the window lies wholly in the screen's free area, with its

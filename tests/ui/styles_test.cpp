@@ -85,10 +85,10 @@ std::vector<Rule> read_rule_table(const std::string& path) {
     return rules;
 }
 
-TEST(Stylesheet, HoldsTheEightyTwoRulesInOrder) {
+TEST(Stylesheet, HoldsTheEightySevenRulesInOrder) {
     const std::vector<Rule> expected =
         read_rule_table(VIRETH_UI_FIXTURES_DIR "/stylesheet_rules.txt");
-    ASSERT_EQ(expected.size(), 82u);
+    ASSERT_EQ(expected.size(), 87u);
     const std::vector<Rule> actual = parse_sheet(get_stylesheet());
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t index = 0; index < expected.size(); ++index) {

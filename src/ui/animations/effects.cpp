@@ -5,10 +5,23 @@
 #include <QGraphicsOpacityEffect>
 #include <QPoint>
 
+#include <optional>
 #include <stdexcept>
+
+#include "platform/session.h"
 
 namespace vireth {
 namespace {
+
+std::optional<bool>& motion_reduced_setting() {
+    static std::optional<bool> reduced;
+    return reduced;
+}
+
+// The duration an animation asked for `duration` gets: none when motion is reduced.
+int moving_for(int duration) {
+    return motion_reduced() ? 0 : duration;
+}
 
 QGraphicsEffect* effect_of(QWidget* widget) {
     if (!widget->graphicsEffect()) {
@@ -44,10 +57,22 @@ QPropertyAnimation* pause_on(QWidget* widget, int duration) {
 
 }  // namespace
 
+bool motion_reduced() {
+    std::optional<bool>& reduced = motion_reduced_setting();
+    if (!reduced) {
+        reduced = platform::motion_reduced_by_user();
+    }
+    return *reduced;
+}
+
+void set_motion_reduced(bool reduced) {
+    motion_reduced_setting() = reduced;
+}
+
 QPropertyAnimation* fade_in(QWidget* widget, int duration, double start_opacity,
                             double end_opacity) {
     auto* animation = new QPropertyAnimation(effect_of(widget), "opacity");
-    animation->setDuration(duration);
+    animation->setDuration(moving_for(duration));
     animation->setStartValue(start_opacity);
     animation->setEndValue(end_opacity);
     animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -64,7 +89,7 @@ QPropertyAnimation* slide_in(QWidget* widget, const QString& direction, int dist
     const QPoint end_position = widget->pos();
     const QPoint start_position = slide_start(end_position, direction, distance);
     auto* animation = new QPropertyAnimation(widget, "pos");
-    animation->setDuration(duration);
+    animation->setDuration(moving_for(duration));
     animation->setStartValue(start_position);
     animation->setEndValue(end_position);
     animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -74,7 +99,7 @@ QPropertyAnimation* slide_in(QWidget* widget, const QString& direction, int dist
 QPropertyAnimation* scale_pulse(QWidget* widget, double /*from_scale*/, double /*to_scale*/,
                                 int duration) {
     auto* animation = new QPropertyAnimation(effect_of(widget), "opacity");
-    animation->setDuration(duration);
+    animation->setDuration(moving_for(duration));
     animation->setStartValue(1.0);
     animation->setKeyValueAt(0.5, 0.95);
     animation->setEndValue(1.0);

@@ -14,6 +14,13 @@
 
 namespace vireth {
 
+// Whether the player's system asks for less motion (platform::motion_reduced_by_user, asked at
+// the first use): then fades, slides and the pulse take no time, so that they end at once in
+// their end state, and busy bars stand still.
+bool motion_reduced();
+// Overrides what the system says, for the rest of the process (tests and tools).
+void set_motion_reduced(bool reduced);
+
 // Fades animate the "opacity" of the widget's graphics effect. A widget without one gets a
 // QGraphicsOpacityEffect that stays installed for the widget's life; a widget that already
 // carries an effect of any kind has that effect animated.

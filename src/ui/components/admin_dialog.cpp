@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "ui/components/fit_height.h"
+#include "ui/components/icon_label.h"
 #include "ui/icon_loader.h"
 #include "ui/resources/styles.h"
 
@@ -46,11 +47,10 @@ AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) {
     auto* icon_label = new QLabel(this);
     icon_label->setObjectName("iconLabel");
     icon_label->setFixedSize(64, 64);
-    icon_label->setScaledContents(true);
     icon_label->setAlignment(Qt::AlignCenter);
-    icon_label->setPixmap(
-        vireth::load_icon(vireth::Icons::WARNING_AMBER, 64, vireth::color_text("warning"))
-            .pixmap(64, 64));
+    vireth::show_icon(
+        icon_label,
+        vireth::load_icon(vireth::Icons::WARNING_AMBER, 64, vireth::color_text("warning")), 64);
     layout->addWidget(icon_label, 0, Qt::AlignCenter);
 
     auto* title_label = new QLabel(TITLE, this);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -35,9 +36,13 @@ QSize CardsScrollArea::sizeHint() const {
     }
     const int frame = 2 * frameWidth();
     QSize hint = widget()->sizeHint();
-    if (widget()->hasHeightForWidth() && width() > frame) {
+    const int bar = verticalScrollBar()->sizeHint().width();
+    if (widget()->hasHeightForWidth() && width() > frame + bar) {
+        // Measured also at the width a scroll bar leaves the cards: a bar that once showed
+        // would otherwise keep itself, the texts beside it wrapping taller than the area asked.
         hint.setHeight(
-            std::max(widget()->heightForWidth(width() - frame), widget()->minimumHeight()));
+            std::max({widget()->heightForWidth(width() - frame),
+                      widget()->heightForWidth(width() - frame - bar), widget()->minimumHeight()}));
     }
     return hint + QSize(frame, frame);
 }

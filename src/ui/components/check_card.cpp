@@ -19,6 +19,7 @@
 
 #include "ui/components/accessible_roles.h"
 #include "ui/components/focus_ring.h"
+#include "ui/components/icon_label.h"
 #include "ui/components/repolish.h"
 #include "ui/icon_loader.h"
 #include "ui/resources/styles.h"
@@ -310,7 +311,7 @@ void CheckCard::show_status_icon(CheckStatus status) {
     const StatusIcon icon = status_icon_for(status);
     try {
         const QIcon loaded = load_icon(icon.name, ICON_SIZE, icon.color);
-        _icon_label->setPixmap(loaded.pixmap(ICON_SIZE, ICON_SIZE));
+        show_icon(_icon_label, loaded, ICON_SIZE);
     } catch (const std::exception&) {
         // A missing icon file must not stop the card from showing its result: a dot in the
         // status's colour stands in for it.

@@ -164,7 +164,14 @@ void DownloadStats::clear_figures() {
     clear_tracking();
     _left_label->clear();
     _right_label->clear();
-    show();
+    setVisible(_place_kept);
+}
+
+void DownloadStats::set_place_kept(bool kept) {
+    _place_kept = kept;
+    if (_left_label->text().isEmpty() && _right_label->text().isEmpty()) {
+        setVisible(kept);
+    }
 }
 
 void DownloadStats::reset() {

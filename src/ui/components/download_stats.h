@@ -33,8 +33,11 @@ public:
     void start_extraction();
     void update_extraction(qint64 entries_done, qint64 entry_count);
 
-    // Empties the line and ends tracking; the line keeps its place on screen.
+    // Empties the line and ends tracking; the line keeps its place on screen unless told not to.
     void clear_figures();
+    // Whether the empty line keeps its place (shows, blank) or gives it up (hides) until its
+    // next figures: a short window needs the room for the cards.
+    void set_place_kept(bool kept);
 
     // Replaces the monotonic clock, so that a test can decide how much time passes.
     void set_clock(Clock clock);
@@ -58,6 +61,7 @@ private:
     std::optional<double> sample_speed(qint64 current_bytes);
 
     Clock _clock;
+    bool _place_kept = true;
     std::optional<double> _start_time;
     std::optional<double> _last_update_time;
     qint64 _last_bytes = 0;

@@ -1,5 +1,6 @@
 #include "ui/components/modern_progress.h"
 
+#include <QEvent>
 #include <QFocusEvent>
 #include <QFocusFrame>
 #include <QPaintEvent>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/animations/effects.h"
 #include "ui/components/accessible_roles.h"
 #include "ui/components/focus_ring.h"
 #include "ui/components/repolish.h"
@@ -34,6 +36,7 @@ protected:
 ModernProgressBar::ModernProgressBar(QWidget* parent) : QProgressBar(parent) {
     setTextVisible(false);
     setProperty("failed", false);
+    setProperty("still", false);
     setAccessibleName(WHOLE_NAME);
     setFixedHeight(4);
     setRange(0, 100);
@@ -55,10 +58,30 @@ void ModernProgressBar::set_failed(bool failed) {
 
 void ModernProgressBar::set_indeterminate() {
     setRange(0, 0);
+    _show_busy_still(motion_reduced());
 }
 
 void ModernProgressBar::set_determinate() {
     setRange(0, 100);
+    _show_busy_still(false);
+}
+
+void ModernProgressBar::_show_busy_still(bool still) {
+    if (property("still").toBool() == still) {
+        return;
+    }
+    setProperty("still", still);
+    vireth::repolish(this);
+}
+
+bool ModernProgressBar::event(QEvent* event) {
+    // The style moves the busy chunk by sending these to the bar; one left unaccepted stops the
+    // style's animation where it stands.
+    if (event->type() == QEvent::StyleAnimationUpdate && property("still").toBool()) {
+        event->ignore();
+        return true;
+    }
+    return QProgressBar::event(event);
 }
 
 void ModernProgressBar::update_download_progress(qint64 current, qint64 total) {

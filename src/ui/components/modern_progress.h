@@ -16,6 +16,8 @@ public:
 
     // The value changes at once whatever `animate` says.
     void set_value(int value, bool animate = true);
+    // Busy mode: the style's moving chunk, or a still striped bar where the system asks for
+    // less motion (motion_reduced).
     void set_indeterminate();
     void set_determinate();
     // A failed step's bar: drawn in the error colour where it stopped.
@@ -36,8 +38,12 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // Sets the "still" property the sheet draws the still busy bar by.
+    void _show_busy_still(bool still);
+
     bool _failed = false;
     // The ring around the bar while it has the focus: the bar itself is too thin to hold one.
     QFocusFrame* _focus_ring = nullptr;

@@ -6,8 +6,12 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/requirements/requirements_public.h"
 #include "ui/animations/effects.h"
+#include "ui/components/icon_label.h"
 #include "ui/icon_loader.h"
 #include "ui/resources/styles.h"
 
@@ -40,6 +44,33 @@ ModernButton* make_action_button(const QString& text, const QString& variant, co
     return button;
 }
 
+constexpr int ICON_SIZE = 80;
+
+// The panel's inset, its four gaps and the check mark's size: as drawn where there is room, and
+// the least they give way to on a short screen (200 % on a laptop).
+struct Spacing {
+    int inset;
+    std::array<int, 4> gaps;
+    int icon;
+};
+constexpr Spacing ROOMY = {vireth::SPACING.at("2xl"), {24, 24, 24 + 16, 16}, ICON_SIZE};
+constexpr Spacing TIGHT = {16, {8, 6, 16, 8}, 40};
+
+int between(int tight, int roomy, double share) {
+    return tight + static_cast<int>(std::floor((roomy - tight) * share));
+}
+
+// The spacing `share` of the way from TIGHT (0) to ROOMY (1).
+Spacing spacing_at(double share) {
+    Spacing spacing{};
+    spacing.inset = between(TIGHT.inset, ROOMY.inset, share);
+    for (std::size_t index = 0; index < spacing.gaps.size(); ++index) {
+        spacing.gaps[index] = between(TIGHT.gaps[index], ROOMY.gaps[index], share);
+    }
+    spacing.icon = between(TIGHT.icon, ROOMY.icon, share);
+    return spacing;
+}
+
 }  // namespace
 
 SuccessPanel::SuccessPanel(QWidget* parent)
@@ -62,36 +93,37 @@ SuccessPanel::SuccessPanel(QWidget* parent)
     _verify_button->hide();
 
     auto* column = new QVBoxLayout(this);
-    // The sheet's 48-pixel padding is the panel's inset; a layout margin would double it.
-    column->setContentsMargins(0, 0, 0, 0);
+    // The layout's margins are the panel's inset (the sheet pads it by nothing), so that it can
+    // give way on a short screen.
+    column->setContentsMargins(ROOMY.inset, ROOMY.inset, ROOMY.inset, ROOMY.inset);
     column->setSpacing(0);
     column->setAlignment(Qt::AlignCenter);
-    // The gaps are 24 pixels where there is room and give way on a short screen (150 % on a
-    // laptop), where fixed ones would push the icon into the title.
-    const auto gap = [column](int height) {
-        column->addSpacerItem(
-            new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    std::size_t next_gap = 0;
+    const auto gap = [this, column, &next_gap] {
+        const int height = ROOMY.gaps[next_gap];
+        _gaps[next_gap++] = new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        column->addSpacerItem(_gaps[next_gap - 1]);
     };
 
-    _icon_label->setFixedSize(80, 80);
-    _icon_label->setScaledContents(true);
+    _icon_label->setFixedSize(ICON_SIZE, ICON_SIZE);
     _icon_label->setAlignment(Qt::AlignCenter);
-    _icon_label->setPixmap(
-        load_icon(QString::fromLatin1(Icons::TASK_ALT), 80, vireth::color_text("success"))
-            .pixmap(80, 80));
+    show_icon(
+        _icon_label,
+        load_icon(QString::fromLatin1(Icons::TASK_ALT), ICON_SIZE, vireth::color_text("success")),
+        ICON_SIZE);
     column->addWidget(_icon_label, 0, Qt::AlignCenter);
-    gap(24);
+    gap();
     column->addWidget(_title_label);
-    gap(24);
+    gap();
     column->addWidget(_subtitle_label);
-    gap(24 + 16);
+    gap();
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(16);
     buttons->addWidget(_launch_button);
     buttons->addWidget(_close_button);
     column->addLayout(buttons);
-    gap(16);
+    gap();
     column->addWidget(_verify_button);
 
     connect(_launch_button, &QPushButton::clicked, this, &SuccessPanel::launch_clicked);
@@ -104,7 +136,58 @@ QString SuccessPanel::announcement() {
 }
 
 void SuccessPanel::set_verify_offered(bool offered) {
+    if (_verify_button->isVisibleTo(this) == offered) {
+        return;
+    }
     _verify_button->setVisible(offered);
+    _apply_fit();
+}
+
+void SuccessPanel::fit_to_height(int room) {
+    _room = room;
+    _apply_fit();
+}
+
+void SuccessPanel::_apply_fit() {
+    if (_room <= 0) {
+        return;
+    }
+    ensurePolished();
+    const bool verify = _verify_button->isVisibleTo(this);
+    // What never gives way: the sheet's margin and border, the texts and the buttons.
+    const int fixed =
+        (height() - contentsRect().height()) + _title_label->sizeHint().height() +
+        _subtitle_label->sizeHint().height() +
+        std::max(_launch_button->sizeHint().height(), _close_button->sizeHint().height()) +
+        (verify ? _verify_button->sizeHint().height() : 0);
+    const auto needed = [&](const Spacing& spacing, bool with_icon) {
+        const int total = fixed + 2 * spacing.inset + spacing.gaps[0] + spacing.gaps[1] +
+                          spacing.gaps[2] + spacing.gaps[3];
+        return total + (with_icon ? spacing.icon : -spacing.gaps[0]);
+    };
+    const int roomy = needed(ROOMY, true);
+    const int tight = needed(TIGHT, true);
+    const bool with_icon = _room >= tight;
+    const double share = _room >= roomy ? 1.0
+                         : with_icon    ? static_cast<double>(_room - tight) / (roomy - tight)
+                                        : 0.0;
+    const Spacing spacing = spacing_at(share);
+
+    layout()->setContentsMargins(spacing.inset, spacing.inset, spacing.inset, spacing.inset);
+    for (std::size_t index = 0; index < _gaps.size(); ++index) {
+        const bool gap_shown = index != 0 || with_icon;
+        _gaps[index]->changeSize(0, gap_shown ? spacing.gaps[index] : 0, QSizePolicy::Minimum,
+                                 QSizePolicy::Fixed);
+    }
+    _icon_label->setVisible(with_icon);
+    if (with_icon && _icon_label->width() != spacing.icon) {
+        _icon_label->setFixedSize(spacing.icon, spacing.icon);
+        show_icon(_icon_label,
+                  load_icon(QString::fromLatin1(Icons::TASK_ALT), spacing.icon,
+                            vireth::color_text("success")),
+                  spacing.icon);
+    }
+    layout()->invalidate();
 }
 
 void SuccessPanel::show_animated() {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QLabel>
+#include <QSpacerItem>
+
+#include <array>
 
 #include "ui/components/glass_card.h"
 #include "ui/components/modern_button.h"
@@ -31,18 +34,27 @@ public:
     // Shows "Verify Game Files" under the two, for a client the installer recorded.
     void set_verify_offered(bool offered);
 
+    // Fits the panel into `room` pixels of height, its sheet margin included: its inset and gaps
+    // give way first, then the check mark shrinks, and on the shortest screens it goes.
+    void fit_to_height(int room);
+
 signals:
     void launch_clicked();
     void close_clicked();
     void verify_clicked();
 
 private:
+    void _apply_fit();
+
     QLabel* _icon_label;
     QLabel* _title_label;
     QLabel* _subtitle_label;
     ModernButton* _launch_button;
     ModernButton* _close_button;
     ModernButton* _verify_button;
+    // The gaps under the check mark, the title, the message and the two buttons.
+    std::array<QSpacerItem*, 4> _gaps{};
+    int _room = 0;  // 0 until the window says how tall it may be
 };
 
 // Global for the style sheet's type selectors (see glass_card.h).

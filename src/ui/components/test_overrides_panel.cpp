@@ -2,9 +2,22 @@
 
 #include <QHBoxLayout>
 
+#include <algorithm>
+
 #include "ui/components/fit_height.h"
 
 using vireth::OverrideMode;
+
+namespace {
+
+constexpr int PANEL_WIDTH = 400;
+constexpr int INSET = 24;
+constexpr int SPACING = 20;
+// Over a window shorter than the panel: enough to keep the rows apart.
+constexpr int SHORT_INSET = 12;
+constexpr int SHORT_SPACING = 6;
+
+}  // namespace
 
 TestOverridesPanel::TestOverridesPanel(QWidget* parent) : GlassCard(false, parent) {
     _setup_ui();
@@ -14,8 +27,8 @@ void TestOverridesPanel::_setup_ui() {
     setObjectName("testOverridesPanel");
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(20);
+    layout->setContentsMargins(INSET, INSET, INSET, INSET);
+    layout->setSpacing(SPACING);
 
     auto* title = new QLabel(QStringLiteral("🧪 Test Overrides"), this);
     title->setObjectName("titleLabel");
@@ -50,7 +63,25 @@ void TestOverridesPanel::_setup_ui() {
     connect(_close_button, &QPushButton::clicked, this, &QWidget::hide);
     layout->addWidget(_close_button);
 
-    vireth::fit_height_to_content(this, 400);
+    vireth::fit_height_to_content(this, PANEL_WIDTH);
+}
+
+void TestOverridesPanel::showEvent(QShowEvent* event) {
+    GlassCard::showEvent(event);
+    QWidget* over = parentWidget();
+    if (!over) {
+        return;
+    }
+    const auto fit = [this](int inset, int spacing) {
+        layout()->setContentsMargins(inset, inset, inset, inset);
+        layout()->setSpacing(spacing);
+        vireth::fit_height_to_content(this, PANEL_WIDTH);
+    };
+    fit(INSET, SPACING);
+    if (height() > over->height()) {
+        fit(SHORT_INSET, SHORT_SPACING);
+    }
+    move((over->width() - width()) / 2, std::max(0, (over->height() - height()) / 2));
 }
 
 TestOverridesPanel::OverrideRow TestOverridesPanel::_create_override_row(

@@ -31,6 +31,11 @@ signals:
     // One of the modes changed; emitted once per change, never at construction.
     void overrides_changed();
 
+protected:
+    // Fits the panel to its parent's height, where the parent is shorter than the panel (200 %
+    // on a laptop), and centres it over the parent.
+    void showEvent(QShowEvent* event) override;
+
 private:
     // The two exclusive choices of one requirement.
     struct OverrideRow {

@@ -137,12 +137,22 @@ void write_card_rules(SheetWriter& sheet) {
 
 void write_progress_rules(SheetWriter& sheet) {
     sheet.rule("ModernProgressBar",
-               {"border: none", "background-color: rgba(255, 255, 255, 0.1)", "border-radius: 2px",
-                "text-align: center", "height: 4px", "margin: 8px 0"});
+               {"border: none", "background-color: " + color("progress_track"),
+                "border-radius: 2px", "text-align: center", "height: 4px", "margin: 8px 0"});
     sheet.rule("ModernProgressBar::chunk",
-               {"background-color: " + color("primary"), "border-radius: 2px"});
+               {"background-color: " + color("progress_fill"), "border-radius: 2px"});
     sheet.rule("ModernProgressBar[failed=\"true\"]::chunk",
-               {"background-color: " + color("error")});
+               {"background-color: " + color("progress_failed")});
+    // Busy without motion: the track striped with the fill, 14 pixels to a stripe pair across
+    // the 470-pixel bar, and no moving chunk.
+    const std::string fill = color("progress_fill");
+    const std::string track = color("progress_track");
+    sheet.rule(
+        "ModernProgressBar[still=\"true\"]",
+        {"background-color: qlineargradient(spread: repeat, x1: 0, y1: 0, x2: 0.03, y2: 0, "
+         "stop: 0 " +
+         fill + ", stop: 0.5 " + fill + ", stop: 0.501 " + track + ", stop: 1 " + track + ")"});
+    sheet.rule("ModernProgressBar[still=\"true\"]::chunk", {"background-color: transparent"});
 }
 
 void write_label_rules(SheetWriter& sheet) {
@@ -186,7 +196,9 @@ void write_success_panel_rules(SheetWriter& sheet) {
     sheet.rule("SuccessPanel", {"background-color: " + color("glass_bg"),
                                 "border: 1px solid " + color("glass_border"),
                                 "border-radius: " + pixels(RADIUS.at("lg")),
-                                "padding: " + pixels(SPACING.at("2xl")), "margin: 12px 0"});
+                                // Its 48-pixel inset is its layout's margin, which gives way on
+                                // a short screen.
+                                "padding: 0", "margin: 12px 0"});
     sheet.rule("SuccessPanel QLabel#subtitleLabel", {"color: " + color("text_secondary")});
     // The button rule holds a button to 44 pixels; the ready panel's two actions are 48 on screen.
     sheet.rule(
@@ -197,10 +209,15 @@ void write_success_panel_rules(SheetWriter& sheet) {
 void write_window_rules(SheetWriter& sheet) {
     sheet.rule("TitleBar", {"background-color: rgba(0, 0, 0, 0.3)",
                             "border-bottom: 1px solid rgba(255, 255, 255, 0.1)"});
-    sheet.rule("TitleBar QPushButton#developerButton",
-               {"background-color: transparent", "border-radius: 16px", "border: none"});
+    sheet.rule(
+        "TitleBar QPushButton#developerButton",
+        {"background-color: transparent", "border-radius: 16px", "border: 2px solid transparent"});
     sheet.rule("TitleBar QPushButton#developerButton:hover",
                {"background-color: rgba(239, 68, 68, 0.2)"});
+    // The heart's ring while the keyboard is on it, white as the other buttons' rings; the
+    // transparent border above keeps its place, so the heart does not move.
+    sheet.rule("TitleBar QPushButton#developerButton:focus",
+               {"border: 2px solid " + color("white")});
     // The button rule gives every button room for a line of text and its padding; the square
     // close button takes exactly its 32 pixels instead, and shows its variant's fill only when
     // hovered.
@@ -213,6 +230,8 @@ void write_window_rules(SheetWriter& sheet) {
     sheet.rule("CardsScrollArea", {"background: transparent", "border: none"});
     sheet.rule("DownloadStats QLabel", {"color: " + color("text_muted")});
     sheet.rule("QLabel#statusLabel", {"color: " + color("text_muted"), "padding: 6px 0"});
+    // A short window's status line keeps 2 pixels above and below, for the cards' sake.
+    sheet.rule("QLabel#statusLabel[compact=\"true\"]", {"padding: 2px 0"});
     // A failed step is named in a red light enough to read on the dark background.
     sheet.rule("QLabel#statusLabel[tone=\"failure\"]", {"color: " + color("red_400")});
     // Without the status line's own padding: the label rule's 2 pixels above and below.
@@ -281,6 +300,10 @@ void write_message_box_rules(SheetWriter& sheet) {
                {"background-color: " + color("primary"), "color: " + color("text_primary"),
                 "border: none", "border-radius: 8px", "padding: 8px 20px", "min-width: 56px",
                 "font-size: 14px", "font-weight: 500"});
+    // The focused button's ring, as the window's buttons have one: white, 6.3:1 against the
+    // button and 17:1 against the box; 2 pixels less padding keep the button's size.
+    sheet.rule("QMessageBox QPushButton:focus",
+               {"border: 2px solid " + color("white"), "padding: 6px 18px"});
     sheet.rule("QMessageBox QPushButton:hover", {"background-color: " + color("primary_hover")});
     sheet.rule("QMessageBox QPushButton:pressed", {"background-color: " + color("primary_active")});
 }

@@ -100,7 +100,7 @@ inline constexpr TokenTable<std::string_view, 3> SHADOWS({{
 // Shades the widgets use beside the colour tokens, from the same palettes (Tailwind's zinc,
 // indigo, red and amber scales): muted greys, disabled states, hover and pressed states, and
 // the light accents that stay readable on the dark background.
-inline constexpr TokenTable<std::string_view, 15> SHADES({{
+inline constexpr TokenTable<std::string_view, 18> SHADES({{
     {"zinc_100", "#f4f4f5"},
     {"zinc_500", "#71717a"},
     {"zinc_600", "#52525b"},
@@ -116,6 +116,12 @@ inline constexpr TokenTable<std::string_view, 15> SHADES({{
     {"black", "#000000"},
     {"error_text", "#f87171"},  // red 400: 6.7:1 on the window, where #CC0000 gave 3:1
     {"white", "#ffffff"},
+    // The progress bar's graphics, each at least 3:1 against what it meets: the track 3.1:1
+    // against the window, the fill 3.3:1 and the failed fill 3.4:1 against the track (indigo
+    // 500 on the old 10 % white track read 2.1:1, the track 1.3:1 on the window).
+    {"progress_track", "#66666e"},
+    {"progress_fill", "#b8c2fd"},
+    {"progress_failed", "#fdb4b4"},
 }});
 
 // A colour token's or shade's value as text, for a style sheet or a QColor.
