@@ -217,6 +217,13 @@ TEST_P(ScreenReaderRoad, APlayerHearsWhatIsMissingInstallsItAndFindsLaunchGame) 
 
     // The install is followed on its progress bar, named for its step; the news is heard
     // whatever has the focus, and the ready page ends it with "Launch Game" focused.
+    const json bar = find_in_tree(
+        [](const json& node) {
+            return is_showing_named(node, "progress bar", "Downloading game client") &&
+                   has_state(node, "focused");
+        },
+        120s);
+    EXPECT_FALSE(bar.is_null()) << "no focused bar named for the download in the tree";
     ASSERT_TRUE(heard(READY, 300s)) << spoken_text();
     EXPECT_TRUE(heard("Downloading game client", 1s)) << spoken_text();
     const json launch = find_in_tree([](const json& node) {
