@@ -1,6 +1,7 @@
 #include "ui/installer_window.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -436,10 +437,10 @@ void InstallerWindow::_keep_focus_useful(QWidget* focused_before, bool phase_cha
 // reader would name every one). A player reading a card, or at Exit, stays there.
 void InstallerWindow::_follow_install(QWidget* focused, const QString& status) {
     _progress_bar->follow_step(step_name(status));
-    if (!focused || _install_buttons->isAncestorOf(focused)) {
-        if (focused != _install_buttons->exit_button()) {
-            _progress_bar->setFocus(Qt::OtherFocusReason);
-        }
+    const bool on_an_install_button = !focused || (_install_buttons->isAncestorOf(focused) &&
+                                                   focused != _install_buttons->exit_button());
+    if (on_an_install_button) {
+        _progress_bar->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -594,8 +595,10 @@ bool InstallerWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void InstallerWindow::closeEvent(QCloseEvent* event) {
-    if (_drawn && _drawn->progress == ProgressMode::COUNTING && !_stop_confirmed) {
-        // Whatever closes the window (Exit, its close button, Escape, Alt+F4) asks first.
+    if (_drawn && _drawn->progress == ProgressMode::COUNTING && !_stop_confirmed &&
+        !qApp->isSavingSession()) {
+        // Whatever closes the window (Exit, its close button, Escape, Alt+F4) asks first; the
+        // end of the system's session does not wait for an answer.
         const bool downloading = _stage == InstallStage::DOWNLOADING;
         _logger->info("Asking whether to stop the running {}",
                       downloading ? "download" : "installation");
