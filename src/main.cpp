@@ -51,9 +51,14 @@ int run_guarded(const std::filesystem::path& base_dir,
                 const std::shared_ptr<vireth::Logger>& logger) {
     try {
         // Read once here and handed to everything after.
-        const vireth::ConfigMap config = vireth::load_config(base_dir);
+        const vireth::LoadedConfig loaded = vireth::load_config_reporting(base_dir);
+        const vireth::ConfigMap& config = loaded.config;
         const vireth::InstallerSettings settings = vireth::read_settings(config);
-        for (const std::string& line : vireth::configuration_summary(config)) {
+        if (!loaded.file_problem.empty()) {
+            logger->error("{}", loaded.file_problem);
+        }
+        for (const std::string& line :
+             vireth::configuration_summary(config, loaded.file_problem.empty())) {
             logger->info("{}", line);
         }
         for (const std::string& line : settings.warnings) {

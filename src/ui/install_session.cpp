@@ -42,6 +42,8 @@ InstallSession::InstallSession(std::filesystem::path base_directory, ConfigMap c
 InstallSession::~InstallSession() = default;
 
 void InstallSession::start() {
+    // What start-up logged as an error about config.json, the window shows.
+    _facts.config_notice = config_file_problem(_base_dir);
     if (!platform::can_create_files_in(_base_dir)) {
         _facts.unwritable_notice = unwritable_folder_text(_base_dir);
         _logger->error("The game folder cannot be written: {}", path_to_utf8(_base_dir));

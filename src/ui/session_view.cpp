@@ -98,6 +98,9 @@ void set_status(SessionView& view, const SessionFacts& facts) {
         say(STATUS_CHECKING, StatusTone::NORMAL);  // the ready page shows no status line
     } else if (!facts.failures.empty()) {
         say(failure_text(facts.failures, facts.log_location), StatusTone::FAILURE);
+    } else if (!facts.config_notice.empty()) {
+        // The defaults' servers are seldom the operator's: what to mend comes first.
+        say(facts.config_notice + ". Log: " + facts.log_location, StatusTone::FAILURE);
     } else {
         say(missing_status(effective_results(facts)), StatusTone::NORMAL);
     }

@@ -62,6 +62,8 @@ struct SessionFacts {
     std::string log_location;
     // Said at once when the game folder cannot be written; no install is offered then.
     std::string unwritable_notice;
+    // Why config.json could not be used, where it could not: the defaults stand in for it.
+    std::string config_notice;
     // The game folder holds the installer's record of a client: its files can be verified.
     bool client_recorded = false;
 };

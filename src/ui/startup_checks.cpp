@@ -96,14 +96,14 @@ std::string runtime_version_text() {
            transfer_library_version();
 }
 
-std::vector<std::string> configuration_summary(const ConfigMap& config) {
+std::vector<std::string> configuration_summary(const ConfigMap& config, bool file_used) {
     const auto dlls = config.find(config_keys::DIRECTX_DLLS);
     const std::string dll_count =
         dlls != config.end() && dlls->is_array()
             ? std::to_string(dlls->size())
             : "not a list (" + summary_value(config, config_keys::DIRECTX_DLLS) + ")";
     return {
-        "Configuration loaded successfully",
+        file_used ? "Configuration loaded successfully" : "Using the default configuration",
         "Client URL: " + summary_value(config, config_keys::CLIENT_DOWNLOAD_URL),
         "DirectX DLLs to check: " + dll_count,
         "Require admin: " + summary_value(config, config_keys::REQUIRE_ADMIN),

@@ -28,8 +28,9 @@ private:
 // The banner's line naming the runtime environment.
 std::string runtime_version_text();
 
-// The five summary lines written after the configuration load.
-std::vector<std::string> configuration_summary(const ConfigMap& config);
+// The five summary lines written after the configuration load; the first says whether
+// config.json was used (`file_used`) or the defaults stand in for a file that could not be.
+std::vector<std::string> configuration_summary(const ConfigMap& config, bool file_used = true);
 
 // Throws MissingComponentError when a run-time component the installer needs is unusable,
 // the display included: without one the toolkit would abort the process when the application

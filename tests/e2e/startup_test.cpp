@@ -97,7 +97,21 @@ TEST_F(InstalledCopy, MalformedConfigWarnsAndRunsOnDefaults) {
     const auto result = run_to_window();
     EXPECT_THAT(result.output, StartsWith("Warning: Failed to load config.json: "));
     EXPECT_THAT(result.output, HasSubstr("\nUsing default configuration\n"));
-    EXPECT_THAT(log_messages(log_path()), Contains("INFO Require admin: True"));
+    const auto messages = log_messages(log_path());
+    EXPECT_THAT(messages, Contains("INFO Require admin: True"));
+    // The log says so as an error, and where, never that the file was loaded.
+    EXPECT_THAT(messages, Contains(StartsWith("ERROR config.json could not be used: parse error "
+                                              "at line 1, column 25")));
+    EXPECT_THAT(messages, Contains("INFO Using the default configuration"));
+    EXPECT_THAT(messages, Not(Contains("INFO Configuration loaded successfully")));
+}
+
+TEST_F(InstalledCopy, AnUnknownKeyIsWarnedAboutWithTheNearestKnownOne) {
+    write_file(_base / "config.json", R"({"require_admin": false, "client_sha256": "00"})");
+    run_to_window();
+    EXPECT_THAT(log_messages(log_path()),
+                Contains("WARNING Unknown configuration key 'client_sha256' is ignored; did you "
+                         "mean 'client_zip_sha256'?"));
 }
 
 TEST_F(InstalledCopy, UnwritableLogStillStarts) {

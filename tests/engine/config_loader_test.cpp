@@ -1,5 +1,6 @@
 #include "engine/core/config_loader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,6 +90,29 @@ TEST_P(UnusableConfig, PrintsTwoWarningLinesAndGivesDefaults) {
     EXPECT_EQ(text.rfind("Warning: Failed to load config.json: ", 0), 0u) << text;
     EXPECT_NE(text.find("\nUsing default configuration\n"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    // The same reason for the log and the window, without the parser's tag.
+    const std::string problem = config_file_problem(base.path());
+    EXPECT_EQ(problem.rfind("config.json could not be used: ", 0), 0u) << problem;
+    EXPECT_THAT(problem, ::testing::EndsWith("; the defaults apply"));
+    EXPECT_THAT(problem, ::testing::Not(::testing::HasSubstr("[json.exception")));
+}
+
+// A syntax error is named by its line and column, for the one who mends the file.
+TEST(LoadConfig, AnUnusableFileIsReportedWithItsLineAndColumn) {
+    TempDir base;
+    write_file(base / "config.json", "{\n  \"require_admin\": false,\n}\n");
+    CapturedStdout out;
+    const LoadedConfig loaded = load_config_reporting(base.path());
+    EXPECT_EQ(loaded.config, DEFAULT_CONFIG);
+    EXPECT_THAT(loaded.file_problem,
+                ::testing::StartsWith("config.json could not be used: parse error at line 3, "
+                                      "column 1: syntax error while parsing object key"));
+    EXPECT_NE(out.text().find("Using default configuration"), std::string::npos);
+
+    write_file(base / "config.json", R"({"require_admin": false})");
+    EXPECT_EQ(load_config_reporting(base.path()).file_problem, "");
+    std::filesystem::remove(base / "config.json");
+    EXPECT_EQ(config_file_problem(base.path()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

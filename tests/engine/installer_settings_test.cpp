@@ -99,5 +99,26 @@ TEST(InstallerSettings, AValueOfTheWrongTypeIsWarnedAboutAtOnce) {
     EXPECT_THAT(settings.warnings, SizeIs(2));
 }
 
+// A key the installer does not know is named with the known key nearest in spelling: a digest
+// under a wrong name must not leave its check silently undone.
+TEST(InstallerSettings, AnUnknownKeyIsWarnedAboutWithTheNearestKnownOne) {
+    const struct {
+        const char* key;
+        const char* nearest;
+    } cases[] = {{"vcredist_sha256", "vcredist_zip_sha256"},
+                 {"client_download_ulr", "client_download_url"},
+                 {"Require_Admin", "require_admin"},
+                 {"download_retries", "download_attempts"}};
+    for (const auto& unknown : cases) {
+        ConfigMap config = DEFAULT_CONFIG;
+        config[unknown.key] = "x";
+        EXPECT_THAT(read_settings(config).warnings,
+                    ElementsAre(std::string("Unknown configuration key '") + unknown.key +
+                                "' is ignored; did you mean '" + unknown.nearest + "'?"))
+            << unknown.key;
+    }
+    EXPECT_THAT(read_settings(DEFAULT_CONFIG).warnings, IsEmpty()) << "every default is known";
+}
+
 }  // namespace
 }  // namespace vireth

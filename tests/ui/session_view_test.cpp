@@ -64,6 +64,12 @@ std::vector<ViewCase> cases() {
     first_check.activity = Activity::CHECKING;
     SessionFacts unwritable = checked(two_missing);
     unwritable.unwritable_notice = "This folder cannot be written: /games/Vireth. Log: x";
+    SessionFacts bad_config = checked(two_missing);
+    bad_config.config_notice =
+        "config.json could not be used: parse error at line 3, column 1: syntax error; the "
+        "defaults apply";
+    SessionFacts bad_config_failed = bad_config;
+    bad_config_failed.failures = {{Requirement::VC_RUNTIME, "the connection was lost"}};
     SessionFacts failed = checked(two_missing);
     failed.failures = {
         {Requirement::VC_RUNTIME, "the download server answered 404 instead of the file"}};
@@ -147,6 +153,26 @@ std::vector<ViewCase> cases() {
          STATUS_CHECKING,
          StatusTone::NORMAL,
          ProgressMode::BUSY},
+        {"AnUnusableConfigIsNamedWhereTheMissingOnesWouldBe",
+         bad_config,
+         UIPhase::INSTALL_PHASE,
+         Page::REQUIREMENTS,
+         {true, true, false, true},
+         true,
+         std::string("config.json could not be used: parse error at line 3, column 1: syntax "
+                     "error; the defaults apply. Log: ") +
+             LOG,
+         StatusTone::FAILURE,
+         ProgressMode::EMPTY},
+        {"AFailureIsNamedBeforeAnUnusableConfig",
+         bad_config_failed,
+         UIPhase::INSTALL_PHASE,
+         Page::REQUIREMENTS,
+         {true, true, false, true},
+         true,
+         std::string("VC++ installation failed: the connection was lost. Log: ") + LOG,
+         StatusTone::FAILURE,
+         ProgressMode::FAILED},
         {"FailedStepIsNamed",
          failed,
          UIPhase::INSTALL_PHASE,

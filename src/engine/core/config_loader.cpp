@@ -124,12 +124,30 @@ std::filesystem::path get_base_dir() {
     return platform::executable_path().parent_path();
 }
 
-ConfigMap load_config(const std::filesystem::path& base_dir) {
+namespace {
+
+// The parser's reason without the library's tag ("[json.exception.parse_error.101] ").
+std::string readable_reason(const std::string& reason) {
+    if (reason.rfind("[json.exception.", 0) == 0) {
+        if (const std::size_t end = reason.find("] "); end != std::string::npos) {
+            return reason.substr(end + 2);
+        }
+    }
+    return reason;
+}
+
+struct FileOutcome {
+    ConfigMap config;
+    // The reason the file could not be used, as the parser gave it; empty when it was used.
+    std::string unusable;
+};
+
+FileOutcome read_config_file(const std::filesystem::path& base_dir) {
     const std::filesystem::path path = base_dir / CONFIG_FILE_NAME;
     ConfigMap config = DEFAULT_CONFIG;
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
-        return config;
+        return {config, {}};
     }
     try {
         const std::string text = read_whole_file(path);
@@ -138,11 +156,34 @@ ConfigMap load_config(const std::filesystem::path& base_dir) {
         }
         overlay_members(config, parse_object(text));
     } catch (const UnusableFile& unusable) {
-        std::cout << "Warning: Failed to load config.json: " << unusable.reason << '\n'
-                  << "Using default configuration" << std::endl;
-        return DEFAULT_CONFIG;
+        return {DEFAULT_CONFIG, unusable.reason.empty() ? "unknown fault" : unusable.reason};
     }
-    return config;
+    return {config, {}};
+}
+
+std::string problem_text(const std::string& unusable) {
+    return unusable.empty() ? std::string()
+                            : "config.json could not be used: " + readable_reason(unusable) +
+                                  "; the defaults apply";
+}
+
+}  // namespace
+
+ConfigMap load_config(const std::filesystem::path& base_dir) {
+    return load_config_reporting(base_dir).config;
+}
+
+LoadedConfig load_config_reporting(const std::filesystem::path& base_dir) {
+    FileOutcome outcome = read_config_file(base_dir);
+    if (!outcome.unusable.empty()) {
+        std::cout << "Warning: Failed to load config.json: " << outcome.unusable << '\n'
+                  << "Using default configuration" << std::endl;
+    }
+    return {std::move(outcome.config), problem_text(outcome.unusable)};
+}
+
+std::string config_file_problem(const std::filesystem::path& base_dir) {
+    return problem_text(read_config_file(base_dir).unusable);
 }
 
 ConfigMap load_config() {

@@ -32,6 +32,17 @@ std::filesystem::path get_base_dir();
 ConfigMap load_config(const std::filesystem::path& base_dir);
 ConfigMap load_config();
 
+// The same map, with why config.json could not be used where it could not be ("config.json
+// could not be used: parse error at line 3, column 1: ...; the defaults apply"): empty where
+// the file was used or is absent, for the log and the window. Prints as load_config does.
+struct LoadedConfig {
+    ConfigMap config;
+    std::string file_problem;
+};
+LoadedConfig load_config_reporting(const std::filesystem::path& base_dir);
+// That reason alone, read anew and printing nothing (for the window, after start-up).
+std::string config_file_problem(const std::filesystem::path& base_dir);
+
 // The flag reading rule: on for true, a non-zero number, or a non-empty text, list or object.
 bool is_flag_on(const nlohmann::ordered_json& value);
 bool is_flag_on(const ConfigMap& config, std::string_view key);

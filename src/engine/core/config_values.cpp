@@ -1,5 +1,6 @@
 #include "engine/core/config_values.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -102,6 +103,56 @@ DigestSetting digest_setting(const ConfigMap& config, std::string_view key) {
     }
     setting.digest = std::move(digest);
     return setting;
+}
+
+namespace {
+
+// The fewest single-character insertions, deletions and substitutions that turn one into the
+// other (Levenshtein's distance).
+std::size_t edit_distance(std::string_view from, std::string_view to) {
+    std::vector<std::size_t> row(to.size() + 1);
+    for (std::size_t column = 0; column <= to.size(); ++column) {
+        row[column] = column;
+    }
+    for (std::size_t line = 1; line <= from.size(); ++line) {
+        std::size_t diagonal = row[0];
+        row[0] = line;
+        for (std::size_t column = 1; column <= to.size(); ++column) {
+            const std::size_t above = row[column];
+            row[column] = std::min({above + 1, row[column - 1] + 1,
+                                    diagonal + (from[line - 1] == to[column - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[to.size()];
+}
+
+const char* nearest_known_key(std::string_view key) {
+    const char* nearest = config_keys::ALL.front();
+    std::size_t best = edit_distance(key, nearest);
+    for (const char* known : config_keys::ALL) {
+        if (const std::size_t distance = edit_distance(key, known); distance < best) {
+            nearest = known;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+}  // namespace
+
+std::vector<std::string> unknown_key_warnings(const ConfigMap& config) {
+    std::vector<std::string> warnings;
+    for (const auto& member : config.items()) {
+        const std::string& key = member.key();
+        const bool known = std::any_of(config_keys::ALL.begin(), config_keys::ALL.end(),
+                                       [&key](const char* name) { return key == name; });
+        if (!known) {
+            warnings.push_back("Unknown configuration key '" + key +
+                               "' is ignored; did you mean '" + nearest_known_key(key) + "'?");
+        }
+    }
+    return warnings;
 }
 
 std::vector<std::string> config_type_warnings(const ConfigMap& config) {

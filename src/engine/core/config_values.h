@@ -27,6 +27,11 @@ DigestSetting digest_setting(const ConfigMap& config, std::string_view key);
 // used instead; empty when every known key is well formed. For the log's start.
 std::vector<std::string> config_type_warnings(const ConfigMap& config);
 
+// One line per key config.json holds that is none of the known ones, naming it and the known
+// key nearest to it in spelling ("did you mean"): a digest under a wrong name would otherwise
+// leave the check it asks for silently undone.
+std::vector<std::string> unknown_key_warnings(const ConfigMap& config);
+
 // `download_attempts`: how many tries a download makes in all for a fault that may pass; the
 // default (5) when absent or not a whole number of at least 1.
 int download_attempts(const ConfigMap& config);

@@ -36,7 +36,10 @@ InstallerSettings read_settings(const ConfigMap& config) {
     settings.required_arch = config_text(config, key::REQUIRED_ARCH);
     settings.directx_dlls = directx_dll_names(config);
     settings.developer_password_sha256 = config_text(config, key::DEVELOPER_PASSWORD_SHA256, "");
-    settings.warnings = config_type_warnings(config);
+    settings.warnings = unknown_key_warnings(config);
+    for (std::string& warning : config_type_warnings(config)) {
+        settings.warnings.push_back(std::move(warning));
+    }
     return settings;
 }
 
