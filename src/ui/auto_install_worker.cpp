@@ -85,7 +85,10 @@ void AutoInstallWorker::_run_sequence() {
             }
             emit step_complete(requirement, outcome.success, QString::fromStdString(outcome.error));
             if (!outcome.success) {
-                get_logger()->error("{}{}", step.failure_prefix, outcome.error);
+                // A step the player stopped is no error of the step's.
+                get_logger()->log(
+                    _stop.get_token().stop_requested() ? LogLevel::INFO : LogLevel::ERROR,
+                    fmt::format("{}{}", step.failure_prefix, outcome.error));
                 all_succeeded = false;
             }
             if (_stop.get_token().stop_requested()) {

@@ -180,6 +180,11 @@ TEST_F(InstallerRoad, ClosingDuringASlowDownloadStopsCleansUpAndLogsTheShutdown)
     EXPECT_FALSE(fs::exists(base_dir() / "vcredist.zip"));
     const auto lines = logged();
     EXPECT_THAT(lines, Contains("INFO Window closing - performing cleanup"));
+    // The player's stop is no error: what it ended is said at INFO.
+    const auto stopped = std::find(lines.begin(), lines.end(), "INFO User chose to stop");
+    ASSERT_NE(stopped, lines.end());
+    EXPECT_THAT(std::vector<std::string>(stopped, lines.end()),
+                ::testing::Each(::testing::Not(::testing::StartsWith("ERROR"))));
     EXPECT_EQ(lines.back(), std::string("INFO ") + RULE_LINE);
     EXPECT_THAT(lines[lines.size() - 2], HasSubstr("Vireth Installer shutting down"));
     EXPECT_TRUE(window->findChildren<QThread*>().isEmpty()) << "every worker has ended and gone";

@@ -78,7 +78,11 @@ Outcome download_archive(const std::string& url, const fs::path& base_dir,
         get_logger()->info("Client download complete: {}", path_to_utf8(request.destination));
         return Outcome::ok();
     }
-    get_logger()->error("Failed to download game client");
+    if (fetched.failure == DownloadFailure::STOPPED) {
+        get_logger()->info("Game client download stopped");
+    } else {
+        get_logger()->error("Failed to download game client");
+    }
     return Outcome::failed("Failed to download game client", player_reason(fetched));
 }
 
@@ -198,7 +202,8 @@ Outcome extract_client(const fs::path& base_dir, const ProgressCallback& progres
         get_logger()->info("Client extraction complete");
         return Outcome::ok();
     }
-    get_logger()->error("Failed to extract game client");
+    get_logger()->log(stop.stop_requested() ? LogLevel::INFO : LogLevel::ERROR,
+                      "Failed to extract game client");
     return Outcome::failed("Failed to extract game client");
 }
 

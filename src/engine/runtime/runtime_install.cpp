@@ -117,9 +117,11 @@ private:
         }
     }
 
+    // A step the player stopped ended by their choice: said, but no error.
     void complain(const char* RuntimeStageLines::*line) const {
         if (_lines) {
-            get_logger()->error("{}", _lines->*line);
+            get_logger()->log(_stop.stop_requested() ? LogLevel::INFO : LogLevel::ERROR,
+                              _lines->*line);
         }
     }
 
