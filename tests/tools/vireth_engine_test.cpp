@@ -50,8 +50,13 @@ TEST(ChecksCommand, PrintsOneLinePerRequirementAndLogsInLogDir) {
                              "game_files: OK: main.exe found in Client\n"));
     const bool vc_ok = result.output.find("vcruntime: OK") != std::string::npos;
     EXPECT_EQ(result.exit_code, vc_ok ? 0 : 1);
-    EXPECT_THAT(test_support::log_messages(logs / "Vireth_Installer.log"),
-                Contains("INFO System checks complete"));
+    const auto logged = test_support::log_messages(logs / "Vireth_Installer.log");
+    EXPECT_THAT(logged, Contains("INFO System checks complete"));
+    ASSERT_GE(logged.size(), 6U);
+    EXPECT_THAT(
+        logged[5],
+        MatchesRegex("INFO Installer version: [0-9]+\\.[0-9]+\\.[0-9]+ \\(vireth-engine\\)"))
+        << "the version follows the log's header";
     EXPECT_FALSE(std::filesystem::exists(base / "Vireth_Installer.log"));
 }
 

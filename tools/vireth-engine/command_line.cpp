@@ -6,6 +6,7 @@
 #include "engine/core/installer_settings.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
+#include "engine/core/version.h"
 
 namespace vireth::tool {
 
@@ -70,6 +71,8 @@ std::filesystem::path absolute_path(const std::string& argument) {
 void open_log(const std::string& log_dir) {
     if (!log_dir.empty()) {
         setup_logging(utf8_to_path(log_dir));
+        // As the installer's own log does, for whoever reads it later.
+        get_logger()->info("Installer version: {} (vireth-engine)", INSTALLER_VERSION);
     }
 }
 
