@@ -164,6 +164,9 @@ UpdateCheck run_check(const std::string& url, const fs::path& base_dir,
         const RemoteDirectory directory =
             fetch_remote_directory(remote_of(offer, deadline.get_token(), 1, {}));
         if (directory.answer == RemoteAnswer::FAILED && deadline.stop_requested()) {
+            get_logger()->info(
+                "No answer in time about what the new client changes; playing with the "
+                "installed client");
             return {UpdateAnswer::NO_ANSWER, 0};
         }
         if (directory.answer == RemoteAnswer::READ) {

@@ -36,7 +36,10 @@ struct UpdateCheck {
     std::uint64_t download_bytes = 0;
 };
 
-inline constexpr std::chrono::milliseconds DEFAULT_UPDATE_CHECK_LIMIT{3000};
+// The window shows its results without waiting for the answer, and offers the update whenever
+// it comes: a server a second or two away (a slow link, a busy release day) still answers in
+// time, and only one that is gone is given up on.
+inline constexpr std::chrono::milliseconds DEFAULT_UPDATE_CHECK_LIMIT{30000};
 
 // Asks the server about the archive at `url` and compares it with the record in `base_dir`.
 // Returns within about `limit` whatever the network does: a server that does not answer in
