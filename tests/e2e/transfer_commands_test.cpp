@@ -282,6 +282,33 @@ TEST_F(TransferCommands, DamagedClientArchiveNeverReplacesAWorkingGame) {
     EXPECT_EQ(files_below(game_dir), before);
 }
 
+// What arrived when it was no archive is what the player is told: a network's sign-in page
+// is a web page to sign in at, not an archive to "try again".
+TEST_F(TransferCommands, WhatArrivedInsteadOfTheClientIsNamed) {
+    const struct {
+        const char* name;
+        const char* body;
+        std::string reason;
+    } cases[] = {
+        {"hotel-login.zip", "<!DOCTYPE html>\n<html><body>Sign in to Hotel Wi-Fi</body></html>\n",
+         "a web page arrived instead of the archive: the network may ask you to sign in first "
+         "(open a web browser to do so), then try again"},
+        {"busy.zip", "Service temporarily unavailable\n",
+         "the server sent a text file (32 bytes) instead of the archive. Try again; if it keeps "
+         "happening, tell support"}};
+    for (const auto& arrived : cases) {
+        test_support::write_file(HttpsTestServer::get().serve_dir() / arrived.name, arrived.body);
+        const std::filesystem::path game_dir = _base / arrived.name;
+        std::filesystem::create_directories(game_dir);
+        const auto result =
+            run({"install-client", HttpsTestServer::get().url(std::string("/") + arrived.name),
+                 game_dir.string()});
+        EXPECT_THAT(result.output, ::testing::HasSubstr("\nreason: " + arrived.reason + "\n"))
+            << arrived.name;
+        EXPECT_EQ(result.exit_code, 1);
+    }
+}
+
 TEST_F(TransferCommands, InstallRuntimeRefusesAFolderNameOutsideTheBaseDirectory) {
     const std::filesystem::path base = _base / "game";
     test_support::write_file(base / "config.json",

@@ -4,6 +4,7 @@
 
 #include "engine/client/archive_record.h"
 #include "engine/client/client_placement.h"
+#include "engine/core/file_kind.h"
 #include "engine/core/file_writer.h"
 #include "engine/core/logger.h"
 #include "engine/core/own_folders.h"
@@ -120,9 +121,12 @@ Outcome run_steps(const std::string& url, const fs::path& base_dir,
     get_logger()->info("Step 2/4: Extracting client...");
     if (Outcome extraction = extract_client(base_dir, extract_progress, stop);
         !extraction.success) {
+        const std::string instead = not_an_archive_reason(archive_path(base_dir));
         return fail_after_download(base_dir, "Extraction failed: " + extraction.error,
-                                   "the downloaded client could not be unpacked. Try again; the "
-                                   "log says what it held");
+                                   instead.empty()
+                                       ? "the downloaded client could not be unpacked. Try again; "
+                                         "the log says what it held"
+                                       : instead);
     }
     get_logger()->info("Step 3/4: Verifying installation...");
     if (!verify_client(incoming_client(base_dir))) {

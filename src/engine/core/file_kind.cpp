@@ -1,6 +1,8 @@
 #include "engine/core/file_kind.h"
 
 #include <algorithm>
+#include <fstream>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -78,6 +80,27 @@ std::string describe_file_kind(std::string_view first_bytes, std::uint64_t size)
         return fmt::format("a text file ({} bytes)", size);
     }
     return fmt::format("unknown data ({} bytes)", size);
+}
+
+std::string not_an_archive_reason(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return {};
+    }
+    std::string start(FILE_KIND_SAMPLE_SIZE, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(in.gcount()));
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (start.starts_with("PK\x03\x04") || start.starts_with("PK\x05\x06")) {
+        return {};
+    }
+    if (looks_like_html(start.substr(0, FILE_KIND_SAMPLE_SIZE))) {
+        return "a web page arrived instead of the archive: the network may ask you to sign in "
+               "first (open a web browser to do so), then try again";
+    }
+    return "the server sent " + describe_file_kind(start, error ? start.size() : size) +
+           " instead of the archive. Try again; if it keeps happening, tell support";
 }
 
 }  // namespace vireth

@@ -1,5 +1,6 @@
 #include "engine/runtime/runtime_install.h"
 
+#include "engine/core/file_kind.h"
 #include "engine/core/file_writer.h"
 #include "engine/core/logger.h"
 #include "engine/core/own_folders.h"
@@ -74,7 +75,9 @@ public:
         if (!prepare_folder(folder.path) ||
             !extract_zip(archive, folder.path, _report.progress, _stop)) {
             complain(&RuntimeStageLines::extraction_failed);
-            return Outcome::failed(_component.extract_failure, EXTRACTION_FAILURE_REASON);
+            const std::string instead = not_an_archive_reason(archive);
+            return Outcome::failed(_component.extract_failure,
+                                   instead.empty() ? EXTRACTION_FAILURE_REASON : instead);
         }
         narrate(&RuntimeStageLines::extraction_done);
         narrate(&RuntimeStageLines::running);
