@@ -217,6 +217,9 @@ QWidget* InstallerWindow::_create_requirements_page() {
     _status_label->setObjectName("statusLabel");
     _status_label->setAlignment(Qt::AlignCenter);
     _status_label->setWordWrap(true);
+    // A failure names the log's path: the player can select and copy it (the mouse only: the
+    // keyboard's stops stay the controls).
+    _status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _status_label->setFont(font_with(_status_label, 11, QFont::Normal));
     _status_label->setProperty("tone", QLatin1String(tone_of(StatusTone::NORMAL)));
     layout->addWidget(_status_label);
