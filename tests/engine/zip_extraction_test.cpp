@@ -117,6 +117,22 @@ TEST_F(ExtractZipTest, OneFolderAndTwoFilesReportThreeEntries) {
     EXPECT_EQ(log_body(), expected);
 }
 
+// A game folder deep in a user's tree, with the client's own folders below it: paths past the
+// 260 characters of old Windows programs unpack whole (the Windows build runs this under Wine).
+TEST_F(ExtractZipTest, UnpacksIntoAFolderWhosePathsPassTwoHundredSixtyCharacters) {
+    const std::string folder(60, 'f');
+    const auto zip_path = archive({{"entries",
+                                    {{{"name", folder + "/" + folder + "/" + folder + "/level.pak"},
+                                      {"text", "a level"},
+                                      {"method", "deflated"}}}}});
+    const std::filesystem::path deep_target =
+        _sandbox / std::string(50, 'a') / std::string(50, 'b') / "target";
+    ASSERT_TRUE(extract_zip(zip_path, deep_target, {}, {}));
+    const std::filesystem::path placed = deep_target / folder / folder / folder / "level.pak";
+    EXPECT_GT(placed.native().size(), 260U);
+    EXPECT_EQ(read_file(placed), "a level");
+}
+
 // Files that are no archive, or hold nothing: each fails with a record that says what the file
 // is, so that a login page served in the archive's place is recognised from the log.
 struct NotAnArchiveCase {

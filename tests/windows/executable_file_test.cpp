@@ -132,6 +132,7 @@ TEST(ShippedInstaller, CarriesItsIconVersionAndManifest) {
     const std::string manifest = program.resource_text(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     EXPECT_THAT(manifest, HasSubstr("requestedExecutionLevel level=\"asInvoker\""));
     EXPECT_THAT(manifest, HasSubstr("<activeCodePage"));
+    EXPECT_THAT(manifest, HasSubstr(">true</longPathAware>"));
 }
 
 }  // namespace
