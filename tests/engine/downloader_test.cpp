@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <ostream>
@@ -12,6 +13,11 @@
 #include <vector>
 
 #include <unistd.h>
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
 
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
@@ -23,6 +29,7 @@
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
 #include "support/matches_regex.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/unused_port.h"
 
@@ -508,6 +515,94 @@ struct FailureClassCase {
 
 class FailureClasses : public DownloadTest,
                        public ::testing::WithParamInterface<FailureClassCase> {};
+
+#ifndef _WIN32
+// A proxy that answers every request with 407, as a school's proxy answers a program that
+// brings no login: one connection at a time, on a port of its own on 127.0.0.1.
+class LoginProxy {
+public:
+    LoginProxy() {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (_listener < 0 ||
+            ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(_listener, 4) != 0 ||
+            ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("the login proxy could not listen");
+        }
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { serve(); });
+    }
+    ~LoginProxy() {
+        ::shutdown(_listener, SHUT_RDWR);
+        ::close(_listener);
+        _thread.join();
+    }
+    LoginProxy(const LoginProxy&) = delete;
+    LoginProxy& operator=(const LoginProxy&) = delete;
+
+    int port() const { return _port; }
+    int answered() const { return _answered; }
+
+private:
+    void serve() {
+        for (;;) {
+            const int client = ::accept(_listener, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t count = ::read(client, buffer, sizeof buffer);
+                if (count <= 0) {
+                    break;
+                }
+                request.append(buffer, static_cast<std::size_t>(count));
+            }
+            const std::string answer =
+                "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                "Proxy-Authenticate: Basic realm=\"school\"\r\nContent-Length: 0\r\n\r\n";
+            (void)::write(client, answer.data(), answer.size());
+            ::close(client);
+            ++_answered;
+        }
+    }
+
+    int _listener = -1;
+    int _port = 0;
+    std::atomic<int> _answered{0};
+    std::thread _thread;
+};
+
+// A proxy that wants a login is named as such, to the log (without the login the address may
+// carry) and to the player, and is not asked again: another try brings no login.
+TEST_F(DownloadTest, AProxyThatAsksForALoginIsNamedAndNotAskedAgain) {
+    LoginProxy proxy;
+    const std::string address = "http://127.0.0.1:" + std::to_string(proxy.port());
+    const test_support::ScopedEnvironment via_proxy(
+        "https_proxy", "http://pupil:secret@127.0.0.1:" + std::to_string(proxy.port()));
+    DownloadRequest request;
+    request.url = url("/_test/bytes/100");
+    request.destination = dest();
+    request.attempts = 3;
+    const DownloadOutcome outcome = vireth::download(request);
+    EXPECT_EQ(outcome.failure, DownloadFailure::PROXY_LOGIN);
+    EXPECT_EQ(outcome.tries, 1);
+    EXPECT_EQ(proxy.answered(), 1);
+    EXPECT_EQ(outcome.error, "Proxy error: the proxy " + address +
+                                 " asks for a login (407 Proxy Authentication Required)");
+    EXPECT_THAT(player_reason(outcome), StartsWith("the network's proxy server asks for a login"));
+    const auto logged = log_messages(_base / LOG_FILE_NAME);
+    EXPECT_THAT(logged, Contains("INFO Proxy: " + address));
+    for (const std::string& line : logged) {
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+}
+#endif
 
 TEST_P(FailureClasses, NameTheirClassForTheLogAndThePlayer) {
     const FailureClassCase& c = GetParam();

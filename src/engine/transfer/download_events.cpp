@@ -2,12 +2,16 @@
 
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
+#include "engine/transfer/proxy_setting.h"
 
 namespace vireth {
 
 void log_download_start(std::string_view url, const std::filesystem::path& dest_path) {
     get_logger()->info("Downloading: {}", url);
     get_logger()->info("Destination: {}", path_to_utf8(dest_path));
+    if (const std::string proxy = proxy_for_log(); !proxy.empty()) {
+        get_logger()->info("Proxy: {}", proxy);
+    }
 }
 
 void log_download_complete(const std::filesystem::path& dest_path, std::int64_t file_size) {

@@ -31,6 +31,10 @@ std::string player_reason(const DownloadOutcome& outcome) {
                    "folder and try again";
         case DownloadFailure::CONTENT:
             return "the download arrived damaged or incomplete. Try again";
+        case DownloadFailure::PROXY_LOGIN:
+            return "the network's proxy server asks for a login. Ask the network's administrator "
+                   "to let the download through, or give the proxy's address with its login in "
+                   "https_proxy";
         case DownloadFailure::UNEXPECTED:
             break;
     }

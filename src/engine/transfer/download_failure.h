@@ -17,6 +17,7 @@ enum class DownloadFailure {
     CERTIFICATE,  // the server's certificate is not trusted
     DISK,         // the file could not be written
     CONTENT,      // what arrived is not what was announced or asked for
+    PROXY_LOGIN,  // the network's proxy asks for a login (407) that the installer has not got
     UNEXPECTED,   // anything else: a fault of the installer's own
 };
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/logger.h"
+#include "engine/transfer/proxy_setting.h"
 #include "engine/transfer/transfer_library.h"
 #include "engine/transfer/transfer_session.h"
 #include "platform/ascii_case.h"
@@ -21,6 +22,7 @@ namespace {
 
 // Redirects are followed, but only this often: a loop must end in a failure, not a hang.
 constexpr long MAX_REDIRECTS = 10;
+constexpr long PROXY_AUTHENTICATION_REQUIRED = 407;
 
 // How often the transfer loop looks at the stop request and the server's silence when no data
 // arrives: a stop is honoured well within a second.
@@ -598,6 +600,17 @@ TryEnd run_try(const TransferRequest& request, std::size_t chunk_size, BodyTarge
     }
     if (end.outcome.failure != DownloadFailure::NONE) {
         return end;  // the response or the target ended it, and said why
+    }
+    if (long proxy_answer = 0;
+        code != CURLE_OK &&
+        curl_easy_getinfo(handle.get(), CURLINFO_HTTP_CONNECTCODE, &proxy_answer) == CURLE_OK &&
+        proxy_answer == PROXY_AUTHENTICATION_REQUIRED) {
+        // No try mends it: the proxy wants a login the installer has not been given.
+        end.outcome.failure = DownloadFailure::PROXY_LOGIN;
+        end.outcome.passing = false;
+        end.outcome.error = "Proxy error: the proxy " + proxy_for_log() +
+                            " asks for a login (407 Proxy Authentication Required)";
+        return end;
     }
     if (code != CURLE_OK || transfer.silent()) {
         const std::string description =
