@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include <deque>
 
 #include "ui/resources/styles.h"
@@ -98,7 +101,7 @@ TEST_F(Stats, ExtractionShowsEntriesAndAPercentageWithoutSpeed) {
     _stats.update_extraction(1234, 5000);
     EXPECT_EQ(left(), "Extracting 1,234 of 5,000 files");
     EXPECT_EQ(right(), "24%");
-    EXPECT_TRUE(_stats.speed_samples().empty());
+    EXPECT_TRUE(_stats.speed_window().empty());
     _stats.clear_figures();
     EXPECT_EQ(left(), "");
     EXPECT_EQ(right(), "");
@@ -119,21 +122,34 @@ TEST_F(Stats, ReportsCloserThanATenthOfASecondKeepTheSpeed) {
     report_at(1001.05, 9000, 10000);
     EXPECT_EQ(left(), "90% · 8.8 / 9.8 KB");
     EXPECT_EQ(right(), "1000 B/s · ETA 00:09");
-    EXPECT_EQ(_stats.speed_samples().size(), 1u);
+    EXPECT_EQ(_stats.speed_window().size(), 2u) << "the start and one point a second later";
 }
 
-TEST_F(Stats, SpeedIsTheMeanOfTheLastFiveSamples) {
-    report_at(1000.0, 0, 1'000'000);
-    const qint64 per_second[] = {6000, 100, 200, 300, 400, 500};
+// A line that is steady on average, in bursts: the speed shown, and so the time left, stays
+// steady, as it is what arrived over the last 20 seconds; a line that changes its speed shows
+// the new one once the window has passed over the change.
+TEST_F(Stats, TheSpeedIsSteadyOnASteadyLineAndFollowsAChangeWithinTwentySeconds) {
+    const qint64 total = 100 * MB;
+    report_at(1000.0, 0, total);
     qint64 received = 0;
     double now = 1000.0;
-    for (const qint64 speed : per_second) {
-        received += speed;
-        now += 1.0;
-        report_at(now, received, 1'000'000);
+    std::set<std::string> speeds_after_the_window;
+    for (int half_second = 1; half_second <= 120; ++half_second) {
+        received += half_second % 2 ? 50 * 1024 : 310 * 1024;  // 360 KB/s, in bursts
+        now += 0.5;
+        report_at(now, received, total);
+        if (now > 1021.0) {
+            speeds_after_the_window.insert(right().substr(0, right().find(" \u00B7")));
+        }
     }
-    EXPECT_EQ(_stats.speed_samples(), (std::deque<double>{100, 200, 300, 400, 500}));
-    EXPECT_EQ(right(), "300 B/s · ETA 55:08");  // (1000000 - 7500) / 300 = 3308.3 s
+    EXPECT_EQ(speeds_after_the_window, (std::set<std::string>{"360.0 KB/s"}));
+    EXPECT_EQ(right(), "360.0 KB/s \u00B7 ETA 03:44");  // (100 MB - 60 s x 360 KB) / 360 KB/s
+    for (int second = 1; second <= 21; ++second) {
+        received += 720 * 1024;
+        now += 1.0;
+        report_at(now, received, total);
+    }
+    EXPECT_EQ(right(), "720.0 KB/s \u00B7 ETA 01:31");
 }
 
 // A download that starts again from zero (the server sent the whole file again) counts from
@@ -141,10 +157,11 @@ TEST_F(Stats, SpeedIsTheMeanOfTheLastFiveSamples) {
 TEST_F(Stats, AFallingCountStartsCountingAfresh) {
     report_at(1000.0, 0, 100);
     report_at(1001.0, 90, 100);
+    EXPECT_EQ(right(), "90 B/s · ETA 00:00");
     report_at(1001.5, 1, 100);
-    EXPECT_EQ(_stats.speed_samples(), (std::deque<double>{90}));
+    EXPECT_EQ(right(), "90 B/s · ETA 00:00");
     report_at(1002.5, 31, 100);
-    EXPECT_EQ(_stats.speed_samples(), (std::deque<double>{90, 30}));
+    EXPECT_EQ(right(), "30 B/s · ETA 00:02");
 }
 
 // A download that continues a kept part starts at the kept amount: the bar and the amount show
@@ -167,7 +184,7 @@ TEST_F(Stats, ResetHidesClearsAndTrackingBeginsAfresh) {
     EXPECT_TRUE(_stats.isHidden());
     EXPECT_EQ(left(), "");
     EXPECT_EQ(right(), "");
-    EXPECT_TRUE(_stats.speed_samples().empty());
+    EXPECT_TRUE(_stats.speed_window().empty());
 
     report_at(1005.0, 5000, 10000);
     EXPECT_EQ(right(), "");

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
 
 using namespace vireth;
 
@@ -18,6 +17,9 @@ constexpr qint64 BYTES_PER_KB = 1024;
 constexpr qint64 BYTES_PER_MB = 1048576;
 constexpr qint64 BYTES_PER_GB = 1073741824;
 constexpr double MINIMUM_SAMPLE_INTERVAL = 0.1;  // seconds
+// The speed, and so the time left, is what arrived over this many seconds: a line that is
+// steady on average shows a steady time left, however its bursts fall.
+constexpr double SPEED_WINDOW_SECONDS = 20.0;
 // Far beyond any real transfer, and small enough to convert to a whole number safely.
 constexpr double LONGEST_SHOWN_TIME = 1e12;  // seconds
 const QString SEPARATOR = QStringLiteral(" \u00B7 ");
@@ -120,23 +122,28 @@ std::optional<double> DownloadStats::sample_speed(qint64 current_bytes) {
     if (!_counting_from || current_bytes < _last_bytes) {
         _counting_from = current_bytes;
         _last_bytes = current_bytes;
+        _speed_window.clear();
         if (current_bytes > 0) {
             _last_update_time = now;
+            _speed_window.emplace_back(now, current_bytes);
             return std::nullopt;
         }
+        _speed_window.emplace_back(*_last_update_time, current_bytes);
     }
     const double elapsed = now - *_last_update_time;
     if (elapsed < MINIMUM_SAMPLE_INTERVAL) {
         return std::nullopt;
     }
-    _speed_samples.push_back(static_cast<double>(current_bytes - _last_bytes) / elapsed);
-    if (_speed_samples.size() > _max_speed_samples) {
-        _speed_samples.pop_front();
-    }
     _last_update_time = now;
     _last_bytes = current_bytes;
-    return std::accumulate(_speed_samples.begin(), _speed_samples.end(), 0.0) /
-           static_cast<double>(_speed_samples.size());
+    _speed_window.emplace_back(now, current_bytes);
+    // The oldest point kept is the last one at or before the window's start, so that the
+    // window spans its whole length once the download has run that long.
+    while (_speed_window.size() > 2 && _speed_window[1].first <= now - SPEED_WINDOW_SECONDS) {
+        _speed_window.pop_front();
+    }
+    const auto& [since, from] = _speed_window.front();
+    return static_cast<double>(current_bytes - from) / (now - since);
 }
 
 void DownloadStats::start_extraction() {
@@ -188,7 +195,7 @@ void DownloadStats::clear_tracking() {
     _current_bytes = 0;
     _total_bytes = 0;
     _counting_from.reset();
-    _speed_samples.clear();
+    _speed_window.clear();
 }
 
 void DownloadStats::start_download(qint64 total_bytes) {
@@ -211,7 +218,7 @@ void DownloadStats::begin_tracking(double now) {
     _last_update_time = now;
     _last_bytes = 0;
     _counting_from.reset();
-    _speed_samples.clear();
+    _speed_window.clear();
 }
 
 QString DownloadStats::_format_speed(double bytes_per_second) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The line under the progress bar. During a download: percentage and amount on the left (in KB,
 // MB or GB, whichever fits the size), speed and remaining time on the right; without an
@@ -44,7 +45,8 @@ public:
 
     QLabel* left_label() const { return _left_label; }
     QLabel* right_label() const { return _right_label; }
-    const std::deque<double>& speed_samples() const { return _speed_samples; }
+    // The (time, bytes) points the speed is measured over: this try's, the last 20 seconds.
+    const std::deque<std::pair<double, qint64>>& speed_window() const { return _speed_window; }
 
 private:
     static QString _format_speed(double bytes_per_second);
@@ -57,7 +59,7 @@ private:
 
     void begin_tracking(double now);
     void clear_tracking();
-    // Takes a speed sample when enough time has passed; the mean of the kept samples, if any.
+    // Takes a point when enough time has passed; the bytes a second over the window, if any.
     std::optional<double> sample_speed(qint64 current_bytes);
 
     Clock _clock;
@@ -69,8 +71,7 @@ private:
     std::optional<qint64> _counting_from;
     qint64 _current_bytes = 0;
     qint64 _total_bytes = 0;
-    std::deque<double> _speed_samples;
-    static constexpr std::size_t _max_speed_samples = 5;
+    std::deque<std::pair<double, qint64>> _speed_window;
     QLabel* _left_label;
     QLabel* _right_label;
 };
