@@ -103,6 +103,35 @@ inline std::string file_text(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A D-Bus session bus of its own (dbus-daemon --session), ended when this goes, also when a
+// constructor that holds it throws after it started.
+class SessionBus {
+public:
+    SessionBus() {
+        const ProcessResult bus = run_shell_command(
+            "dbus-daemon --session --fork --print-address=1 --print-pid=1 </dev/null 2>/dev/null");
+        const std::size_t line_end = bus.output.find('\n');
+        if (bus.exit_code != 0 || line_end == std::string::npos) {
+            throw std::runtime_error("dbus-daemon did not start");
+        }
+        _address = bus.output.substr(0, line_end);
+        _pid = std::atoi(bus.output.c_str() + line_end + 1);
+    }
+    ~SessionBus() {
+        if (_pid > 0) {
+            ::kill(_pid, SIGTERM);
+        }
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    const std::string& address() const { return _address; }
+
+private:
+    std::string _address;
+    pid_t _pid = -1;
+};
+
 // Orca runs once per user: it refuses to start beside another Orca of the same user, and its
 // --replace would end that one, which may be the user's own screen reader. The tests that use
 // it run one at a time (CTest's lock "orca") and skip where an Orca of the user's already runs.
@@ -116,7 +145,9 @@ public:
     static constexpr const char* PYTHON = "/usr/bin/python3";
 
     explicit ScreenReaderSession(int width = 1366, int height = 768) : _display(width, height) {
-        _start_bus();
+        _launcher.emplace(
+            std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+            environment(), _folder.path() / "bus-launcher.out");
         const std::filesystem::path prefs = _folder.path() / "orca-prefs";
         std::filesystem::create_directories(prefs);
         // No speech server here: Orca logs each line it would speak and sends it nowhere. Its
@@ -145,7 +176,7 @@ public:
 
     // DISPLAY and the session bus, for the program under test.
     std::vector<std::string> environment() const {
-        return {"DISPLAY=" + _display.name(), "DBUS_SESSION_BUS_ADDRESS=" + _bus_address};
+        return {"DISPLAY=" + _display.name(), "DBUS_SESSION_BUS_ADDRESS=" + _bus.address()};
     }
     const XDisplay& display() const { return _display; }
 
@@ -217,36 +248,19 @@ public:
     std::filesystem::path orca_log() const { return _folder.path() / "orca.debug"; }
 
     ~ScreenReaderSession() {
+        // The listener and Orca before the buses they use; the members go in reverse order.
         _listener.reset();
         _orca.reset();
         _launcher.reset();
-        if (_bus_pid > 0) {
-            ::kill(_bus_pid, SIGTERM);
-        }
     }
 
 private:
     static std::string probe() { return (test_support_dir() / "atspi_probe.py").string(); }
     std::filesystem::path events_file() const { return _folder.path() / "events.jsonl"; }
 
-    void _start_bus() {
-        const ProcessResult bus = run_shell_command(
-            "dbus-daemon --session --fork --print-address=1 --print-pid=1 </dev/null 2>/dev/null");
-        const std::size_t line_end = bus.output.find('\n');
-        if (bus.exit_code != 0 || line_end == std::string::npos) {
-            throw std::runtime_error("dbus-daemon did not start");
-        }
-        _bus_address = bus.output.substr(0, line_end);
-        _bus_pid = std::atoi(bus.output.c_str() + line_end + 1);
-        _launcher.emplace(
-            std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
-            environment(), _folder.path() / "bus-launcher.out");
-    }
-
     TempDir _folder;
     XDisplay _display;
-    std::string _bus_address;
-    pid_t _bus_pid = -1;
+    SessionBus _bus;
     std::optional<BackgroundProgram> _launcher;
     std::optional<BackgroundProgram> _orca;
     std::optional<BackgroundProgram> _listener;
