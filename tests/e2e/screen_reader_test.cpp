@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
-using test_support::wait_for;
+using test_support::wait_until;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
@@ -126,7 +127,7 @@ protected:
     }
 
     bool heard(const std::string& text, std::chrono::seconds timeout = 120s) const {
-        return wait_for(
+        return wait_until(
             [&] {
                 const auto lines = _session->spoken();
                 return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -150,7 +151,7 @@ protected:
     json find_in_tree(const std::function<bool(const json&)>& wanted,
                       std::chrono::seconds timeout = 60s) const {
         json found;
-        wait_for(
+        wait_until(
             [&] {
                 const auto nodes = nodes_where(_session->tree(APPLICATION), wanted);
                 if (!nodes.empty()) {

@@ -8,100 +8,23 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "support/background_program.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
 #include "support/test_support_dir.h"
+#include "support/wait_until.h"
 #include "support/x_display.h"
 
 namespace vireth::test_support {
-
-// A program started in the background with extra NAME=VALUE settings, its output in a file;
-// ended (SIGTERM, then SIGKILL) with its process group when this goes.
-class BackgroundProgram {
-public:
-    BackgroundProgram(const std::vector<std::string>& command,
-                      const std::vector<std::string>& environment,
-                      const std::filesystem::path& output,
-                      const std::filesystem::path& directory = {}) {
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::setpgid(0, 0);
-            if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-                ::_exit(126);
-            }
-            for (const std::string& setting : environment) {
-                ::putenv(::strdup(setting.c_str()));
-            }
-            const int nowhere = ::open("/dev/null", O_RDONLY);
-            const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            ::dup2(nowhere, STDIN_FILENO);
-            ::dup2(log, STDOUT_FILENO);
-            ::dup2(log, STDERR_FILENO);
-            std::vector<char*> arguments;
-            for (const std::string& argument : command) {
-                arguments.push_back(const_cast<char*>(argument.c_str()));
-            }
-            arguments.push_back(nullptr);
-            ::execvp(arguments[0], arguments.data());
-            ::_exit(127);
-        }
-        ::setpgid(_pid, _pid);
-    }
-    ~BackgroundProgram() { stop(); }
-    BackgroundProgram(const BackgroundProgram&) = delete;
-    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
-
-    bool running() { return _pid > 0 && !_exit_code && ::waitpid(_pid, &_status, WNOHANG) == 0; }
-    void stop() {
-        if (_pid <= 0 || _exit_code) {
-            return;
-        }
-        ::kill(-_pid, SIGTERM);
-        for (int tries = 0; tries < 50 && ::waitpid(_pid, &_status, WNOHANG) == 0; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ::kill(-_pid, SIGKILL);
-        ::waitpid(_pid, &_status, 0);
-        _exit_code = -1;
-    }
-
-private:
-    pid_t _pid = -1;
-    int _status = 0;
-    std::optional<int> _exit_code;
-};
-
-inline bool wait_for(const std::function<bool()>& done, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
-}
-
-inline std::string file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A D-Bus session bus of its own (dbus-daemon --session), ended when this goes, also when a
 // constructor that holds it throws after it started.
@@ -163,14 +86,14 @@ public:
             << nlohmann::json(orca_log().string()).dump() << ", 'a', buffering=1)\n";
         _orca.emplace(std::vector<std::string>{"orca", "--user-prefs=" + prefs.string()},
                       environment(), _folder.path() / "orca.out");
-        if (!wait_for(
+        if (!wait_until(
                 [&] {
-                    return file_text(orca_log()).find("SPEECH OUTPUT: 'Screen reader on.'") !=
+                    return read_file(orca_log()).find("SPEECH OUTPUT: 'Screen reader on.'") !=
                            std::string::npos;
                 },
                 std::chrono::seconds(60))) {
             throw std::runtime_error("Orca did not start: " +
-                                     file_text(_folder.path() / "orca.out"));
+                                     read_file(_folder.path() / "orca.out"));
         }
     }
 
@@ -186,14 +109,14 @@ public:
         _listener.emplace(std::vector<std::string>{PYTHON, probe(), "listen", application,
                                                    events_file().string()},
                           environment(), _folder.path() / "listener.out");
-        if (!wait_for(
+        if (!wait_until(
                 [&] {
-                    return file_text(_folder.path() / "listener.out").find("listening") !=
+                    return read_file(_folder.path() / "listener.out").find("listening") !=
                            std::string::npos;
                 },
                 std::chrono::seconds(90))) {
             throw std::runtime_error("the listener did not start: " +
-                                     file_text(_folder.path() / "listener.out"));
+                                     read_file(_folder.path() / "listener.out"));
         }
     }
 

@@ -17,11 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "support/background_program.h"
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
 #include "support/temp_dir.h"
@@ -45,53 +41,6 @@ std::string windows_path(const fs::path& path) {
     std::replace(text.begin(), text.end(), '/', '\\');
     return text;
 }
-
-// vireth-installer.exe started under Wine in its game folder, its output on /dev/null (a
-// wineserver holding the test's pipe would keep CTest waiting).
-class WineProgram {
-public:
-    WineProgram(const fs::path& exe, const std::vector<std::string>& environment) {
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::chdir(exe.parent_path().c_str());
-            for (const std::string& setting : environment) {
-                ::putenv(const_cast<char*>(setting.c_str()));
-            }
-            const int nowhere = ::open("/dev/null", O_RDWR);
-            ::dup2(nowhere, STDIN_FILENO);
-            ::dup2(nowhere, STDOUT_FILENO);
-            ::dup2(nowhere, STDERR_FILENO);
-            ::execlp("wine", "wine", exe.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    ~WineProgram() {
-        if (_pid > 0 && !_exit_code) {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, nullptr, 0);
-        }
-    }
-    WineProgram(const WineProgram&) = delete;
-    WineProgram& operator=(const WineProgram&) = delete;
-
-    // The program's exit code once it has ended, waiting up to `timeout`.
-    std::optional<int> wait(std::chrono::seconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!_exit_code && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
-                _exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            } else {
-                std::this_thread::sleep_for(100ms);
-            }
-        }
-        return _exit_code;
-    }
-
-private:
-    pid_t _pid = -1;
-    std::optional<int> _exit_code;
-};
 
 class WindowsInstallerRoad : public ::testing::Test {
 protected:
@@ -187,7 +136,9 @@ TEST_F(WindowsInstallerRoad, InstallsTheThreeRequirementsAndLaunchesTheGame) {
     // first program of a wineserver session; the prefix was made without a display, so its
     // session ends here and the installer's starts one on this display.
     test_support::run_shell_command("wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1");
-    WineProgram program(installer(), environment(display));
+    // Its output goes nowhere: a wineserver holding the test's pipe would keep CTest waiting.
+    test_support::BackgroundProgram program({"wine", installer().string()}, environment(display),
+                                            "/dev/null", _game);
 
     const std::optional<std::string> window = display.window_titled("Vireth Installer", 120s);
     ASSERT_TRUE(window) << "no window appeared" << log_tail();
