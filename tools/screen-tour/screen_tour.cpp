@@ -24,6 +24,7 @@
 #include "ui/components/admin_dialog.h"
 #include "ui/components/message_box.h"
 #include "ui/components/password_dialog.h"
+#include "ui/components/stop_question.h"
 #include "ui/components/test_overrides_panel.h"
 #include "ui/installer_window.h"
 
@@ -154,7 +155,9 @@ std::vector<std::string> ScreenTour::screen_names() {
             "box_launch_failure",
             "box_relaunch_failed",
             "box_fatal_error",
-            "box_import_error"};
+            "box_import_error",
+            "box_stop_download",
+            "box_stop_installation"};
 }
 
 QWidget* ScreenTour::show_screen(const std::string& name) {
@@ -353,6 +356,17 @@ QWidget* ScreenTour::_show_box_screen(const std::string& name) {
          "installer's files are complete.",
          false},
     };
+    // Asked over the window when it closes while something is downloaded or installed.
+    if (name == "box_stop_download" || name == "box_stop_installation") {
+        _open_window();
+        wait_for([this] { return _window->phase() != UIPhase::SYSTEM_CHECK; });
+        _dialog = create_stop_question(_window.get(), name == "box_stop_download"
+                                                          ? StopQuestion::DOWNLOAD
+                                                          : StopQuestion::INSTALL);
+        _dialog->show();
+        settle(100);
+        return _dialog.get();
+    }
     for (const Box& box : BOXES) {
         if (name != box.name) {
             continue;

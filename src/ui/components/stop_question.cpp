@@ -1,5 +1,6 @@
 #include "ui/components/stop_question.h"
 
+#include <QAbstractButton>
 #include <QIcon>
 #include <QPushButton>
 
@@ -28,7 +29,7 @@ Wording wording_of(StopQuestion question) {
 
 }  // namespace
 
-bool ask_to_stop(QWidget* parent, StopQuestion question) {
+std::unique_ptr<QMessageBox> create_stop_question(QWidget* parent, StopQuestion question) {
     const Wording wording = wording_of(question);
     auto box = create_message_box(parent, QMessageBox::Question, "Vireth Installer",
                                   QString::fromUtf8(wording.text));
@@ -43,8 +44,13 @@ bool ask_to_stop(QWidget* parent, StopQuestion question) {
     box->setDefaultButton(go_on);
     box->setEscapeButton(go_on);
     go_on->setFocus(Qt::OtherFocusReason);
+    return box;
+}
+
+bool ask_to_stop(QWidget* parent, StopQuestion question) {
+    const auto box = create_stop_question(parent, question);
     box->exec();
-    return box->clickedButton() == stop;
+    return box->clickedButton() == box->findChild<QAbstractButton*>("stopButton");
 }
 
 }  // namespace vireth
