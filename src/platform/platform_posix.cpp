@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -492,6 +493,33 @@ constexpr const char* INTERPRETER_PROGRAM = "C:\\windows\\system32\\cmd.exe";
 
 namespace {
 
+// The Windows program a process of Wine's loader runs, in lower case; empty for any other
+// process. Wine shows the program as the loader's first argument; either alone is easy for any
+// process of the user to copy.
+std::string windows_program_of(pid_t pid) {
+    const std::filesystem::path process = std::filesystem::path("/proc") / std::to_string(pid);
+    std::error_code error;
+    const std::string loader = std::filesystem::read_symlink(process / "exe", error).filename();
+    if (error || !loader.starts_with("wine")) {
+        return {};
+    }
+    const std::string arguments = posix::read_whole(process / "cmdline");
+    return ascii_lower_case(std::string_view(arguments).substr(0, arguments.find('\0')));
+}
+
+// The first program of a Wine session starts the prefix's own services (the desktop, the service
+// manager and what it runs), and they inherit its environment, the run's mark included. They
+// belong to the prefix, not to the run: ending them with it leaves the session's next program
+// without a desktop, and Wine then fails to start it.
+bool is_wine_session_service(pid_t pid) {
+    static const std::set<std::string, std::less<>> SERVICES = {
+        "c:\\windows\\system32\\explorer.exe",   "c:\\windows\\system32\\services.exe",
+        "c:\\windows\\system32\\winedevice.exe", "c:\\windows\\system32\\plugplay.exe",
+        "c:\\windows\\system32\\svchost.exe",    "c:\\windows\\system32\\rpcss.exe",
+        "c:\\windows\\system32\\wineboot.exe"};
+    return SERVICES.contains(windows_program_of(pid));
+}
+
 // Marks every process of one run in its environment, for end_process_tree: this process's id and
 // a count of its runs.
 std::string run_mark() {
@@ -523,7 +551,7 @@ ProcessRunResult wait_for_interpreter(pid_t pid, const std::string& mark,
             result.status = ProcessRunStatus::STOPPED;
             return result;
         }
-        end_process_tree(pid, mark);
+        end_process_tree(pid, mark, is_wine_session_service);
         result.status = ProcessRunStatus::TIMED_OUT;
         return result;
     }
@@ -594,21 +622,9 @@ bool process_is_running(const ProcessIdentity& identity) {
 }
 
 bool is_running_command_interpreter(const ProcessIdentity& identity) {
-    if (!process_is_running(identity)) {
-        return false;
-    }
-    // Wine runs cmd.exe in a process of its own loader and shows the Windows program as the
-    // first argument; either alone is easy for any process of the user to copy.
-    const std::filesystem::path process =
-        std::filesystem::path("/proc") / std::to_string(identity.id);
-    std::error_code error;
-    const std::string loader = std::filesystem::read_symlink(process / "exe", error).filename();
-    if (error || !loader.starts_with("wine")) {
-        return false;
-    }
-    const std::string arguments = posix::read_whole(process / "cmdline");
-    const std::string_view program = std::string_view(arguments).substr(0, arguments.find('\0'));
-    return ascii_lower_case(program) == ascii_lower_case(INTERPRETER_PROGRAM);
+    return process_is_running(identity) &&
+           windows_program_of(static_cast<pid_t>(identity.id)) ==
+               ascii_lower_case(INTERPRETER_PROGRAM);
 }
 
 DetachedStartResult start_detached(const std::filesystem::path& executable,

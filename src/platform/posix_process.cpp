@@ -194,8 +194,8 @@ bool carries_mark(pid_t pid, std::string_view mark) {
     return false;
 }
 
-// Kills every process but this one that carries `mark`; how many there were.
-int kill_marked_processes(std::string_view mark) {
+// Kills every process but this one that carries `mark` and is not spared; how many there were.
+int kill_marked_processes(std::string_view mark, const std::function<bool(pid_t)>& spared) {
     int killed = 0;
     std::error_code error;
     for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
@@ -205,7 +205,8 @@ int kill_marked_processes(std::string_view mark) {
             continue;
         }
         const auto pid = static_cast<pid_t>(std::stol(name));
-        if (pid != ::getpid() && carries_mark(pid, mark) && ::kill(pid, SIGKILL) == 0) {
+        if (pid != ::getpid() && carries_mark(pid, mark) && !spared(pid) &&
+            ::kill(pid, SIGKILL) == 0) {
             ++killed;
         }
     }
@@ -214,7 +215,8 @@ int kill_marked_processes(std::string_view mark) {
 
 }  // namespace
 
-void end_process_tree(pid_t leader, std::string_view mark) {
+void end_process_tree(pid_t leader, std::string_view mark,
+                      const std::function<bool(pid_t)>& spared) {
     using namespace std::chrono_literals;
     ::kill(-leader, SIGKILL);
     kill_and_reap(leader);
@@ -222,7 +224,7 @@ void end_process_tree(pid_t leader, std::string_view mark) {
     // look again until none is left. One that is dying may still show its environment for a
     // moment, so the rounds are bounded.
     constexpr int ROUNDS = 20;
-    for (int round = 0; round < ROUNDS && kill_marked_processes(mark) > 0; ++round) {
+    for (int round = 0; round < ROUNDS && kill_marked_processes(mark, spared) > 0; ++round) {
         std::this_thread::sleep_for(50ms);
     }
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,8 +69,9 @@ std::optional<ProcessState> process_state(pid_t pid);
 // with everything it started: the whole group, and then every process of ours whose environment
 // holds `mark` ("NAME=VALUE", set in the child's environment). Wine moves a program started in a
 // console of its own (cmd's `start` without /b) into a session of its own, out of the group, but
-// it passes the environment on to it.
-void end_process_tree(pid_t leader, std::string_view mark);
+// it passes the environment on to it. A marked process for which `spared` says true lives on.
+void end_process_tree(pid_t leader, std::string_view mark,
+                      const std::function<bool(pid_t)>& spared);
 
 // A private folder for the files a child writes, removed with the object.
 class ScratchFolder {

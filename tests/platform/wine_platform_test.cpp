@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -247,6 +250,43 @@ INSTANTIATE_TEST_SUITE_P(Starts, TimeOutTest,
                                            StartedProgramCase{"Beside", "start /b "},
                                            StartedProgramCase{"OwnConsole", "start \"\" "}),
                          [](const auto& test) { return std::string(test.param.label); });
+
+#ifndef _WIN32
+// Whether a process of this Wine prefix runs `program` (as Wine shows it, the loader's first
+// argument).
+bool wine_program_runs(std::string_view program) {
+    const std::string prefix = std::string("WINEPREFIX=") + std::getenv("WINEPREFIX");
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string arguments = test_support::read_file(entry->path() / "cmdline");
+        const std::string environment = test_support::read_file(entry->path() / "environ");
+        if (std::string_view(arguments).substr(0, arguments.find('\0')) == program &&
+            environment.find(prefix + '\0') != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first program of a Wine session starts the prefix's own services, and they inherit its
+// environment; a time-out ends the run, not them, and the session's next program starts as usual.
+TEST_F(CommandInterpreterTest, ATimeOutLeavesWinesOwnServicesRunning) {
+    // A new session, so that the timed-out run is its first program.
+    ASSERT_EQ(std::system("wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1; "
+                          "wineserver -p >/dev/null 2>&1 </dev/null"),
+              0);
+    const auto folder = write_batch("install_vcredist.bat", "ping -n 30 127.0.0.1 >nul");
+    ASSERT_EQ(run(folder, "install_vcredist.bat", std::chrono::milliseconds(3000)).status,
+              ProcessRunStatus::TIMED_OUT);
+    EXPECT_TRUE(wine_program_runs("C:\\windows\\system32\\services.exe"));
+
+    const auto next = write_batch("install_directx.bat", "exit /b 7");
+    const ProcessRunResult result = run(next, "install_directx.bat");
+    EXPECT_EQ(result.status, ProcessRunStatus::EXITED) << result.description;
+    EXPECT_EQ(result.exit_code, 7);
+}
+#endif
 
 // The interpreter's own end ends nothing else: what the batch file left running finishes.
 TEST_F(CommandInterpreterTest, WhatTheBatchFileLeavesRunningRunsOn) {
