@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 namespace vireth {
@@ -19,6 +20,14 @@ struct Outcome {
     }
     bool operator==(const Outcome& other) const {
         return success == other.success && error == other.error;
+    }
+    // So that a test's failure shows the message rather than the object's bytes.
+    friend std::ostream& operator<<(std::ostream& stream, const Outcome& outcome) {
+        if (outcome.success) {
+            return stream << "ok";
+        }
+        return stream << "failed: \"" << outcome.error << "\" (reason: \"" << outcome.reason
+                      << "\")";
     }
 };
 
