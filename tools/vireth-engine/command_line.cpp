@@ -31,6 +31,15 @@ void add_log_dir_option(CLI::App& command, std::string& log_dir) {
         ->type_name("DIR");
 }
 
+void add_source_option(CLI::App& command, std::string& folder) {
+    command
+        .add_option("--source", folder,
+                    "take the archives from DIR (a folder or network share holding vcredist.zip, "
+                    "directx.zip and virethclient.zip) instead of downloading them; one it lacks "
+                    "is downloaded")
+        ->type_name("DIR");
+}
+
 void add_sha256_option(CLI::App& command, std::string& digest) {
     command
         .add_option("--sha256", digest,

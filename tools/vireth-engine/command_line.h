@@ -29,6 +29,9 @@ CLI::Option* add_required_argument(CLI::App& command, const std::string& name, s
 // --log-dir DIR, which every subcommand takes.
 void add_log_dir_option(CLI::App& command, std::string& log_dir);
 
+// --source DIR: where the archives are taken from instead of the server.
+void add_source_option(CLI::App& command, std::string& folder);
+
 // --sha256 HEX: the digest the downloaded archive must have.
 void add_sha256_option(CLI::App& command, std::string& digest);
 

@@ -14,7 +14,9 @@
 #include "command_line.h"
 #include "commands.h"
 #include "engine/client/client_public.h"
+#include "engine/core/file_address.h"
 #include "engine/core/logger.h"
+#include "engine/core/utf8.h"
 #include "engine/requirements/requirements_public.h"
 #include "interrupt.h"
 #include "progress_line.h"
@@ -28,7 +30,24 @@ struct InstallClientArguments {
     std::string base_dir;
     std::string sha256;
     std::string log_dir;
+    std::string source_folder;
 };
+
+// Where the archive is taken from instead of URL: the source folder's copy, else the file a
+// `file:` URL names; nothing to download it.
+std::filesystem::path local_archive(const InstallClientArguments& arguments) {
+    if (!arguments.source_folder.empty()) {
+        const std::filesystem::path copy =
+            absolute_path(arguments.source_folder) / CLIENT_ARCHIVE_NAME;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(copy, error)) {
+            return copy;
+        }
+        get_logger()->info("{} is not in the source folder {}; downloading it", CLIENT_ARCHIVE_NAME,
+                           path_to_utf8(copy.parent_path()));
+    }
+    return file_address_path(arguments.url).value_or(std::filesystem::path());
+}
 
 int run_update_client(const InstallClientArguments& arguments,
                       const std::filesystem::path& base_dir) {
@@ -76,6 +95,7 @@ int run_install_client(const InstallClientArguments& arguments) {
     source.url = arguments.url;
     source.expected_sha256 = arguments.sha256;
     source.attempts = configured_download_attempts(base_dir);
+    source.local_file = local_archive(arguments);
     const Outcome outcome = install_client_reporting(source, base_dir, report, stop_on_interrupt());
     line.end();
     if (interrupted()) {
@@ -102,10 +122,11 @@ CommandRun define_install_client_command(CLI::App& command) {
         "was.");
     auto arguments = std::make_shared<InstallClientArguments>();
     add_required_argument(command, "URL", arguments->url,
-                          "the HTTPS address of the client archive");
+                          "the HTTPS address of the client archive (or a file: address)");
     add_required_argument(command, "BASEDIR", arguments->base_dir, "the game folder");
     add_sha256_option(command, arguments->sha256);
     add_log_dir_option(command, arguments->log_dir);
+    add_source_option(command, arguments->source_folder);
     return [arguments] { return run_install_client(*arguments); };
 }
 

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "command_line.h"
 #include "commands.h"
 #include "engine/core/logger.h"
+#include "engine/requirements/requirements_public.h"
 #include "engine/runtime/runtime_public.h"
 #include "interrupt.h"
 #include "progress_line.h"
@@ -23,14 +25,25 @@ struct InstallRuntimeArguments {
     std::string runtime;  // a name find_runtime_component knows; the parse checks it
     std::string base_dir;
     std::string log_dir;
+    std::string source_folder;
 };
+
+// The requirement the runtime is installed for: its install takes the archive from the source
+// folder as the window's does.
+Requirement requirement_of(const RuntimeComponent& component) {
+    for (const Requirement requirement : installable_requirements()) {
+        if (requirement_info(requirement).install->runtime == &component) {
+            return requirement;
+        }
+    }
+    throw std::logic_error(std::string("No requirement installs ") + component.name);
+}
 
 int run_install_runtime(const InstallRuntimeArguments& arguments) {
     const RuntimeComponent& component = *find_runtime_component(arguments.runtime);
     open_log(arguments.log_dir);
     const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
-    const std::optional<InstallerSettings> settings =
-        load_base_settings(base_dir, "install-runtime");
+    std::optional<InstallerSettings> settings = load_base_settings(base_dir, "install-runtime");
     if (!settings) {
         return 1;
     }
@@ -52,8 +65,11 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
     report.status = [&line, &stage_text](const std::string& status_text) {
         line.relabel(status_text.empty() ? stage_text : status_text);
     };
-    const Outcome outcome = install_runtime(component, base_dir, source_of(*settings, component),
-                                            report, stop_on_interrupt());
+    if (!arguments.source_folder.empty()) {
+        settings->source_folder = absolute_path(arguments.source_folder);
+    }
+    const Outcome outcome = install_requirement(requirement_of(component), base_dir, *settings,
+                                                report, stop_on_interrupt());
     line.end();
     if (interrupted()) {
         // The archive and folder of the stopped step, unless its batch file still runs.
@@ -92,6 +108,7 @@ CommandRun define_install_runtime_command(CLI::App& command) {
     add_required_argument(command, "BASEDIR", arguments->base_dir,
                           "the game folder, which holds config.json");
     add_log_dir_option(command, arguments->log_dir);
+    add_source_option(command, arguments->source_folder);
     return [arguments] { return run_install_runtime(*arguments); };
 }
 

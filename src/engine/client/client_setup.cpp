@@ -65,6 +65,7 @@ Outcome download_archive(const std::string& url, const fs::path& base_dir,
     get_logger()->info("Downloading game client from: {}", url);
     DownloadRequest request;
     request.url = url;
+    request.local_file = options.local_file;
     request.destination = archive_path(base_dir);
     request.expected_sha256 = std::string(expected_sha256);
     request.progress = progress_callback;

@@ -23,6 +23,8 @@ inline constexpr const char* CLIENT_PLACING_STATUS = "Moving game client into pl
 struct ClientDownloadOptions {
     int attempts = 1;
     std::function<void(const std::string& status_text)> status;
+    // Set: the archive is taken from this file; the URL still names it in the record.
+    std::filesystem::path local_file;
 };
 
 using vireth::CLIENT_ARCHIVE_NAME;

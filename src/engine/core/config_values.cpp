@@ -20,10 +20,11 @@ constexpr int MAX_DOWNLOAD_ATTEMPTS = 100;
 constexpr std::array<const char*, 4> DIGEST_KEYS = {
     config_keys::VCREDIST_ZIP_SHA256, config_keys::DIRECTX_ZIP_SHA256,
     config_keys::CLIENT_ZIP_SHA256, config_keys::DEVELOPER_PASSWORD_SHA256};
-constexpr std::array<const char*, 6> TEXT_KEYS = {
+constexpr std::array<const char*, 7> TEXT_KEYS = {
     config_keys::CLIENT_DOWNLOAD_URL,  config_keys::DIRECTX_ZIP_URL,
     config_keys::VCREDIST_ZIP_URL,     config_keys::DIRECTX_FOLDER_NAME,
-    config_keys::VCREDIST_FOLDER_NAME, config_keys::REQUIRED_ARCH};
+    config_keys::VCREDIST_FOLDER_NAME, config_keys::REQUIRED_ARCH,
+    config_keys::SOURCE_FOLDER};
 
 bool is_hex_digit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');

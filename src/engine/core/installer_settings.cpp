@@ -2,6 +2,8 @@
 
 #include "engine/core/config_keys.h"
 #include "engine/core/config_values.h"
+#include "engine/core/file_address.h"
+#include "engine/core/utf8.h"
 
 namespace vireth {
 
@@ -10,6 +12,9 @@ namespace {
 void read_archive_source(ArchiveSource& source, const ConfigMap& config, const char* url_key,
                          const char* digest_key, int attempts) {
     source.url = config_text(config, url_key);
+    if (std::optional<std::filesystem::path> file = file_address_path(source.url)) {
+        source.local_file = std::move(*file);
+    }
     DigestSetting digest = digest_setting(config, digest_key);
     source.expected_sha256 = std::move(digest.digest);
     source.digest_error = std::move(digest.error);
@@ -34,6 +39,7 @@ InstallerSettings read_settings(const ConfigMap& config) {
                         settings.download_attempts);
     settings.directx.folder_name = config_text(config, key::DIRECTX_FOLDER_NAME);
     settings.required_arch = config_text(config, key::REQUIRED_ARCH);
+    settings.source_folder = utf8_to_path(config_text(config, key::SOURCE_FOLDER, ""));
     settings.directx_dlls = directx_dll_names(config);
     settings.developer_password_sha256 = config_text(config, key::DEVELOPER_PASSWORD_SHA256, "");
     settings.warnings = unknown_key_warnings(config);

@@ -4,6 +4,7 @@
 // another type, flags follow the flag reading rule, digests are checked), so that no code past
 // this point looks a setting up by its key.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct ArchiveSource {
     // must fail rather than go on unchecked.
     std::string digest_error;
     int attempts = 1;  // tries in all for a download whose fault may pass
+    // Set: the archive is taken from this file rather than fetched (a `file:` address, or the
+    // source folder's copy); `url` still names it in the installed client's record.
+    std::filesystem::path local_file;
 };
 
 // The game client's archive, for the window as for `vireth-engine install-client`.
@@ -42,6 +46,9 @@ struct InstallerSettings {
     // As configured; empty when none is, and then no password is accepted.
     std::string developer_password_sha256;
     int download_attempts = 1;
+    // A folder (or network share) holding the archives by their file names, taken from there
+    // instead of the server when present; empty: none. Relative to the game folder.
+    std::filesystem::path source_folder;
     // One line per key whose value has the wrong type for it (config_type_warnings), for the
     // log's start.
     std::vector<std::string> warnings;

@@ -4,6 +4,7 @@
 #include "engine/client/client_setup.h"
 #include "engine/client/client_update.h"
 #include "engine/core/logger.h"
+#include "engine/core/utf8.h"
 #include "engine/runtime/runtime_install.h"
 
 namespace vireth {
@@ -26,6 +27,25 @@ Outcome install_game_client(const ClientSource& source, const fs::path& base_dir
     return install_client_reporting(source, base_dir, report, std::move(stop));
 }
 
+// The source's archive taken from the source folder when that holds it under its own name; a
+// `file:` address of its own wins. What the folder lacks is downloaded as usual.
+template <typename Source>
+Source taking_from_source_folder(Source source, const InstallerSettings& settings,
+                                 const fs::path& base_dir, const char* archive_name) {
+    if (settings.source_folder.empty() || !source.local_file.empty()) {
+        return source;
+    }
+    const fs::path candidate = base_dir / settings.source_folder / archive_name;
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error)) {
+        source.local_file = candidate;
+    } else {
+        get_logger()->info("{} is not in the source folder {}; downloading it", archive_name,
+                           path_to_utf8(candidate.parent_path()));
+    }
+    return source;
+}
+
 void begin_stage(const InstallReport& report, InstallStage stage, const char* status_text) {
     if (report.stage_begins) {
         report.stage_begins(stage, status_text);
@@ -44,10 +64,14 @@ Outcome install_requirement(Requirement requirement, const fs::path& base_dir,
         }
         if (info.install->runtime) {
             const RuntimeComponent& runtime = *info.install->runtime;
-            return install_runtime(runtime, base_dir, source_of(settings, runtime), report,
-                                   std::move(stop));
+            return install_runtime(runtime, base_dir,
+                                   taking_from_source_folder(source_of(settings, runtime), settings,
+                                                             base_dir, info.install->archive_name),
+                                   report, std::move(stop));
         }
-        return install_game_client(settings.client, base_dir, report, std::move(stop));
+        return install_game_client(taking_from_source_folder(settings.client, settings, base_dir,
+                                                             info.install->archive_name),
+                                   base_dir, report, std::move(stop));
     } catch (...) {
         log_exception("Client installation error");
         return Outcome::failed(describe_failure(std::current_exception()).description);
@@ -72,6 +96,7 @@ Outcome install_client_reporting(const ClientSource& source, const fs::path& bas
     client_setup::ClientDownloadOptions options;
     options.attempts = source.attempts;
     options.status = report.status;
+    options.local_file = source.local_file;
     begin_stage(report, InstallStage::DOWNLOADING, install.download_status);
     return client_setup::install_client(source.url, base_dir, report.progress, extract_progress,
                                         source.expected_sha256, std::move(stop), options);

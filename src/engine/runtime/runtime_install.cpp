@@ -59,6 +59,7 @@ public:
         begin(InstallStage::DOWNLOADING, _component.download_status);
         DownloadRequest request;
         request.url = _source.url;
+        request.local_file = _source.local_file;
         request.destination = archive;
         request.expected_sha256 = _source.expected_sha256;
         request.progress = _report.progress;

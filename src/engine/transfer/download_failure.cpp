@@ -35,6 +35,9 @@ std::string player_reason(const DownloadOutcome& outcome) {
             return "the network's proxy server asks for a login. Ask the network's administrator "
                    "to let the download through, or give the proxy's address with its login in "
                    "https_proxy";
+        case DownloadFailure::LOCAL_SOURCE:
+            return "the archive could not be read from its folder. Check that the folder or "
+                   "network share is there and readable; the log names the file";
         case DownloadFailure::UNEXPECTED:
             break;
     }

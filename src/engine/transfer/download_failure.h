@@ -10,15 +10,16 @@ namespace vireth {
 
 enum class DownloadFailure {
     NONE,
-    STOPPED,      // the player (or a close) stopped it: no fault
-    CONNECTION,   // refused, reset, cut short, silent, no name, proxy
-    SERVER,       // an answer that is no file (a status), or a redirect loop
-    ADDRESS,      // an address the installer will not fetch (not HTTPS, malformed)
-    CERTIFICATE,  // the server's certificate is not trusted
-    DISK,         // the file could not be written
-    CONTENT,      // what arrived is not what was announced or asked for
-    PROXY_LOGIN,  // the network's proxy asks for a login (407) that the installer has not got
-    UNEXPECTED,   // anything else: a fault of the installer's own
+    STOPPED,       // the player (or a close) stopped it: no fault
+    CONNECTION,    // refused, reset, cut short, silent, no name, proxy
+    SERVER,        // an answer that is no file (a status), or a redirect loop
+    ADDRESS,       // an address the installer will not fetch (not HTTPS, malformed)
+    CERTIFICATE,   // the server's certificate is not trusted
+    DISK,          // the file could not be written
+    CONTENT,       // what arrived is not what was announced or asked for
+    PROXY_LOGIN,   // the network's proxy asks for a login (407) that the installer has not got
+    LOCAL_SOURCE,  // an archive to be taken from a folder or share could not be read there
+    UNEXPECTED,    // anything else: a fault of the installer's own
 };
 
 // The end of one download, as the log and the window need it.

@@ -16,6 +16,7 @@
 #include "engine/transfer/background_hasher.h"
 #include "engine/transfer/download_events.h"
 #include "engine/transfer/http_transfer.h"
+#include "engine/transfer/local_archive.h"
 #include "engine/transfer/partial_download.h"
 #include "engine/transfer/resume_record.h"
 #include "engine/transfer/retry_policy.h"
@@ -473,6 +474,9 @@ void log_download_end(const DownloadRequest& request, const DownloadOutcome& out
 }  // namespace
 
 DownloadOutcome download(const DownloadRequest& request) {
+    if (!request.local_file.empty()) {
+        return copy_local_archive(request.local_file, request);
+    }
     DownloadOutcome outcome;
     const auto started = std::chrono::steady_clock::now();
     try {

@@ -33,6 +33,9 @@ struct DownloadRequest : TransferRequest {
     ProgressCallback progress;
     // How much arrives between two progress reports (and two looks at the stop).
     std::int64_t chunk_size = DEFAULT_CHUNK_SIZE;
+    // Set: the file is taken from here instead of the URL (local_archive.h), which then only
+    // names it.
+    std::filesystem::path local_file;
 };
 
 // Stores the body of a GET for the request's URL at its destination. The body is written to
