@@ -111,12 +111,14 @@ std::vector<std::string> configuration_summary(const ConfigMap& config, bool fil
     };
 }
 
-void verify_runtime_components() {
+void verify_runtime_components(bool window) {
     if (!https_supported()) {
         throw MissingComponentError(
             "libcurl was built without TLS support, so HTTPS is unavailable");
     }
-    verify_display();
+    if (window) {
+        verify_display();
+    }
 }
 
 }  // namespace vireth

@@ -33,8 +33,8 @@ std::string runtime_version_text();
 std::vector<std::string> configuration_summary(const ConfigMap& config, bool file_used = true);
 
 // Throws MissingComponentError when a run-time component the installer needs is unusable,
-// the display included: without one the toolkit would abort the process when the application
-// object is created, with nothing in the log.
-void verify_runtime_components();
+// the display included for a run that shows the `window`: without one the toolkit would abort
+// the process when the application object is created, with nothing in the log.
+void verify_runtime_components(bool window = true);
 
 }  // namespace vireth

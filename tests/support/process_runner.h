@@ -42,9 +42,12 @@ inline ProcessResult run_shell_command(const std::string& command) {
 
 // `environment` holds NAME=VALUE settings; the display variables are always removed so that no
 // message box can wait for a click.
-inline ProcessResult run_program(const std::filesystem::path& program,
-                                 const std::vector<std::string>& arguments = {},
-                                 const std::vector<std::string>& environment = {}) {
+// The command that runs `program` without a display, standard input from nowhere and
+// `redirection` appended ("2>/dev/null", "2>&1").
+inline std::string program_command(const std::filesystem::path& program,
+                                   const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment,
+                                   const std::string& redirection) {
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
     for (const std::string& setting : environment) {
         command += " " + shell_quote(setting);
@@ -53,8 +56,21 @@ inline ProcessResult run_program(const std::filesystem::path& program,
     for (const std::string& argument : arguments) {
         command += " " + shell_quote(argument);
     }
-    command += " </dev/null 2>/dev/null";
-    return run_shell_command(command);
+    return command + " </dev/null " + redirection;
+}
+
+// Standard output only.
+inline ProcessResult run_program(const std::filesystem::path& program,
+                                 const std::vector<std::string>& arguments = {},
+                                 const std::vector<std::string>& environment = {}) {
+    return run_shell_command(program_command(program, arguments, environment, "2>/dev/null"));
+}
+
+// Standard output and standard error, in the order written.
+inline ProcessResult run_program_with_errors(const std::filesystem::path& program,
+                                             const std::vector<std::string>& arguments = {},
+                                             const std::vector<std::string>& environment = {}) {
+    return run_shell_command(program_command(program, arguments, environment, "2>&1"));
 }
 
 // Starts the installer's window on the offscreen platform, waits until `log_path` holds `text`

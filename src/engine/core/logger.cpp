@@ -207,11 +207,16 @@ bool open_log_file(Logger& logger, const std::filesystem::path& path) {
 }  // namespace
 
 std::shared_ptr<Logger> setup_logging(const std::filesystem::path& base_dir,
-                                      const std::filesystem::path& fallback_folder) {
+                                      const std::filesystem::path& fallback_folder,
+                                      const std::filesystem::path& chosen_file) {
     const std::lock_guard lock(setup_mutex());
     auto logger = get_logger();
     current_log_path().clear();
-    if (!open_log_file(*logger, base_dir / LOG_FILE_NAME)) {
+    if (!chosen_file.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(chosen_file.parent_path(), ignored);
+    }
+    if (!open_log_file(*logger, chosen_file.empty() ? base_dir / LOG_FILE_NAME : chosen_file)) {
         bool opened = false;
         if (!fallback_folder.empty()) {
             std::error_code ignored;

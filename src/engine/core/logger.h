@@ -80,8 +80,10 @@ inline constexpr const char* RULE_LINE =
 // cannot be opened prints one warning to standard output; the log then goes to
 // <fallback_folder>/Vireth_Installer.log (the folder created when missing) when one is given and
 // can be written, with a second line saying where, and is discarded otherwise.
+// A `chosen_file` (an administrator's --log) takes the place of the game folder's log.
 std::shared_ptr<Logger> setup_logging(const std::filesystem::path& base_dir,
-                                      const std::filesystem::path& fallback_folder = {});
+                                      const std::filesystem::path& fallback_folder = {},
+                                      const std::filesystem::path& chosen_file = {});
 
 // The file the log is written to now; empty while records are discarded.
 std::filesystem::path log_file_path();

@@ -9,4 +9,5 @@
 #include "engine/requirements/requirements.h"
 #include "engine/requirements/support_records.h"
 #include "engine/requirements/system_checks.h"
+#include "engine/requirements/unattended_install.h"
 #include "engine/requirements/update_question.h"
