@@ -155,6 +155,28 @@ TEST_F(TransferCommands, InstallClientReportsSuccessOrTheFailedStep) {
     EXPECT_EQ(mismatch.exit_code, 1);
 }
 
+// An administrator's share of archives, and a file: address, stand in for the server.
+TEST_F(TransferCommands, InstallClientTakesTheArchiveFromTheSourceOrAFileAddress) {
+    const std::filesystem::path share = _base / "share";
+    test_support::make_zip(share / "virethclient.zip",
+                           {{"entries", {{{"name", "main.exe"}, {"text", "MZ shared"}}}}});
+    const std::filesystem::path from_share = _base / "From Share";
+    const std::filesystem::path from_address = _base / "From Address";
+    std::filesystem::create_directories(from_share);
+    std::filesystem::create_directories(from_address);
+
+    const auto shared = run({"install-client", "https://127.0.0.1:9/virethclient.zip",
+                             from_share.string(), "--source", share.string()});
+    EXPECT_EQ(shared.output, "result: True\n");
+    EXPECT_EQ(read_file(from_share / "main.exe"), "MZ shared");
+
+    const auto addressed = run({"install-client", "file://" + (share / "virethclient.zip").string(),
+                                from_address.string()});
+    EXPECT_EQ(addressed.output, "result: True\n");
+    EXPECT_EQ(read_file(from_address / "main.exe"), "MZ shared");
+    EXPECT_TRUE(std::filesystem::exists(share / "virethclient.zip"));
+}
+
 TEST_F(TransferCommands, VerifyNamesEachMissingOrDamagedFileAndExitsWithOne) {
     test_support::make_zip(HttpsTestServer::get().serve_dir() / "verified-client.zip",
                            {{"entries",
