@@ -20,6 +20,7 @@
 #include "support/background_program.h"
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
+#include "support/process_runner.h"
 #include "support/temp_dir.h"
 #include "support/wine_prefix.h"
 #include "support/x_display.h"
@@ -188,6 +189,36 @@ TEST_F(WindowsInstallerRoad, InstallsTheThreeRequirementsAndLaunchesTheGame) {
          {"vcredist.zip", "directx.zip", "virethclient.zip", "vcredist", "directx"}) {
         EXPECT_FALSE(fs::exists(_game / leftover)) << leftover;
     }
+}
+
+// The administrator's road: the same program started with /S on a computer without a display,
+// the archives on a share and no server to be reached; the exit code and the log say how it
+// went. Whatever an earlier test of this program installed into the prefix counts as in place.
+TEST_F(WindowsInstallerRoad, UnattendedFromAShareWithoutADisplayEndsReady) {
+    const fs::path share = _temp / "share" / "Vireth 1.0";
+    fs::create_directories(share);
+    for (const char* archive : {"vcredist.zip", "directx.zip", "virethclient.zip"}) {
+        fs::copy_file(fs::path(VIRETH_DEMO_ARCHIVES_DIR) / archive, share / archive);
+    }
+    test_support::write_file(_game / "config.json",
+                             R"({"require_admin": true, "download_attempts": 1,
+            "client_download_url": "https://localhost:9/virethclient.zip",
+            "vcredist_zip_url": "https://localhost:9/vcredist.zip",
+            "directx_zip_url": "https://localhost:9/directx.zip",
+            "directx_dlls": ["d3dx9_43.dll", "vireth_demo_d3d9.dll"]})");
+    const fs::path log = _temp / "logs" / "pc01.log";
+
+    const test_support::ProcessResult result = test_support::run_program_with_errors(
+        "wine",
+        {installer().string(), "/S", "/LOG=" + windows_path(log), "--source", windows_path(share)},
+        {"WINEDEBUG=-all"});
+
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("the game is ready to play"));
+    EXPECT_TRUE(fs::exists(_game / "main.exe"));
+    EXPECT_THAT(test_support::log_messages(log),
+                Contains(::testing::HasSubstr("INFO Unattended: ")));
+    EXPECT_FALSE(fs::exists(log_path())) << "the log went where it was asked to";
 }
 
 }  // namespace
