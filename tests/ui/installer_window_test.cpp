@@ -526,7 +526,9 @@ TEST_F(InstallerWindowTest, ClosingDuringADownloadAsksFirstAndGoingOnIsTheSafeAn
     QString focused_answer;
     test_support::when_shown<QMessageBox>([&](QMessageBox* question) {
         asked = question->text();
-        if (const QWidget* focused = QApplication::focusWidget()) {
+        // The box's own focus: the application's follows only once the system has activated
+        // the box, which a busy machine may not have done yet.
+        if (const QWidget* focused = question->focusWidget()) {
             focused_answer = focused->objectName();
         }
         QTest::keyClick(question, Qt::Key_Escape);
