@@ -19,6 +19,7 @@
 #include "ui/application_start.h"
 #include "ui/fatal_error.h"
 #include "ui/process_setup.h"
+#include "ui/second_start.h"
 #include "ui/startup_checks.h"
 
 namespace {
@@ -73,8 +74,7 @@ int run_guarded(const std::filesystem::path& base_dir,
         // this one is doing.
         const vireth::GameFolderLock lock(base_dir);
         if (lock.held_elsewhere()) {
-            vireth::show_startup_box("Vireth Installer", vireth::ALREADY_RUNNING_MESSAGE);
-            return 1;
+            return vireth::answer_second_start(base_dir);
         }
         if (lock.refused()) {
             vireth::show_startup_box("Vireth Installer", lock.refusal_message());
