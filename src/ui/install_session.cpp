@@ -77,6 +77,8 @@ void InstallSession::check() {
     });
     connect(started, &QThread::finished, this, [this, job] { _on_check_thread_ended(job); });
     _check = std::make_unique<WorkerJob>(job, std::move(worker));
+    // This check asks about a new client again.
+    _facts.update_unanswered = false;
     // The check after an install still belongs to it: the buttons wait for its results.
     _facts.activity =
         is_installing(_facts.activity) ? Activity::CHECKING_INSTALL : Activity::CHECKING;
@@ -101,8 +103,6 @@ void InstallSession::report_check_results(const CheckResults& results) {
     _logger->info("System checks complete");
     _facts.results = results;
     _facts.cards_show_overrides = false;
-    // This check's question about a new client is still out.
-    _facts.update_unanswered = false;
     if (!is_worker_installing(_facts.activity)) {
         _facts.activity = Activity::IDLE;
     }
