@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "engine/core/logger.h"
@@ -52,6 +53,10 @@ TEST_F(RunningWindowTest, ARequestLeftUntakenIsWithdrawn) {
 struct NoWindowCase {
     const char* name;
     const char* record;  // nullptr: no record at all
+
+    friend std::ostream& operator<<(std::ostream& stream, const NoWindowCase& c) {
+        return stream << c.name;
+    }
 };
 
 class NoWindow : public RunningWindowTest, public ::testing::WithParamInterface<NoWindowCase> {};
