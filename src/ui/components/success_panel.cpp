@@ -84,7 +84,7 @@ SuccessPanel::SuccessPanel(QWidget* parent)
                                        QStringLiteral("secondary"), Icons::CLOSE, this)),
       _verify_button(new ModernButton(QString::fromUtf8(VERIFY_BUTTON_TEXT),
                                       QStringLiteral("secondary"), this)),
-      _update_notice(make_text_label(QString(), 10, false, this)) {
+      _update_notice(make_text_label(QString(), 9, false, this)) {
     _icon_label->setObjectName("iconLabel");
     _title_label->setObjectName("titleLabel");
     _subtitle_label->setObjectName("subtitleLabel");
@@ -93,6 +93,8 @@ SuccessPanel::SuccessPanel(QWidget* parent)
     _verify_button->setObjectName("verifyButton");
     _verify_button->hide();
     _update_notice->setObjectName("updateNotice");
+    // The sheet's small muted text: a remark, not a warning.
+    _update_notice->setProperty("styleClass", QStringLiteral("small"));
     _update_notice->setWordWrap(true);
     _update_notice->hide();
 

@@ -200,8 +200,6 @@ void write_success_panel_rules(SheetWriter& sheet) {
                                 // a short screen.
                                 "padding: 0", "margin: 12px 0"});
     sheet.rule("SuccessPanel QLabel#subtitleLabel", {"color: " + color("text_secondary")});
-    sheet.rule("SuccessPanel QLabel#updateNotice",
-               {"color: " + color("text_muted"), "padding: 8px 0 0 0"});
     // The button rule holds a button to 44 pixels; the ready panel's two actions are 48 on screen.
     sheet.rule(
         "SuccessPanel ModernButton#launchButton, SuccessPanel ModernButton#closeInstallerButton",
