@@ -28,6 +28,8 @@
 #include "ui/application_start.h"
 #include "ui/fatal_error.h"
 #include "ui/process_setup.h"
+#include "ui/second_start.h"
+#include "ui/second_start.h"
 #include "ui/startup_checks.h"
 
 namespace {
@@ -76,14 +78,14 @@ Preparation prepare_game_folder(const std::filesystem::path& base_dir,
     preparation.lock = std::make_unique<vireth::GameFolderLock>(base_dir);
     const vireth::GameFolderLock& lock = *preparation.lock;
     if (lock.held_elsewhere()) {
-        logger.info("{}", vireth::ALREADY_RUNNING_MESSAGE);
         if (unattended) {
+            logger.info("{}", vireth::ALREADY_RUNNING_MESSAGE);
             std::cerr << vireth::ALREADY_RUNNING_MESSAGE << std::endl;
+            preparation.exit_code = vireth::exit_codes::ALREADY_RUNNING;
         } else {
-            vireth::show_startup_box("Vireth Installer", vireth::ALREADY_RUNNING_MESSAGE);
+            // The running copy's window comes forward instead, where it answers.
+            preparation.exit_code = vireth::answer_second_start(base_dir);
         }
-        preparation.exit_code =
-            unattended ? vireth::exit_codes::ALREADY_RUNNING : vireth::exit_codes::STEP_FAILED;
         return preparation;
     }
     if (lock.refused()) {

@@ -4,6 +4,7 @@
 // implementation file for the target system. Each concern has a header of its own.
 
 #include "platform/files.h"
+#include "platform/foreground.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/registry.h"

@@ -10,6 +10,7 @@
 #include "ui/icon_render.h"
 #include "ui/installer_window.h"
 #include "ui/process_setup.h"
+#include "ui/second_start.h"
 #include "ui/startup_checks.h"
 
 namespace vireth {
@@ -44,6 +45,10 @@ int run_application_start(const std::filesystem::path& base_dir, const ConfigMap
 
     logger->info("Creating main window...");
     InstallerWindow window(base_dir, config);
+    // A second start in this folder brings this window forward instead of opening another.
+    const SecondStartWatcher second_starts(base_dir);
+    QObject::connect(&second_starts, &SecondStartWatcher::forward_requested, &window,
+                     [&window] { bring_forward(window); });
     window.show();
     window.raise();
     window.activateWindow();

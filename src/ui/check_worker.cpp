@@ -32,10 +32,15 @@ void CheckWorker::run() {
             return;
         }
         emit results_ready(results);
-        const CheckResult game_files =
-            with_update_answer(results[Requirement::GAME_FILES], update.get());
-        if (!_stop.stop_requested() && game_files != results[Requirement::GAME_FILES]) {
+        const UpdateCheck answer = update.get();
+        const CheckResult game_files = with_update_answer(results[Requirement::GAME_FILES], answer);
+        if (_stop.stop_requested()) {
+            return;
+        }
+        if (game_files != results[Requirement::GAME_FILES]) {
             emit update_offered(game_files);
+        } else if (answer.answer == UpdateAnswer::NO_ANSWER && !answer.reason.empty()) {
+            emit update_unanswered(QString::fromStdString(answer.reason));
         }
     } catch (...) {
         // A failure of the installer's own (the checks catch their probes' failures). No

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <QString>
+
 #include "engine/core/installer_settings.h"
 #include "engine/core/stop_token.h"
 #include "ui/worker_job.h"
@@ -32,6 +34,9 @@ signals:
     // files `results_ready` found whole; `game_files` says so ("Update available (123 MB)"). Not
     // sent for any other answer, nor after a stop.
     void update_offered(const vireth::CheckResult& game_files);
+    // After `results_ready`: the question about a new client failed or found no answer in time,
+    // for `reason`. Not sent after a stop.
+    void update_unanswered(const QString& reason);
 
 protected:
     void run() override;

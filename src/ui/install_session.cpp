@@ -70,8 +70,15 @@ void InstallSession::check() {
                     report_update_offered(game_files);
                 }
             });
+    connect(started, &CheckWorker::update_unanswered, this, [this, job](const QString& reason) {
+        if (_is_job(_check, job)) {
+            report_update_unanswered(reason);
+        }
+    });
     connect(started, &QThread::finished, this, [this, job] { _on_check_thread_ended(job); });
     _check = std::make_unique<WorkerJob>(job, std::move(worker));
+    // This check asks about a new client again.
+    _facts.update_unanswered = false;
     // The check after an install still belongs to it: the buttons wait for its results.
     _facts.activity =
         is_installing(_facts.activity) ? Activity::CHECKING_INSTALL : Activity::CHECKING;
@@ -123,6 +130,13 @@ void InstallSession::report_update_offered(const CheckResult& game_files) {
     }
     _logger->info("A new game client is offered: {}", game_files.details);
     (*_facts.results)[Requirement::GAME_FILES] = game_files;
+    _publish();
+}
+
+void InstallSession::report_update_unanswered(const QString& reason) {
+    // The worker logged the reason as a warning; the view only says that it could not check.
+    _logger->info("The ready page says it could not check for updates ({})", reason.toStdString());
+    _facts.update_unanswered = true;
     _publish();
 }
 

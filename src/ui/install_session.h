@@ -70,6 +70,8 @@ public:
     void report_install_complete(bool success);
     // The server's answer after a check: a new client is offered for the installed one.
     void report_update_offered(const CheckResult& game_files);
+    // The question about a new client found no answer: the ready page says it could not check.
+    void report_update_unanswered(const QString& reason);
     // A requirement checked again after its step, so that its card tells the truth at once.
     void report_requirement_checked(Requirement requirement, const CheckResult& result);
 

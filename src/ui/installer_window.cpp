@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "engine/core/utf8.h"
 #include "ui/card_text_fit.h"
 #include "ui/components/accessible_roles.h"
 #include "ui/components/cards_scroll_area.h"
@@ -21,6 +22,7 @@
 #include "ui/components/install_buttons.h"
 #include "ui/components/message_box.h"
 #include "ui/components/modern_progress.h"
+#include "ui/components/open_log_button.h"
 #include "ui/components/password_dialog.h"
 #include "ui/components/repolish.h"
 #include "ui/components/status_announcer.h"
@@ -223,6 +225,11 @@ QWidget* InstallerWindow::_create_requirements_page() {
     _status_label->setFont(font_with(_status_label, 11, QFont::Normal));
     _status_label->setProperty("tone", QLatin1String(tone_of(StatusTone::NORMAL)));
     layout->addWidget(_status_label);
+    _open_log_button = new OpenLogButton(_content);
+    _open_log_button->setObjectName("openLogButton");
+    _open_log_button->hide();
+    layout->addWidget(_open_log_button);
+    layout->setAlignment(_open_log_button, Qt::AlignHCenter);
     return page_around(_content, this);
 }
 
@@ -388,6 +395,7 @@ void InstallerWindow::_draw(const SessionView& view) {
     }
     if (_success_panel) {
         _success_panel->set_verify_offered(view.verify_offered);
+        _success_panel->set_update_notice(QString::fromStdString(view.update_notice));
     }
     _draw_status(view);
     if (first || view.progress != _drawn->progress) {
@@ -468,6 +476,13 @@ void InstallerWindow::_draw_status(const SessionView& view) {
         _progress_bar->follow_step(step_name(text));
     } else {
         _progress_bar->stop_following();
+    }
+    if (!_drawn || view.open_log_offered != _drawn->open_log_offered ||
+        text != _status_label->text()) {
+        const std::filesystem::path log_path = log_file_path();
+        _open_log_button->set_failure(
+            log_path.empty() ? QString() : QString::fromStdString(path_to_utf8(log_path)), text);
+        _open_log_button->setVisible(view.open_log_offered);
     }
     if (text == _status_label->text()) {
         return;

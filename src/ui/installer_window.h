@@ -32,6 +32,9 @@ class DownloadStats;
 class GlassCard;
 class InstallButtons;
 class ModernProgressBar;
+namespace vireth {
+class OpenLogButton;
+}
 class StatusAnnouncer;
 class SuccessPanel;
 class TestOverridesPanel;
@@ -119,6 +122,7 @@ private:
     ModernProgressBar* _progress_bar = nullptr;
     DownloadStats* _download_stats = nullptr;
     QLabel* _status_label = nullptr;
+    OpenLogButton* _open_log_button = nullptr;
     StatusAnnouncer* _announcer = nullptr;
     // The player chose to stop the running install; the close goes on without asking again.
     bool _stop_confirmed = false;

@@ -98,6 +98,7 @@ void set_status(SessionView& view, const SessionFacts& facts) {
         say(STATUS_CHECKING, StatusTone::NORMAL);  // the ready page shows no status line
     } else if (!facts.failures.empty()) {
         say(failure_text(facts.failures, facts.log_location), StatusTone::FAILURE);
+        view.open_log_offered = true;
     } else if (!facts.config_notice.empty()) {
         // The defaults' servers are seldom the operator's: what to mend comes first.
         say(facts.config_notice + ". Log: " + facts.log_location, StatusTone::FAILURE);
@@ -172,6 +173,9 @@ SessionView view_of(const SessionFacts& facts) {
     view.buttons = buttons_of(facts);
     view.verify_offered =
         facts.client_recorded && !is_checking(facts.activity) && !is_installing(facts.activity);
+    if (facts.update_unanswered) {
+        view.update_notice = UPDATE_UNANSWERED_TEXT;
+    }
     set_status(view, facts);
     if (is_worker_installing(facts.activity)) {
         view.progress = ProgressMode::COUNTING;

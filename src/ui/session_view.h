@@ -66,6 +66,8 @@ struct SessionFacts {
     std::string config_notice;
     // The game folder holds the installer's record of a client: its files can be verified.
     bool client_recorded = false;
+    // The last check's question about a new client failed or found no answer in time.
+    bool update_unanswered = false;
 };
 
 enum class StatusTone { NORMAL, FAILURE, ARCHITECTURE_ERROR };
@@ -109,6 +111,11 @@ struct SessionView {
     ProgressMode progress = ProgressMode::BUSY;
     // "Verify Game Files" shows on the ready page: a recorded client, and nothing running.
     bool verify_offered = false;
+    // "Open log" under the status line, which names the steps of the last install that failed.
+    bool open_log_offered = false;
+    // A quiet line on the ready page when the question about a new client found no answer
+    // (UPDATE_UNANSWERED_TEXT); empty otherwise.
+    std::string update_notice;
 
     bool operator==(const SessionView&) const = default;
 };
@@ -123,6 +130,7 @@ inline constexpr const char* STATUS_REPAIR =
 inline constexpr const char* STATUS_UPDATE =
     "A new version of the game is available. Update the game to play.";
 inline constexpr const char* STATUS_ARCHITECTURE_ERROR = "ERROR: 64-bit Windows required";
+inline constexpr const char* UPDATE_UNANSWERED_TEXT = "Could not check for updates";
 
 // The results the session acts on: the real ones with the overrides applied.
 CheckResults effective_results(const SessionFacts& facts);

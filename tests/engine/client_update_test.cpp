@@ -135,13 +135,30 @@ TEST_F(ClientUpdateTest, NoAnswerInTimeMeansPlayOffline) {
     const UpdateCheck check = check_for_update(HttpsTestServer::get().url("/_test/stall-headers"),
                                                game(), {}, std::chrono::milliseconds(300));
     EXPECT_EQ(check.answer, UpdateAnswer::NO_ANSWER);
-    // A stop (the window closing) ends the question however long it was allowed.
+    EXPECT_EQ(check.reason, "the server gave no answer within 1 s");
+    // A stop (the window closing) ends the question however long it was allowed, and is no
+    // failure to tell the player about.
     StopSource stop;
     stop.request_stop();
-    EXPECT_EQ(check_for_update(HttpsTestServer::get().url("/_test/stall-headers"), game(), {},
-                               std::chrono::minutes(10), stop.get_token())
-                  .answer,
-              UpdateAnswer::NO_ANSWER);
+    const UpdateCheck stopped =
+        check_for_update(HttpsTestServer::get().url("/_test/stall-headers"), game(), {},
+                         std::chrono::minutes(10), stop.get_token());
+    EXPECT_EQ(stopped.answer, UpdateAnswer::NO_ANSWER);
+    EXPECT_EQ(stopped.reason, "");
+}
+
+// A server that refuses the question is a warning with its reason: the player may be playing an
+// old client.
+TEST_F(ClientUpdateTest, AFailedQuestionIsAWarningWithItsReason) {
+    publish(old_client());
+    ASSERT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
+    const UpdateCheck check =
+        check_for_update(HttpsTestServer::get().url("/_test/status/404"), game());
+    EXPECT_EQ(check.answer, UpdateAnswer::NO_ANSWER);
+    EXPECT_THAT(check.reason, ::testing::HasSubstr("404"));
+    EXPECT_THAT(test_support::log_messages(_logs / LOG_FILE_NAME),
+                ::testing::Contains("WARNING Could not check for updates: " + check.reason +
+                                    "; playing with the installed client"));
 }
 
 // A recorded file below a folder that someone has turned into a link: the update would take

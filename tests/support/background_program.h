@@ -52,6 +52,7 @@ public:
         ::setpgid(_pid, _pid);
     }
     ~BackgroundProgram() { stop(); }
+    pid_t pid() const { return _pid; }
     BackgroundProgram(const BackgroundProgram&) = delete;
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 

@@ -351,6 +351,11 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         if path is None or not os.path.isfile(path):
             self.route_status(404)
             return
+        # ?hold=NAME: no answer until /_test/release?id=NAME was asked for (a server that answers
+        # late, as late as the test wants); once released, every answer comes at once.
+        hold = self.query.get("hold", [None])[0]
+        if hold is not None:
+            self.hold_event(hold).wait(STALL_SECONDS)
         with open(path, "rb") as source:
             data = source.read()
         kind = self.query.get("validator", ["etag"])[0]
@@ -389,12 +394,28 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         with self.ranged_lock:
             state["served"] += len(body)
 
+    holds = {}
+    holds_lock = threading.Lock()
+
+    @classmethod
+    def hold_event(cls, name):
+        with cls.holds_lock:
+            return cls.holds.setdefault(name, threading.Event())
+
+    def route_release(self, n):
+        """Lets the answers held for ?id= go (see route_published's ?hold=)."""
+        self.hold_event(self.query.get("id", [""])[0]).set()
+        body = b"released"
+        self.send_head(200, len(body))
+        self.wfile.write(body)
+
     ROUTES = {
         "ranged": route_ranged,                        # /_test/ranged/N?id=&drop=&... (above)
         "served": route_served,                        # /_test/served?id=: bytes served so far
         "answers": route_answers,                      # /_test/answers?id=: answers given so far
         "connections": route_connections,              # /_test/connections?id=: connections used
         "published": route_published,                  # /_test/published?name=FILE (above)
+        "release": route_release,                      # /_test/release?id=: held answers go
         "bytes": route_bytes,                          # /_test/bytes/N: N bytes, length announced
         "empty": route_empty,                          # /_test/empty: 200 with an empty body
         "chunked": route_chunked,                      # /_test/chunked/N: no content-length

@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,6 +30,7 @@
 #include "ui/components/download_stats.h"
 #include "ui/components/modern_button.h"
 #include "ui/components/modern_progress.h"
+#include "ui/components/open_log_button.h"
 #include "ui/components/status_pill.h"
 #include "ui/components/success_panel.h"
 #include "ui/installer_window.h"
@@ -40,9 +43,11 @@ namespace fs = std::filesystem;
 using test_support::CheckCounter;
 using test_support::child;
 using test_support::four_results;
+using test_support::HttpsTestServer;
 using test_support::InstallFixture;
 using test_support::process_events_until;
 using test_support::save_screenshot;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -409,6 +414,109 @@ TEST_F(InstallerWindowTest, ANewClientOnTheServerIsOfferedAndUpdateGameFetchesIt
     EXPECT_EQ(test_support::read_file(base_dir() / "data" / "level2.pak"), "a new level");
 }
 
+// The start's question about a new client never holds the ready page back: a server that
+// answers only after the ready page shows still has its new client offered then.
+TEST_F(InstallerWindowTest, ANewClientAnnouncedAfterTheReadyPageIsOfferedThen) {
+    {
+        auto first = open_window();
+        ASSERT_TRUE(install_the_published_client(*first));
+    }
+    publish("virethclient.zip", {{"entries",
+                                  {{{"name", "main.exe"}, {"text", "MZ stand-in, version 2"}},
+                                   {{"name", "data/level2.pak"}, {"text", "a new level"}}}}});
+    const HttpsTestServer& server = HttpsTestServer::get();
+    const std::string hold = base_dir().parent_path().filename().string();
+    config["client_download_url"] =
+        server.url("/_test/published?name=" +
+                   std::filesystem::relative(published("virethclient.zip"), server.serve_dir())
+                       .generic_string() +
+                   "&hold=" + hold);
+
+    auto window = open_window();  // the next start, whose server answers late
+    ASSERT_TRUE(wait_for_checks());
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
+    ASSERT_EQ(window->phase(), UIPhase::READY_PHASE);
+    ASSERT_TRUE(download_file(server.url("/_test/release?id=" + hold), base_dir() / "released"));
+
+    ASSERT_TRUE(
+        process_events_until([&] { return window->phase() == UIPhase::INSTALL_PHASE; }, 30000));
+    auto* card = child<CheckCard>(*window, "gameCard");
+    EXPECT_THAT(card->subtitle_label()->text().toStdString(),
+                ::testing::StartsWith("Update available ("));
+    EXPECT_EQ(child<ModernButton>(*window, "downloadClientButton")->text(), "Update Game");
+    EXPECT_EQ(status_text(*window), STATUS_UPDATE);
+}
+
+// A question that fails is a warning in the log and a quiet line on the ready page, never a box.
+TEST_F(InstallerWindowTest, AFailedUpdateQuestionSaysSoQuietlyOnTheReadyPage) {
+    {
+        auto first = open_window();
+        ASSERT_TRUE(install_the_published_client(*first));
+    }
+    config["client_download_url"] = HttpsTestServer::get().url("/_test/status/404");
+    auto window = open_window();
+    ASSERT_TRUE(wait_for_checks());
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::OK, CheckStatus::OK));
+    ASSERT_EQ(window->phase(), UIPhase::READY_PHASE);
+
+    auto* notice = child<SuccessPanel>(*window, "successPanel")->update_notice();
+    ASSERT_TRUE(process_events_until([&] { return notice->isVisibleTo(window.get()); }, 30000));
+    EXPECT_EQ(notice->text(), UPDATE_UNANSWERED_TEXT);
+    EXPECT_EQ(notice->accessibleName(), UPDATE_UNANSWERED_TEXT);
+    EXPECT_THAT(logged(), Contains(AllOf(::testing::StartsWith("WARNING Could not check for "
+                                                               "updates: "),
+                                         HasSubstr("404"))));
+    EXPECT_EQ(window->phase(), UIPhase::READY_PHASE) << "the player plays what is installed";
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible());
+    }
+}
+
+// A failed step offers "Open log": it opens the log with the desktop's program, or, where none
+// opens it, copies the log's path and the failure for support.
+TEST_F(InstallerWindowTest, AFailedInstallOffersOpenLog) {
+    std::vector<QUrl> opened;
+    bool opens = true;
+    set_local_file_opener([&](const QUrl& url) {
+        opened.push_back(url);
+        return opens;
+    });
+    auto window = open_window();
+    ASSERT_TRUE(wait_for_checks());
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::OK, CheckStatus::MISSING, CheckStatus::MISSING));
+    auto* open_log = child<OpenLogButton>(*window, "openLogButton");
+    EXPECT_FALSE(open_log->isVisibleTo(window.get())) << "nothing failed yet";
+    // Nothing is published, so the download fails.
+    QTest::mouseClick(child<ModernButton>(*window, "installDxButton"), Qt::LeftButton);
+    ASSERT_TRUE(wait_for_checks(3));
+    ASSERT_TRUE(open_log->isVisibleTo(window.get()));
+    EXPECT_EQ(open_log->text(), "Open log");
+    EXPECT_TRUE(open_log->focusPolicy() & Qt::TabFocus) << "the keyboard reaches it";
+
+    open_log->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(open_log, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(),
+              QUrl::fromLocalFile(QString::fromStdString(log_file_path().string())));
+    EXPECT_EQ(open_log->text(), "Open log");
+
+    opens = false;
+    QTest::mouseClick(open_log, Qt::LeftButton);
+    EXPECT_EQ(open_log->text(), "Log path copied");
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QString::fromStdString(log_file_path().string()) + "\n"));
+    EXPECT_TRUE(copied.endsWith(status_text(*window))) << copied.toStdString();
+    EXPECT_THAT(logged(), Contains(::testing::StartsWith("WARNING Could not open the log ")));
+    set_local_file_opener({});
+
+    publish_client_with_main_exe();
+    QTest::mouseClick(child<ModernButton>(*window, "downloadClientButton"), Qt::LeftButton);
+    EXPECT_FALSE(open_log->isVisibleTo(window.get())) << "a new install, no failure to read";
+}
+
 // A player with only a keyboard: the focus always rests on the control they most likely want
 // next (never the title bar's close button, which the next Space would press), Return presses
 // it, and Escape closes the window.
@@ -481,9 +589,8 @@ TEST_F(InstallerWindowTest, TheKeyboardReachesEveryCardAndTheAreaFollowsIt) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ASSERT_TRUE(wait_for_checks());
-    window->session().report_check_results(
-        four_results(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::MISSING,
-                     CheckStatus::MISSING));
+    window->session().report_check_results(four_results(
+        CheckStatus::OK, CheckStatus::MISSING, CheckStatus::MISSING, CheckStatus::MISSING));
     auto* area = child<QAbstractScrollArea>(*window, "cardsArea");
     EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
     auto* first = child<CheckCard>(*window, "archCard");
@@ -539,9 +646,8 @@ TEST_F(InstallerWindowTest, ClosingDuringADownloadAsksFirstAndGoingOnIsTheSafeAn
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->phase(), UIPhase::INSTALLING) << "the download goes on";
 
-    test_support::when_shown<QMessageBox>([](QMessageBox* question) {
-        child<QAbstractButton>(*question, "stopButton")->click();
-    });
+    test_support::when_shown<QMessageBox>(
+        [](QMessageBox* question) { child<QAbstractButton>(*question, "stopButton")->click(); });
     QTest::mouseClick(exit, Qt::LeftButton);
     EXPECT_FALSE(window->isVisible());
     EXPECT_THAT(logged(), Contains("INFO User chose to stop"));

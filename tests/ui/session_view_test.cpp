@@ -319,6 +319,28 @@ TEST(SessionViewVerify, IsOfferedForARecordedClientWhileNothingRuns) {
     EXPECT_FALSE(view_of(facts).verify_offered);
 }
 
+// A question about a new client that found no answer is said quietly, on the ready page only.
+TEST(SessionViewUpdateNotice, SaysOnlyThatItCouldNotCheck) {
+    SessionFacts facts = checked(four_results(OK, OK, OK, OK));
+    EXPECT_EQ(view_of(facts).update_notice, "");
+    facts.update_unanswered = true;
+    const SessionView view = view_of(facts);
+    EXPECT_EQ(view.update_notice, "Could not check for updates");
+    EXPECT_EQ(view.page, Page::READY);
+    EXPECT_EQ(view.status_tone, StatusTone::NORMAL) << "no error tone";
+}
+
+// "Open log" comes with a failed step's status line, and goes with it.
+TEST(SessionViewOpenLog, IsOfferedWhileTheStatusLineNamesAFailure) {
+    SessionFacts facts = checked(four_results(OK, MISSING, OK, OK));
+    facts.log_location = "/games/Vireth_Installer.log";
+    EXPECT_FALSE(view_of(facts).open_log_offered);
+    facts.failures = {{Requirement::VC_RUNTIME, "the server answered 404"}};
+    EXPECT_TRUE(view_of(facts).open_log_offered);
+    EXPECT_EQ(view_of(facts).status_tone, StatusTone::FAILURE);
+    EXPECT_FALSE(view_of(installing(facts, true)).open_log_offered) << "a new install runs";
+}
+
 // Closing while a runtime's installer runs says at once what the wait is for.
 TEST(ClosingStatus, NamesTheInstallerBeingWaitedFor) {
     const struct {

@@ -147,6 +147,7 @@ std::vector<std::string> ScreenTour::screen_names() {
             "repair_game",
             "update_game",
             "4_ready",
+            "ready_update_unchecked",
             "admin_dialog",
             "admin_dialog_linux",
             "password_dialog",
@@ -213,7 +214,8 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
     // A client the installer placed leaves its record, which offers "Verify Game Files"; an
     // empty one, which no check can use, keeps the window from asking the server about it.
     const std::filesystem::path record = client_record_path(_base_dir);
-    if (name == "4_ready" || name == "repair_game" || name == "update_game") {
+    const bool ready = name == "4_ready" || name == "ready_update_unchecked";
+    if (ready || name == "repair_game" || name == "update_game") {
         std::ofstream{record};
     } else {
         std::error_code ignored;
@@ -242,7 +244,7 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
         results = results_missing(false, true, false);
     } else if (name == "install_two_missing") {
         results = results_missing(true, true, false);
-    } else if (name == "4_ready") {
+    } else if (ready) {
         results = results_missing(false, false, false);
     } else if (name == "repair_game" || name == "update_game") {
         // An installed client: the antivirus took a data file, or the server offers a new
@@ -258,6 +260,10 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
         results = without_wine_results(NO_WINE_DETAILS);
     }
     session.report_check_results(results);
+    if (name == "ready_update_unchecked") {
+        // The server at the client's address did not answer the start's question in time.
+        session.report_update_unanswered(QStringLiteral("the server gave no answer within 30 s"));
+    }
 
     const bool installing =
         name == "3_installing" || name.rfind("installing_", 0) == 0 || name == "install_failed";
@@ -291,7 +297,7 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
             session.report_check_results(results_missing(false, true, true));
         }
     }
-    settle(name == "4_ready" ? 450 : 300);
+    settle(ready ? 450 : 300);
     return window;
 }
 

@@ -123,6 +123,20 @@ RemoteArchive remote_of(const Offer& offer, StopToken stop, int attempts,
     return archive;
 }
 
+std::string no_answer_in_time(std::chrono::milliseconds limit) {
+    return fmt::format("the server gave no answer within {} s", (limit.count() + 999) / 1000);
+}
+
+// A question that failed is the player's to know about: they may be playing an old client.
+UpdateCheck no_answer(std::string reason) {
+    if (reason.empty()) {
+        reason = "no answer";
+    }
+    get_logger()->warn("Could not check for updates: {}; playing with the installed client",
+                       reason);
+    return {UpdateAnswer::NO_ANSWER, 0, std::move(reason)};
+}
+
 UpdateCheck run_check(const std::string& url, const fs::path& base_dir,
                       std::string_view expected_sha256, std::chrono::milliseconds limit,
                       const StopToken& stop) {
@@ -148,11 +162,11 @@ UpdateCheck run_check(const std::string& url, const fs::path& base_dir,
     const Offer offer =
         ask_for_offer(url, expected_sha256, deadline.get_token(), timeout_seconds, 1, {});
     if (!offer.answered) {
-        get_logger()->info(
-            "No answer about the client's archive ({}); playing with the "
-            "installed client",
-            offer.outcome.error);
-        return {UpdateAnswer::NO_ANSWER, 0};
+        if (stop.stop_requested()) {
+            return {UpdateAnswer::NO_ANSWER, 0};
+        }
+        return no_answer(deadline.stop_requested() ? no_answer_in_time(limit)
+                                                   : offer.outcome.error);
     }
     const bool length_only = offer.identity.validator.empty() || record->archive.validator.empty();
     if (offer_is_installed(*record, offer) ||
@@ -164,10 +178,10 @@ UpdateCheck run_check(const std::string& url, const fs::path& base_dir,
         const RemoteDirectory directory =
             fetch_remote_directory(remote_of(offer, deadline.get_token(), 1, {}));
         if (directory.answer == RemoteAnswer::FAILED && deadline.stop_requested()) {
-            get_logger()->info(
-                "No answer in time about what the new client changes; playing with the "
-                "installed client");
-            return {UpdateAnswer::NO_ANSWER, 0};
+            if (stop.stop_requested()) {
+                return {UpdateAnswer::NO_ANSWER, 0};
+            }
+            return no_answer(no_answer_in_time(limit) + " about what the new client changes");
         }
         if (directory.answer == RemoteAnswer::READ) {
             const UpdatePlan plan =
@@ -459,7 +473,7 @@ UpdateCheck check_for_update(const std::string& url, const fs::path& base_dir,
         return run_check(url, base_dir, expected_sha256, limit, stop);
     } catch (...) {
         log_exception("Could not ask whether a new client is offered");
-        return {UpdateAnswer::NO_ANSWER, 0};
+        return {UpdateAnswer::NO_ANSWER, 0, "an unexpected failure"};
     }
 }
 

@@ -34,6 +34,9 @@ struct UpdateCheck {
     // For AVAILABLE: about how many bytes the update fetches ("Update available (123 MB)"):
     // the new and changed entries when the server takes ranges, else the whole archive.
     std::uint64_t download_bytes = 0;
+    // For NO_ANSWER: why, in a few words for the log ("the server gave no answer within 30 s");
+    // empty after a stop, which is no failure.
+    std::string reason = {};
 };
 
 // The window shows its results without waiting for the answer, and offers the update whenever

@@ -23,8 +23,8 @@ UpdateCheck ask_for_update(const ClientSource& source, const std::filesystem::pa
         return check_for_update(source.url, base_dir, source.expected_sha256, limit,
                                 std::move(stop));
     } catch (const std::exception& failure) {
-        get_logger()->warn("Could not ask for a new client: {}", failure.what());
-        return none;
+        get_logger()->warn("Could not check for updates: {}", failure.what());
+        return {UpdateAnswer::NO_ANSWER, 0, failure.what()};
     }
 }
 

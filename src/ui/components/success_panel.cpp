@@ -83,7 +83,8 @@ SuccessPanel::SuccessPanel(QWidget* parent)
       _close_button(make_action_button(QStringLiteral("Close Installer"),
                                        QStringLiteral("secondary"), Icons::CLOSE, this)),
       _verify_button(new ModernButton(QString::fromUtf8(VERIFY_BUTTON_TEXT),
-                                      QStringLiteral("secondary"), this)) {
+                                      QStringLiteral("secondary"), this)),
+      _update_notice(make_text_label(QString(), 9, false, this)) {
     _icon_label->setObjectName("iconLabel");
     _title_label->setObjectName("titleLabel");
     _subtitle_label->setObjectName("subtitleLabel");
@@ -91,6 +92,11 @@ SuccessPanel::SuccessPanel(QWidget* parent)
     _close_button->setObjectName("closeInstallerButton");
     _verify_button->setObjectName("verifyButton");
     _verify_button->hide();
+    _update_notice->setObjectName("updateNotice");
+    // The sheet's small muted text: a remark, not a warning.
+    _update_notice->setProperty("styleClass", QStringLiteral("small"));
+    _update_notice->setWordWrap(true);
+    _update_notice->hide();
 
     auto* column = new QVBoxLayout(this);
     // The layout's margins are the panel's inset (the sheet pads it by nothing), so that it can
@@ -125,6 +131,7 @@ SuccessPanel::SuccessPanel(QWidget* parent)
     column->addLayout(buttons);
     gap();
     column->addWidget(_verify_button);
+    column->addWidget(_update_notice);
 
     connect(_launch_button, &QPushButton::clicked, this, &SuccessPanel::launch_clicked);
     connect(_close_button, &QPushButton::clicked, this, &SuccessPanel::close_clicked);
@@ -140,6 +147,16 @@ void SuccessPanel::set_verify_offered(bool offered) {
         return;
     }
     _verify_button->setVisible(offered);
+    _apply_fit();
+}
+
+void SuccessPanel::set_update_notice(const QString& text) {
+    if (_update_notice->text() == text && _update_notice->isVisibleTo(this) == !text.isEmpty()) {
+        return;
+    }
+    _update_notice->setText(text);
+    _update_notice->setAccessibleName(text);
+    _update_notice->setVisible(!text.isEmpty());
     _apply_fit();
 }
 
@@ -159,7 +176,8 @@ void SuccessPanel::_apply_fit() {
         (height() - contentsRect().height()) + _title_label->sizeHint().height() +
         _subtitle_label->sizeHint().height() +
         std::max(_launch_button->sizeHint().height(), _close_button->sizeHint().height()) +
-        (verify ? _verify_button->sizeHint().height() : 0);
+        (verify ? _verify_button->sizeHint().height() : 0) +
+        (_update_notice->isVisibleTo(this) ? _update_notice->sizeHint().height() : 0);
     const auto needed = [&](const Spacing& spacing, bool with_icon) {
         const int total = fixed + 2 * spacing.inset + spacing.gaps[0] + spacing.gaps[1] +
                           spacing.gaps[2] + spacing.gaps[3];

@@ -27,12 +27,17 @@ public:
     ModernButton* launch_button() const { return _launch_button; }
     ModernButton* close_button() const { return _close_button; }
     ModernButton* verify_button() const { return _verify_button; }
+    QLabel* update_notice() const { return _update_notice; }
 
     // What screen readers are told as the panel comes: its title and message, one sentence each.
     static QString announcement();
 
     // Shows "Verify Game Files" under the two, for a client the installer recorded.
     void set_verify_offered(bool offered);
+
+    // A quiet line at the panel's foot ("Could not check for updates"): information, not an
+    // error, so it takes the muted colour and asks for nothing. Empty hides it.
+    void set_update_notice(const QString& text);
 
     // Fits the panel into `room` pixels of height, its sheet margin included: its inset and gaps
     // give way first, then the check mark shrinks, and on the shortest screens it goes.
@@ -52,6 +57,7 @@ private:
     ModernButton* _launch_button;
     ModernButton* _close_button;
     ModernButton* _verify_button;
+    QLabel* _update_notice;
     // The gaps under the check mark, the title, the message and the two buttons.
     std::array<QSpacerItem*, 4> _gaps{};
     int _room = 0;  // 0 until the window says how tall it may be
