@@ -97,7 +97,11 @@ TEST_F(ClientSetupTest, SuccessLogsEveryStepInOrderAndRemovesTheArchive) {
         ElementsAre(
             "INFO Starting client installation...", "INFO Step 1/4: Downloading client...",
             "INFO Downloading game client from: " + url, "INFO Downloading: " + url,
-            "INFO Destination: " + zip_path().string(), StartsWith("INFO Download size: "),
+            "INFO Destination: " + zip_path().string(),
+            "INFO The room " + url +
+                " takes unpacked cannot be known before it arrives: the server takes no ranges; "
+                "checking room for the archive alone",
+            StartsWith("INFO Download size: "),
             "INFO Download complete: " + zip_path().string() + " (" +
                 format_thousands(static_cast<std::int64_t>(size)) + " bytes)",
             "INFO Client download complete: " + zip_path().string(),

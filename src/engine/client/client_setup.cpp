@@ -6,6 +6,7 @@
 #include "engine/client/client_placement.h"
 #include "engine/core/file_kind.h"
 #include "engine/core/file_writer.h"
+#include "engine/core/free_space.h"
 #include "engine/core/logger.h"
 #include "engine/core/own_folders.h"
 #include "engine/core/utf8.h"
@@ -57,11 +58,14 @@ Outcome prepare_staging(const fs::path& base_dir) {
     return Outcome::ok();
 }
 
-// download_client, telling the version of the archive the server named, for the record.
+// download_client, telling how the download ended (the version the server named, for the
+// record), and, when `unpack_folder` is given, refusing a disk without room for the archive and
+// the client it unpacks to before the first byte.
 Outcome download_archive(const std::string& url, const fs::path& base_dir,
                          const ProgressCallback& progress_callback,
                          std::string_view expected_sha256, StopToken stop,
-                         const ClientDownloadOptions& options, std::string* validator) {
+                         const ClientDownloadOptions& options, DownloadOutcome* fetched_out,
+                         const fs::path& unpack_folder = {}) {
     get_logger()->info("Downloading game client from: {}", url);
     DownloadRequest request;
     request.url = url;
@@ -72,11 +76,12 @@ Outcome download_archive(const std::string& url, const fs::path& base_dir,
     request.stop = std::move(stop);
     request.attempts = options.attempts;
     request.status = options.status;
+    request.unpack_folder = unpack_folder;
     const DownloadOutcome fetched = download(request);
+    if (fetched_out) {
+        *fetched_out = fetched;
+    }
     if (fetched.success()) {
-        if (validator) {
-            *validator = fetched.validator;
-        }
         get_logger()->info("Client download complete: {}", path_to_utf8(request.destination));
         return Outcome::ok();
     }
@@ -114,14 +119,23 @@ Outcome run_steps(const std::string& url, const fs::path& base_dir,
                   StopToken stop, const ClientDownloadOptions& options) {
     get_logger()->info("Step 1/4: Downloading client...");
     ArchiveIdentity identity{url, {}, 0, platform::ascii_lower_case(expected_sha256)};
-    if (Outcome fetched = download_archive(url, base_dir, download_progress, expected_sha256, stop,
-                                           options, &identity.validator);
-        !fetched.success) {
-        return Outcome::failed("Download failed: " + fetched.error, fetched.reason);
+    DownloadOutcome fetched;
+    if (Outcome downloaded = download_archive(url, base_dir, download_progress, expected_sha256,
+                                              stop, options, &fetched, incoming_client(base_dir));
+        !downloaded.success) {
+        return Outcome::failed("Download failed: " + downloaded.error, downloaded.reason);
     }
+    identity.validator = fetched.validator;
     get_logger()->info("Step 2/4: Extracting client...");
     if (Outcome extraction = extract_client(base_dir, extract_progress, stop);
         !extraction.success) {
+        if (is_space_shortage(extraction.reason)) {
+            // The archive is sound: once room is made, the next install unpacks it without
+            // fetching it again.
+            remove_staging(base_dir);
+            keep_downloaded_archive(archive_path(base_dir), url, fetched, expected_sha256);
+            return Outcome::failed("Extraction failed: " + extraction.error, extraction.reason);
+        }
         const std::string instead = not_an_archive_reason(archive_path(base_dir));
         return fail_after_download(base_dir, "Extraction failed: " + extraction.error,
                                    instead.empty()
@@ -203,13 +217,15 @@ Outcome extract_client(const fs::path& base_dir, const ProgressCallback& progres
         get_logger()->error("Failed to extract game client");
         return Outcome::failed("Failed to extract game client");
     }
-    if (extract_zip(zip_path, incoming_client(base_dir), progress_callback, stop)) {
+    const ExtractionResult extracted =
+        extract_archive(zip_path, incoming_client(base_dir), progress_callback, stop);
+    if (extracted.success) {
         get_logger()->info("Client extraction complete");
         return Outcome::ok();
     }
     get_logger()->log(stop.stop_requested() ? LogLevel::INFO : LogLevel::ERROR,
                       "Failed to extract game client");
-    return Outcome::failed("Failed to extract game client");
+    return Outcome::failed("Failed to extract game client", extracted.space_shortage);
 }
 
 bool verify_client(const fs::path& folder) {

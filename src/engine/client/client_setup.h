@@ -2,7 +2,9 @@
 // Installs the game client into the base directory: download the client archive, unpack it
 // into a staging folder, verify main.exe there, move it into the game folder together with the
 // record of its files (client_record.h), delete the archive. A client that fails any step never
-// reaches the game folder, which then stays as it was.
+// reaches the game folder, which then stays as it was. Room for the archive and the client it
+// unpacks to is checked before the first byte; an archive that arrived but could not be
+// unpacked for lack of room is kept for the next install (keep_downloaded_archive).
 
 #include <filesystem>
 #include <string>
@@ -42,7 +44,8 @@ Outcome download_client(const std::string& url, const std::filesystem::path& bas
                         const ClientDownloadOptions& options = {});
 
 // Unpacks the archive into the staging folder's incoming client (see client_files.h), replacing
-// whatever an earlier attempt left there.
+// whatever an earlier attempt left there. A failure for lack of room carries its "Not enough
+// disk space: ..." as the outcome's reason.
 Outcome extract_client(const std::filesystem::path& base_dir,
                        const ProgressCallback& progress_callback = {}, StopToken stop = {});
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace vireth {
 
@@ -13,5 +15,16 @@ namespace vireth {
 using FreeSpaceProbe = std::function<std::uintmax_t(const std::filesystem::path& folder)>;
 void set_free_space_probe(FreeSpaceProbe probe);
 std::uintmax_t free_space_in(const std::filesystem::path& folder);
+
+// How every refusal for lack of room begins, on the status line, the command line and in the
+// log alike.
+inline constexpr std::string_view NOT_ENOUGH_SPACE = "Not enough disk space: ";
+
+// "Not enough disk space: 5.2 GB needed in D:\Vireth, 1.1 GB free".
+std::string space_shortage_text(std::uint64_t needed, const std::filesystem::path& folder,
+                                std::uintmax_t available);
+
+// Whether `text` is such a refusal.
+bool is_space_shortage(std::string_view text);
 
 }  // namespace vireth

@@ -8,6 +8,8 @@
 #include "engine/runtime/cleanup.h"
 #include "engine/runtime/installer_runner.h"
 #include "engine/runtime/running_installers.h"
+#include "engine/transfer/downloader.h"
+#include "engine/zip/zip_extraction.h"
 
 namespace vireth {
 
@@ -66,19 +68,29 @@ public:
         request.status = _report.status;
         request.attempts = _source.attempts;
         request.stop = _stop;
-        if (const DownloadOutcome fetched = download(request); !fetched.success()) {
+        request.unpack_folder = folder.path;
+        const DownloadOutcome fetched = download(request);
+        if (!fetched.success()) {
             complain(&RuntimeStageLines::download_failed);
             return Outcome::failed(_component.download_failure, player_reason(fetched));
         }
         narrate(&RuntimeStageLines::download_done);
         narrate(&RuntimeStageLines::extracting);
         begin(InstallStage::EXTRACTING, _component.extract_status);
-        if (!prepare_folder(folder.path) ||
-            !extract_zip(archive, folder.path, _report.progress, _stop)) {
-            complain(&RuntimeStageLines::extraction_failed);
-            const std::string instead = not_an_archive_reason(archive);
-            return Outcome::failed(_component.extract_failure,
-                                   instead.empty() ? EXTRACTION_FAILURE_REASON : instead);
+        if (!prepare_folder(folder.path)) {
+            return extraction_failed(archive);
+        }
+        if (const ExtractionResult extracted =
+                extract_archive(archive, folder.path, _report.progress, _stop);
+            !extracted.success) {
+            if (!extracted.space_shortage.empty()) {
+                // The archive is sound: once room is made, the next install unpacks it without
+                // fetching it again.
+                complain(&RuntimeStageLines::extraction_failed);
+                keep_downloaded_archive(archive, _source.url, fetched, _source.expected_sha256);
+                return Outcome::failed(_component.extract_failure, extracted.space_shortage);
+            }
+            return extraction_failed(archive);
         }
         narrate(&RuntimeStageLines::extraction_done);
         narrate(&RuntimeStageLines::running);
@@ -115,6 +127,13 @@ public:
     }
 
 private:
+    Outcome extraction_failed(const fs::path& archive) const {
+        complain(&RuntimeStageLines::extraction_failed);
+        const std::string instead = not_an_archive_reason(archive);
+        return Outcome::failed(_component.extract_failure,
+                               instead.empty() ? EXTRACTION_FAILURE_REASON : instead);
+    }
+
     void narrate(const char* RuntimeStageLines::*line) const {
         if (_lines) {
             get_logger()->info("{}", _lines->*line);

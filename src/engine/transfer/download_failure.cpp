@@ -1,5 +1,6 @@
 #include "engine/transfer/download_failure.h"
 
+#include "engine/core/free_space.h"
 #include "engine/core/logger.h"
 
 namespace vireth {
@@ -27,6 +28,10 @@ std::string player_reason(const DownloadOutcome& outcome) {
             return "the download server's certificate is not trusted. Check this computer's date "
                    "and time, and any proxy or antivirus that inspects HTTPS";
         case DownloadFailure::DISK:
+            // The numbers tell the player how much to free, and where.
+            if (is_space_shortage(outcome.error)) {
+                return outcome.error;
+            }
             return "the download could not be written to the disk. Free some space in the game "
                    "folder and try again";
         case DownloadFailure::CONTENT:

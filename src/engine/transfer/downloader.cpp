@@ -13,6 +13,7 @@
 #include "engine/core/logger.h"
 #include "engine/core/seam.h"
 #include "engine/core/utf8.h"
+#include "engine/transfer/archive_offer.h"
 #include "engine/transfer/background_hasher.h"
 #include "engine/transfer/download_events.h"
 #include "engine/transfer/http_transfer.h"
@@ -244,6 +245,26 @@ public:
         remove_resume_record(_request.destination);
     }
 
+    // The part taken up holds the whole file its record names: nothing is left to fetch once
+    // the server confirms that file is still the one it offers.
+    bool kept_whole() const { return _partial && _stored > 0 && _stored == _total; }
+
+    // The kept whole part is the server's file: it takes the destination's name as a finished
+    // body does, after its digest test.
+    void finish_kept(DownloadOutcome& outcome) {
+        _total_known = true;
+        report_progress();
+        finish(outcome);
+    }
+
+    // How many of the bytes kept so far belong to the file the server now offers, and so need
+    // not come again.
+    std::int64_t kept_of(const ArchiveOffer& offer) const {
+        const bool same_file =
+            !_validator.empty() && _validator == offer.validator && _total == offer.length;
+        return _partial && same_file ? _stored : 0;
+    }
+
     std::int64_t stored() const { return _stored; }
     std::int64_t total() const { return _total; }
     const std::string& validator() const { return _validator; }
@@ -261,10 +282,8 @@ private:
             return true;
         }
         outcome.failure = DownloadFailure::DISK;
-        outcome.error =
-            fmt::format("Not enough disk space: {} needed in {}, {} free",
-                        format_size(static_cast<std::uint64_t>(needed)),
-                        path_to_utf8(folder_of(_request.destination)), format_size(available));
+        outcome.error = space_shortage_text(static_cast<std::uint64_t>(needed),
+                                            folder_of(_request.destination), available);
         return false;
     }
 
@@ -365,6 +384,102 @@ private:
     std::int64_t _next_space_check = 0;
 };
 
+// The folder whose free space a folder that may not exist yet takes: the nearest one that does.
+fs::path existing_folder(const fs::path& folder) {
+    fs::path existing = folder;
+    std::error_code error;
+    while (!fs::is_directory(existing, error) && existing.has_relative_path() &&
+           existing.has_parent_path() && existing.parent_path() != existing) {
+        existing = existing.parent_path();
+    }
+    return existing;
+}
+
+// Whether `inner` is `outer` or lies below it, so that both are on one volume. The folders a
+// download unpacks into lie below the game folder, and the installer never follows a link or
+// junction at its own folders' names (own_folders.h), so they share the archive's volume.
+bool lies_below(const fs::path& inner, const fs::path& outer) {
+    const fs::path relative = inner.lexically_normal().lexically_relative(outer.lexically_normal());
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// The refusal of a volume that has less than `needed` free in `folder`; empty when it has room.
+std::string shortage_in(const fs::path& folder, std::uint64_t needed) {
+    const std::uintmax_t available = free_space_in(existing_folder(folder));
+    return available >= needed ? std::string() : space_shortage_text(needed, folder, available);
+}
+
+// Room for what is still to come of the archive and, when the directory told it, for what the
+// archive unpacks to; on one volume the two add up.
+std::string room_shortage_before(const DownloadRequest& request, const ArchiveOffer& offer,
+                                 std::int64_t kept) {
+    const fs::path archive_folder = folder_of(request.destination);
+    const auto archive_bytes =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(0, offer.length - kept));
+    if (!offer.unpacked_size) {
+        get_logger()->info(
+            "The room {} takes unpacked cannot be known before it arrives: {}; checking room for "
+            "the archive alone",
+            request.url, offer.unknown_why);
+        return shortage_in(archive_folder, archive_bytes);
+    }
+    const std::uint64_t unpacked = *offer.unpacked_size;
+    if (lies_below(request.unpack_folder, archive_folder)) {
+        return shortage_in(archive_folder, archive_bytes + unpacked);
+    }
+    if (std::string shortage = shortage_in(archive_folder, archive_bytes); !shortage.empty()) {
+        return shortage;
+    }
+    return shortage_in(request.unpack_folder, unpacked);
+}
+
+enum class BeforeBody {
+    FETCH,     // the body is to be fetched
+    FINISHED,  // the kept part was the whole file: the outcome says how its placing went
+    REFUSED,   // the outcome says why
+};
+
+// What the server is asked before the body, where the download must know more than the body's
+// own answer tells: whether a part kept whole is still its file, and whether the archive and
+// what it unpacks to fit.
+BeforeBody ask_before_body(const DownloadRequest& request, DownloadBody& body,
+                           DownloadOutcome& outcome) {
+    const bool wants_room = !request.unpack_folder.empty();
+    if (!wants_room && !body.kept_whole()) {
+        return BeforeBody::FETCH;
+    }
+    const ArchiveOffer offer = ask_about_archive(request, wants_room && !body.kept_whole());
+    if (offer.answer == OfferAnswer::FAILED) {
+        outcome = offer.outcome;
+        return BeforeBody::REFUSED;
+    }
+    if (body.kept_whole()) {
+        if (body.kept_of(offer) > 0) {
+            get_logger()->info(
+                "The part kept from an earlier run is the whole file; not "
+                "fetching it again");
+            body.finish_kept(outcome);
+            return BeforeBody::FINISHED;
+        }
+        get_logger()->info("The server offers another file than the one kept; downloading it");
+        body.restart();
+        if (!wants_room) {
+            return BeforeBody::FETCH;
+        }
+        return ask_before_body(request, body, outcome);
+    }
+    if (offer.length <= 0) {
+        return BeforeBody::FETCH;  // the body's own answer and the reserve watch over it
+    }
+    if (const std::string shortage = room_shortage_before(request, offer, body.kept_of(offer));
+        !shortage.empty()) {
+        outcome.failure = DownloadFailure::DISK;
+        outcome.error = shortage;
+        return BeforeBody::REFUSED;
+    }
+    return BeforeBody::FETCH;
+}
+
 void check_request(const DownloadRequest& request) {
     // The kept part decides which bytes a try asks for, and the server's answer which version
     // they belong to; a caller's range or version would have the download store less than the
@@ -387,6 +502,29 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
     const int tries = std::max(1, request.attempts);
     DownloadBody body(request);
     bool continuing = body.take_up_earlier_part();
+    switch (ask_before_body(request, body, outcome)) {
+        case BeforeBody::FETCH:
+            continuing = continuing && body.stored() > 0;
+            break;
+        case BeforeBody::FINISHED:
+            outcome.received = body.stored();
+            outcome.announced = body.total();
+            if (outcome.success()) {
+                outcome.validator = body.validator();
+            }
+            return;
+        case BeforeBody::REFUSED:
+            // A part kept from before stays for when there is room, or the server answers.
+            if (outcome.failure == DownloadFailure::STOPPED || outcome.passing ||
+                outcome.failure == DownloadFailure::DISK) {
+                body.keep_for_later();
+            } else {
+                body.discard_kept();
+            }
+            outcome.received = body.stored();
+            outcome.announced = body.total();
+            return;
+    }
     // The tries and waits count only the tries that failed in a row without taking the file
     // further: a long download over a connection that breaks now and then is neither given up
     // on nor slowed by ever longer waits, while a server that refuses, stalls or starts again
@@ -493,6 +631,42 @@ DownloadOutcome download(const DownloadRequest& request) {
         log_download_end(request, outcome);
     }
     return outcome;
+}
+
+bool keep_downloaded_archive(const fs::path& destination, const std::string& url,
+                             const DownloadOutcome& fetched, std::string_view expected_sha256) {
+    try {
+        const char* why_not = nullptr;
+        if (expected_sha256.empty()) {
+            why_not =
+                "without a configured digest, a later download could not tell its bytes "
+                "from planted ones";
+        } else if (fetched.validator.empty() || fetched.announced <= 0) {
+            why_not = "no version and length of it are known to hold a later download to";
+        } else if (!is_regular_file_itself(destination)) {
+            why_not = "it is not a file of the download's own";
+        }
+        if (why_not) {
+            get_logger()->info("Not keeping {}: {}", path_to_utf8(destination), why_not);
+            remove_file_or_link(destination);
+            return false;
+        }
+        const fs::path partial = partial_download_path(destination);
+        remove_file_or_link(partial);
+        fs::rename(destination, partial);
+        write_resume_record(destination, {url, fetched.validator, fetched.announced});
+        get_logger()->info(
+            "Keeping {} as {} to unpack it once there is room, without "
+            "downloading it again",
+            path_to_utf8(destination), path_to_utf8(partial));
+        return true;
+    } catch (...) {
+        get_logger()->warn("Could not keep {}: {}", path_to_utf8(destination),
+                           describe_failure(std::current_exception()).description);
+        std::error_code ignored;
+        fs::remove(destination, ignored);  // a link as a link
+        return false;
+    }
 }
 
 bool download_file(const std::string& url, const fs::path& dest_path,

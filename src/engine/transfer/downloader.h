@@ -36,6 +36,12 @@ struct DownloadRequest : TransferRequest {
     // Set: the file is taken from here instead of the URL (local_archive.h), which then only
     // names it.
     std::filesystem::path local_file;
+    // Where the archive is unpacked once it has arrived, when it is: before the first byte of
+    // the body, the server is asked for the archive's length and directory, and a disk without
+    // room for what is still to come of the archive and for what it unpacks to is refused.
+    // Empty: room for the archive alone is checked, from the length its answer announces. A
+    // local file is not asked about.
+    std::filesystem::path unpack_folder;
 };
 
 // Stores the body of a GET for the request's URL at its destination. The body is written to
@@ -51,7 +57,8 @@ struct DownloadRequest : TransferRequest {
 // partial with a record of its URL and version (resume_record.h), and the next download of the
 // same URL to the same place continues it, in this run or a later one. Any other failure, and a
 // destination volume too small for what is still to come (refused before the body is read),
-// leave nothing behind.
+// leave nothing behind. A part kept whole (keep_downloaded_archive) is taken as it is, without
+// a byte fetched, once its digest matches and the server still offers that version and length.
 //
 // Says how it ended: the failure's class, the log's message, how much arrived, how long it took
 // and how many tries it made, so that the reason reaches the status line and the command line.
@@ -59,6 +66,16 @@ struct DownloadRequest : TransferRequest {
 // that names a range or a version, or no positive chunk size or time-out, is a fault of the
 // installer's own (UNEXPECTED).
 DownloadOutcome download(const DownloadRequest& request);
+
+// Puts an archive that download() stored back as a kept part, with the record of its URL,
+// version and length, so that the next download of the URL to `destination` takes it without
+// fetching it again: for an archive that arrived whole but could not be unpacked for lack of
+// room. As with any kept part, that needs a configured digest (`expected_sha256` not empty);
+// without one, or without a version the server named, the archive is removed instead, since a
+// later download could not tell its bytes from planted ones. Never throws; says whether it kept
+// the archive.
+bool keep_downloaded_archive(const std::filesystem::path& destination, const std::string& url,
+                             const DownloadOutcome& fetched, std::string_view expected_sha256);
 
 // The same, tried once: true when the whole body was stored (and matched the digest).
 bool download_file(const std::string& url, const std::filesystem::path& dest_path,

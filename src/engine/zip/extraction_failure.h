@@ -11,6 +11,8 @@ enum class ExtractionFailureKind {
     INVALID_ARCHIVE,    // not a ZIP archive, damaged, or refused as hostile; the text says why
     PERMISSION_DENIED,  // access denied to the archive, the target folder or an entry's path
     IO_ERROR,           // any other input/output failure
+    NO_ROOM,            // the disk has too little room for what the archive unpacks to, found
+                        // before the first entry or when the disk filled; the archive may be sound
 };
 
 // A failure of one of the expected classes. Anything else (an encrypted entry, an unsupported

@@ -40,6 +40,7 @@ void log_extraction_failure(const ExtractionFailure& failure,
             get_logger()->error("Permission denied: {}", failure.what());
             break;
         case ExtractionFailureKind::IO_ERROR:
+        case ExtractionFailureKind::NO_ROOM:
             get_logger()->error("IO error during extraction: {}", failure.what());
             break;
     }
@@ -64,13 +65,13 @@ void require_entries(const ZipArchive& archive) {
 // What the archive unpacks to must fit before a byte of it is written: a full disk is named now,
 // not found when it is full. The sizes are the directory's, which no entry may exceed.
 void require_room(const ZipArchive& archive, const std::filesystem::path& target_dir) {
-    std::vector<const ZipEntry*> entries;
+    std::uint64_t needed = 0;
     for (const ZipEntry& entry : archive.entries()) {
-        entries.push_back(&entry);
+        needed += entry.size;
     }
-    if (const std::string shortage = room_shortage(entries, target_dir); !shortage.empty()) {
-        throw ExtractionFailure(ExtractionFailureKind::IO_ERROR,
-                                "Not enough disk space: " + shortage);
+    if (const std::uintmax_t available = free_space_in(target_dir); available < needed) {
+        throw ExtractionFailure(ExtractionFailureKind::NO_ROOM,
+                                space_shortage_text(needed, target_dir, available));
     }
 }
 
@@ -117,16 +118,29 @@ std::string room_shortage(const std::vector<const ZipEntry*>& entries,
 
 bool extract_zip(const std::filesystem::path& zip_path, const std::filesystem::path& target_dir,
                  const ProgressCallback& progress_callback, StopToken stop) {
+    return extract_archive(zip_path, target_dir, progress_callback, std::move(stop)).success;
+}
+
+ExtractionResult extract_archive(const std::filesystem::path& zip_path,
+                                 const std::filesystem::path& target_dir,
+                                 const ProgressCallback& progress_callback, StopToken stop) {
+    ExtractionResult result;
     try {
         log_extraction_start(zip_path, target_dir);
-        return run_extraction(zip_path, target_dir, progress_callback, stop);
+        result.success = run_extraction(zip_path, target_dir, progress_callback, stop);
     } catch (const ExtractionFailure& failure) {
         log_extraction_failure(failure, zip_path);
-        return false;
+        if (failure.kind() == ExtractionFailureKind::NO_ROOM) {
+            result.space_shortage = failure.what();
+            // A disk that filled while writing names no numbers of its own.
+            if (!is_space_shortage(result.space_shortage)) {
+                result.space_shortage = std::string(NOT_ENOUGH_SPACE) + result.space_shortage;
+            }
+        }
     } catch (...) {
         log_exception("Unexpected extraction error");
-        return false;
     }
+    return result;
 }
 
 bool verify_zip(const std::filesystem::path& zip_path) {

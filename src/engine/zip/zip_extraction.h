@@ -17,6 +17,21 @@ namespace vireth {
 bool extract_zip(const std::filesystem::path& zip_path, const std::filesystem::path& target_dir,
                  const ProgressCallback& progress_callback = {}, StopToken stop = {});
 
+// How an extraction ended, for a caller that tells the player why and decides what to keep.
+struct ExtractionResult {
+    bool success = false;
+    // Set when the disk lacked room for what the archive unpacks to ("Not enough disk space:
+    // ..."), found before the first entry or when the disk filled: the archive itself may be
+    // sound, and worth keeping for when there is room.
+    std::string space_shortage;
+};
+
+// extract_zip, saying whether a failure was for lack of room.
+ExtractionResult extract_archive(const std::filesystem::path& zip_path,
+                                 const std::filesystem::path& target_dir,
+                                 const ProgressCallback& progress_callback = {},
+                                 StopToken stop = {});
+
 // True when the archive opens and every entry passes its CRC-32 test.
 bool verify_zip(const std::filesystem::path& zip_path);
 
