@@ -18,6 +18,7 @@
 #include "engine/core/logger.h"
 #include "engine/transfer/downloader.h"
 #include "engine/transfer/sha256_hasher.h"
+#include "support/file_system_faults.h"
 #include "support/generated_bytes.h"
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
@@ -175,6 +176,37 @@ TEST_F(TransferCommands, InstallClientTakesTheArchiveFromTheSourceOrAFileAddress
     EXPECT_EQ(addressed.output, "result: True\n");
     EXPECT_EQ(read_file(from_address / "main.exe"), "MZ shared");
     EXPECT_TRUE(std::filesystem::exists(share / "virethclient.zip"));
+}
+
+// A real small disk: the client archive fits, the archive with the client it unpacks to does
+// not, and the command says so with the numbers before the download begins.
+TEST_F(TransferCommands, InstallClientOnADiskWithoutRoomNamesTheNumbers) {
+    const std::filesystem::path game_dir = _base / "Vireth Game";
+    test_support::SmallTmpfs disk(game_dir, 1 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error() << ")";
+    }
+    test_support::make_zip(
+        HttpsTestServer::get().serve_dir() / "roomy-client.zip",
+        {{"entries",
+          {{{"name", "main.exe"}, {"text", "MZ"}}, {{"name", "big.pak"}, {"pattern", 700000}}}}});
+    const auto needed =
+        std::filesystem::file_size(HttpsTestServer::get().serve_dir() / "roomy-client.zip") + 2 +
+        700000;
+
+    const auto refused =
+        run({"install-client",
+             HttpsTestServer::get().url("/_test/published?name=roomy-client.zip&id=roomy"),
+             game_dir.string()});
+
+    EXPECT_THAT(
+        refused.output,
+        ::testing::MatchesRegex(
+            "result: False\nerror: Download failed: Failed to download game client\n"
+            "reason: Not enough disk space: " +
+            format_size(needed) + " needed in " + game_dir.string() + ", [0-9.]+ [KM]B free\n"));
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_FALSE(std::filesystem::exists(game_dir / "virethclient.zip"));
 }
 
 TEST_F(TransferCommands, VerifyNamesEachMissingOrDamagedFileAndExitsWithOne) {

@@ -144,6 +144,7 @@ std::vector<std::string> ScreenTour::screen_names() {
             "installing_extraction",
             "installing_installer",
             "install_failed",
+            "install_failed_no_room",
             "repair_game",
             "update_game",
             "4_ready",
@@ -265,8 +266,8 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
         session.report_update_unanswered(QStringLiteral("the server gave no answer within 30 s"));
     }
 
-    const bool installing =
-        name == "3_installing" || name.rfind("installing_", 0) == 0 || name == "install_failed";
+    const bool installing = name == "3_installing" || name.rfind("installing_", 0) == 0 ||
+                            name == "install_failed" || name == "install_failed_no_room";
     if (installing) {
         {
             // A real install: the worker starts its first download and waits for the server.
@@ -290,6 +291,19 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
             // The DirectX step fails, the install ends, and the check that follows finds
             // DirectX and the client still missing.
             session.report_step_complete(Requirement::DIRECTX, false, {});
+            session.report_install_complete(false);
+            if (!wait_for([window] { return window->phase() != UIPhase::INSTALLING; })) {
+                throw std::runtime_error("The check after the install did not complete");
+            }
+            session.report_check_results(results_missing(false, true, true));
+        } else if (name == "install_failed_no_room") {
+            // The client's download is refused before its first byte: the disk cannot hold
+            // the archive and the client it unpacks to.
+            session.report_step_failed(
+                Requirement::GAME_FILES,
+                QStringLiteral("Not enough disk space: 5.2 GB needed in C:\\Games\\Vireth, "
+                               "1.1 GB free"));
+            session.report_step_complete(Requirement::GAME_FILES, false, {});
             session.report_install_complete(false);
             if (!wait_for([window] { return window->phase() != UIPhase::INSTALLING; })) {
                 throw std::runtime_error("The check after the install did not complete");
