@@ -264,6 +264,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, AKeptPart,
                                            KeptPartCase{"OneByteShort", -1, false}),
                          [](const auto& test) { return std::string(test.param.label); });
 
+// An unpack folder that is not below the archive's lies, for all the download knows, on another
+// disk: each disk is asked only for its own part, and the one short of room is named.
+TEST_F(DownloadRoomTest, AnUnpackFolderElsewhereIsCheckedOnItsOwn) {
+    const test_support::TempDir elsewhere;
+    const std::uintmax_t short_by_one = UNPACKED_SIZE - 1;
+    const PlayedFreeSpace played([&](const fs::path& folder) {
+        return folder == elsewhere.path() ? short_by_one : archive_size();
+    });
+    DownloadRequest request;
+    request.url = url();
+    request.destination = archive();
+    request.unpack_folder = elsewhere.path();
+
+    const DownloadOutcome outcome = download(request);
+
+    EXPECT_EQ(outcome.failure, DownloadFailure::DISK);
+    EXPECT_EQ(outcome.error, shortage(UNPACKED_SIZE, elsewhere.path(), short_by_one));
+    EXPECT_EQ(player_reason(outcome), outcome.error);
+    EXPECT_LT(served_bytes(), archive_size());
+}
+
 // A real small disk: the archive fits, the archive with what it unpacks to does not.
 TEST_F(DownloadRoomTest, ASmallDiskIsRefusedBeforeTheBody) {
     test_support::SmallTmpfs disk(game(), 1 << 20);
