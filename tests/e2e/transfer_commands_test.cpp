@@ -182,17 +182,17 @@ TEST_F(TransferCommands, InstallClientTakesTheArchiveFromTheSourceOrAFileAddress
 // not, and the command says so with the numbers before the download begins.
 TEST_F(TransferCommands, InstallClientOnADiskWithoutRoomNamesTheNumbers) {
     const std::filesystem::path game_dir = _base / "Vireth Game";
-    test_support::SmallTmpfs disk(game_dir, 1 << 20);
+    test_support::SmallTmpfs disk(game_dir, 5 << 19);
     if (!disk.mounted()) {
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error() << ")";
     }
     test_support::make_zip(
         HttpsTestServer::get().serve_dir() / "roomy-client.zip",
         {{"entries",
-          {{{"name", "main.exe"}, {"text", "MZ"}}, {{"name", "big.pak"}, {"pattern", 700000}}}}});
+          {{{"name", "main.exe"}, {"text", "MZ"}}, {{"name", "big.pak"}, {"pattern", 1500000}}}}});
     const auto needed =
         std::filesystem::file_size(HttpsTestServer::get().serve_dir() / "roomy-client.zip") + 2 +
-        700000;
+        1500000;
 
     const auto refused =
         run({"install-client",

@@ -35,9 +35,9 @@ using test_support::write_file;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-// Larger than the end of the archive that is fetched for its directory, so that a body that
-// was never sent shows in the server's count.
-constexpr int BIG_ENTRY_SIZE = 600000;
+// Large enough that the archive's directory is fetched before it, and larger than the end that
+// is fetched for it, so that a body that was never sent shows in the server's count.
+constexpr int BIG_ENTRY_SIZE = 1500000;
 const std::string MAIN_TEXT = "MZ new game";
 constexpr std::uint64_t UNPACKED_SIZE = BIG_ENTRY_SIZE + 11;  // both entries, stored
 constexpr std::uintmax_t PLENTY = std::uintmax_t{1} << 40;
@@ -287,7 +287,7 @@ TEST_F(DownloadRoomTest, AnUnpackFolderElsewhereIsCheckedOnItsOwn) {
 
 // A real small disk: the archive fits, the archive with what it unpacks to does not.
 TEST_F(DownloadRoomTest, ASmallDiskIsRefusedBeforeTheBody) {
-    test_support::SmallTmpfs disk(game(), 1 << 20);
+    test_support::SmallTmpfs disk(game(), 5 << 19);
     if (!disk.mounted()) {
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.error() << ")";
     }

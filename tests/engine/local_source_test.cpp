@@ -100,7 +100,8 @@ TEST_F(LocalSourceTest, AnArchiveTheSourceFolderLacksIsDownloaded) {
         install_requirement(Requirement::GAME_FILES, game(),
                             settings_with({{config_keys::SOURCE_FOLDER, path_to_utf8(empty)}})),
         Outcome::ok());
-    EXPECT_EQ(served_bytes(), archive_size());
+    // The archive, and its first byte, asked before it for its length and version.
+    EXPECT_EQ(served_bytes(), archive_size() + 1);
 }
 
 // The digest test is the download's: a copy that does not match places nothing.

@@ -9,6 +9,11 @@ namespace vireth {
 
 namespace {
 
+// Up to this length the archive's directory is not fetched before it: the end fetched for the
+// directory would be a quarter of the archive or more, so that the check would cost about as
+// much as what it saves. Its unpacking still checks its own room.
+constexpr std::int64_t DIRECTORY_WORTH_FETCHING = 1024 * 1024;
+
 std::uint64_t declared_size(const ZipDirectory& directory) {
     std::uint64_t total = 0;
     for (const ZipEntry& entry : directory.entries) {
@@ -73,6 +78,8 @@ ArchiveOffer ask_about_archive(const TransferRequest& request, bool with_unpacke
             offer.unknown_why = "the server takes no ranges";
         } else if (offer.length == 0) {
             offer.unknown_why = "the server named no length";
+        } else if (offer.length <= DIRECTORY_WORTH_FETCHING) {
+            offer.unknown_why = "it is small enough to fetch whole first";
         } else {
             read_unpacked_size(request, offer);
         }
