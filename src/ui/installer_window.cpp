@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -224,12 +225,19 @@ QWidget* InstallerWindow::_create_requirements_page() {
     _status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _status_label->setFont(font_with(_status_label, 11, QFont::Normal));
     _status_label->setProperty("tone", QLatin1String(tone_of(StatusTone::NORMAL)));
-    layout->addWidget(_status_label);
-    _open_log_button = new OpenLogButton(_content);
+    // "Open log" goes under the status line, or beside it where the window is short: a long
+    // failure there already takes three lines at 200 %.
+    auto* status_row = new QWidget(_content);
+    status_row->setObjectName("statusRow");
+    _status_row = new QBoxLayout(QBoxLayout::TopToBottom, status_row);
+    _status_row->setContentsMargins(0, 0, 0, 0);
+    _status_label->setParent(status_row);
+    _status_row->addWidget(_status_label, 1);
+    _open_log_button = new OpenLogButton(status_row);
     _open_log_button->setObjectName("openLogButton");
     _open_log_button->hide();
-    layout->addWidget(_open_log_button);
-    layout->setAlignment(_open_log_button, Qt::AlignHCenter);
+    _status_row->addWidget(_open_log_button, 0, Qt::AlignCenter);
+    layout->addWidget(status_row);
     return page_around(_content, this);
 }
 
@@ -305,6 +313,8 @@ void InstallerWindow::_fit_pages() {
     _download_stats->set_place_kept(!short_window);
     _status_label->setProperty("compact", short_window);
     repolish(_status_label);
+    _status_row->setDirection(short_window ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    _status_row->setSpacing(short_window ? SHORT_CONTENT_SPACING : CONTENT_SPACING);
     _top_gap->invalidate();
     centralWidget()->findChild<QWidget*>("contentContainer")->layout()->invalidate();
     if (_success_panel) {

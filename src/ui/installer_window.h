@@ -25,6 +25,7 @@
 #include "ui/ui_phase.h"
 
 class CheckCard;
+class QBoxLayout;
 class QScreen;
 class QSpacerItem;
 class QWindow;
@@ -123,6 +124,7 @@ private:
     DownloadStats* _download_stats = nullptr;
     QLabel* _status_label = nullptr;
     OpenLogButton* _open_log_button = nullptr;
+    QBoxLayout* _status_row = nullptr;  // the status line and its "Open log"
     StatusAnnouncer* _announcer = nullptr;
     // The player chose to stop the running install; the close goes on without asking again.
     bool _stop_confirmed = false;
