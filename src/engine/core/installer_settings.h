@@ -4,6 +4,7 @@
 // another type, flags follow the flag reading rule, digests are checked), so that no code past
 // this point looks a setting up by its key.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct InstallerSettings {
     // As configured; empty when none is, and then no password is accepted.
     std::string developer_password_sha256;
     int download_attempts = 1;
+    // Bytes a second all downloads of the run may take together; 0: no limit.
+    std::int64_t download_rate_limit = 0;
     // One line per key whose value has the wrong type for it (config_type_warnings), for the
     // log's start.
     std::vector<std::string> warnings;

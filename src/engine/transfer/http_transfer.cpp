@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/logger.h"
+#include "engine/transfer/download_rate.h"
 #include "engine/transfer/proxy_setting.h"
 #include "engine/transfer/transfer_library.h"
 #include "engine/transfer/transfer_session.h"
@@ -535,10 +536,47 @@ void check_multi(CURLMcode code) {
     }
 }
 
+// The rate limit's share of this transfer, given to libcurl again whenever it changes: another
+// transfer that begins or ends beside this one halves or doubles it, so that together they keep
+// to the limit. libcurl reads the option anew at each step of the loop.
+class RateKeeper {
+public:
+    explicit RateKeeper(CURL* handle) : _handle(handle) {
+        keep();
+        if (_given > 0) {
+            // libcurl reads on while the socket has data, up to a hundred buffers at once, and
+            // only then looks at the limit: with its usual 16 KiB buffer a fast server gets
+            // 1.6 MB through in one burst, and a limited download that is not much longer than
+            // that would not be limited at all. Buffers of 1/256 of the rate keep a burst to
+            // less than half a second of it.
+            set_option(_handle, CURLOPT_BUFFERSIZE,
+                       static_cast<long>(std::clamp<std::int64_t>(
+                           _given / 256, SMALLEST_RATE_BUFFER, CURL_MAX_WRITE_SIZE)));
+        }
+    }
+
+    void keep() {
+        const std::int64_t rate = _share.bytes_per_second();
+        if (rate != _given) {
+            set_option(_handle, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(rate));
+            _given = rate;
+        }
+    }
+
+private:
+    // The smallest buffer libcurl takes.
+    static constexpr std::int64_t SMALLEST_RATE_BUFFER = 1024;
+
+    CURL* _handle;
+    RateShare _share;
+    std::int64_t _given = 0;
+};
+
 // Runs the transfer until it ends, a stop is requested or the server stays silent for
 // `timeout` seconds. libcurl's own low-speed limit would judge an average over the whole
 // time-out instead, cutting off a server that sends a byte now and then.
 CURLcode perform(CURL* handle, Transfer& transfer, int timeout, const StopToken& stop) {
+    RateKeeper rate(handle);
     CurlMulti multi(curl_multi_init());
     if (!multi) {
         throw std::runtime_error("libcurl could not create a transfer loop");
@@ -560,6 +598,7 @@ CURLcode perform(CURL* handle, Transfer& transfer, int timeout, const StopToken&
             transfer.mark_silent();
             return CURLE_OPERATION_TIMEDOUT;
         }
+        rate.keep();
         check_multi(curl_multi_poll(multi.get(), nullptr, 0, POLL_INTERVAL_MS, nullptr));
     }
     int queued = 0;
