@@ -126,6 +126,26 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         self.connection.close()
         self.close_connection = True
 
+    def go_away(self, seconds):
+        """Stops listening at once, so that every connection is refused, and listens again on
+        the same port after `seconds`. The connection of this request stays open."""
+        server = self.server
+        server.shutdown()
+        server.socket.close()
+
+        def come_back():
+            if stopping.wait(seconds):
+                return
+            listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            listener.bind(server.server_address)
+            listener.listen(server.request_queue_size)
+            server.socket = server.tls_context.wrap_socket(listener, server_side=True,
+                                                           do_handshake_on_connect=False)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+
+        threading.Thread(target=come_back, daemon=True).start()
+
     def stall(self):
         stopping.wait(STALL_SECONDS)
         self.close_connection = True
@@ -260,7 +280,10 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         ?id= names the file's state. ?drop=K cuts each answer after K bytes of its body, for
         the first ?drops= answers (every answer when not given). ?ranges=0 ignores ranges.
         ?change=1 gives other bytes and another ETag from the second answer on. ?busy=M answers
-        the first M requests 503 with Retry-After: ?retry_after= (default 1)."""
+        the first M requests 503 with Retry-After: ?retry_after= (default 1). ?outage=S: the
+        first answer that is cut (see ?drop=) also takes the server away for S seconds, every
+        connection refused as when the network is gone, and then it listens again (its state
+        kept), as a network that comes back."""
         state = self.ranged_file()
         with self.ranged_lock:
             busy = state["busy"] < self.query_number("busy", 0)
@@ -291,6 +314,13 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         length = n - start
         if drop > 0 and (drops < 0 or answer < drops):
             length = min(drop, length)
+            outage = self.query_number("outage", 0)
+            with self.ranged_lock:
+                go_away = outage > 0 and not state.get("outage_done")
+                state["outage_done"] = True
+            if go_away:
+                # Before the body: the client's next try must find the server gone.
+                self.go_away(outage)
         body = pattern(start, length)
         if version == 2:
             body = bytes(b ^ 0x5A for b in body)
@@ -471,6 +501,7 @@ def start_server(host, port, cert, key):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server = Server((host, port), TestHandler)
+    server.tls_context = context  # to listen again after an outage
     # The handshake happens in the handler's thread, so a client that stalls during it cannot
     # block the accepting thread.
     server.socket = context.wrap_socket(server.socket, server_side=True,

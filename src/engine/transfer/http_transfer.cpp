@@ -420,6 +420,9 @@ void classify_failure(CURLcode code, std::string_view description, const Transfe
     // certificate or the server's redirects say will not.
     outcome.passing = !is_certificate_failure(code) && code != CURLE_UNSUPPORTED_PROTOCOL &&
                       code != CURLE_URL_MALFORMAT && code != CURLE_TOO_MANY_REDIRECTS;
+    // A server that never answers, or stops in the middle, is where a network that has gone
+    // shows; one that answers and then breaks off is there, and its tries count.
+    outcome.unreachable = outcome.passing && (transfer.silent() || !transfer.response_begun());
     if (transfer.silent() && transfer.response_begun()) {
         outcome.failure = DownloadFailure::CONNECTION;
         outcome.error = fmt::format("Connection error: no data for {} s after {}", timeout, amount);
