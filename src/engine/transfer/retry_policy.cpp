@@ -121,10 +121,13 @@ bool wait_telling_status(std::chrono::milliseconds wait, const StopToken& stop,
     if (!status) {
         return wait_for_next_try(wait, stop);
     }
-    status(retry_status_text(failed, wait, next_try, tries));
+    std::string shown = retry_status_text(failed, wait, next_try, tries);
+    status(shown);
     const bool waited = wait_for_next_try(wait, stop, [&](std::chrono::milliseconds left) {
-        if (whole_seconds_left(left) < whole_seconds_left(wait)) {
-            status(retry_status_text(failed, left, next_try, tries));
+        // Only a change is told: the last moments of a wait still read "1 s".
+        if (std::string text = retry_status_text(failed, left, next_try, tries); text != shown) {
+            shown = std::move(text);
+            status(shown);
         }
     });
     if (waited) {
