@@ -11,7 +11,7 @@ namespace vireth {
 void log_download_start(std::string_view url, const std::filesystem::path& dest_path) {
     get_logger()->info("Downloading: {}", url);
     get_logger()->info("Destination: {}", path_to_utf8(dest_path));
-    if (const std::string proxy = proxy_for_log(); !proxy.empty()) {
+    if (const std::string proxy = proxy_for_log(std::string(url)); !proxy.empty()) {
         get_logger()->info("Proxy: {}", proxy);
     }
     if (const std::int64_t limit = download_rate_limit(); limit > 0) {

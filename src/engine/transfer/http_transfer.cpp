@@ -484,6 +484,11 @@ void configure(CURL* handle, const TransferRequest& request, Transfer& transfer,
     if (headers) {
         set_option(handle, CURLOPT_HTTPHEADER, headers);
     }
+    // libcurl reads the environment's proxy variables itself, but no system setting; that one
+    // the platform layer reads (Internet Options on Windows).
+    if (const std::string proxy = system_proxy_to_use(request.url); !proxy.empty()) {
+        set_option(handle, CURLOPT_PROXY, proxy.c_str());
+    }
     // The time-out bounds connecting (TLS handshake included); after that, the transfer loop
     // ends it when the server has sent nothing for that long (see perform), however slowly
     // the bytes come otherwise.
@@ -650,7 +655,7 @@ TryEnd run_try(const TransferRequest& request, std::size_t chunk_size, BodyTarge
         // No try mends it: the proxy wants a login the installer has not been given.
         end.outcome.failure = DownloadFailure::PROXY_LOGIN;
         end.outcome.passing = false;
-        end.outcome.error = "Proxy error: the proxy " + proxy_for_log() +
+        end.outcome.error = "Proxy error: the proxy " + proxy_for_log(request.url) +
                             " asks for a login (407 Proxy Authentication Required)";
         return end;
     }
