@@ -4,6 +4,7 @@
 #include "engine/core/utf8.h"
 #include "engine/requirements/requirements_public.h"
 #include "engine/runtime/runtime_public.h"
+#include "engine/transfer/transfer_public.h"
 #include "platform/platform.h"
 #include "ui/auto_install_worker.h"
 #include "ui/check_worker.h"
@@ -35,6 +36,8 @@ InstallSession::InstallSession(std::filesystem::path base_directory, ConfigMap c
       _settings(read_settings(config_map)),
       _test_overrides_enabled(_settings.enable_test_overrides) {
     register_worker_types();
+    // One limit for every download of the run, whichever worker makes it.
+    set_download_rate_limit(_settings.download_rate_limit);
     _facts.log_location = log_location();
     _view = view_of(_facts);
 }

@@ -722,6 +722,47 @@ TEST_F(TransferCommands, ProgressLineIsRedrawnAFewTimesASecondAtMost) {
         ::testing::ElementsAre(::testing::StartsWith("Extracting  3000 / 3000 files  100%")));
 }
 
+// Every command that downloads takes --limit-rate, which wins over config.json's
+// download_rate_limit; the commands with a game folder read the key when it is not given.
+TEST_F(TransferCommands, TheRateLimitComesFromTheOptionElseFromTheKey) {
+    test_support::make_zip(HttpsTestServer::get().serve_dir() / "limited-client.zip",
+                           {{"entries", {{{"name", "main.exe"}, {"text", "MZ"}}}}});
+    const std::string url = HttpsTestServer::get().url("/limited-client.zip");
+    const std::filesystem::path game_dir = _base / "Vireth Game";
+    std::filesystem::create_directories(game_dir);
+    test_support::write_file(game_dir / "config.json", R"({"download_rate_limit": "64M"})");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* logged;  // the rate the log names; empty: no limit
+    } cases[] = {
+        {{"download", url, (_base / "a.zip").string(), "--limit-rate", "2M"}, "2.0 MB/s"},
+        {{"download", url, (_base / "b.zip").string(), "--limit-rate", "300"}, "300 bytes/s"},
+        {{"download", url, (_base / "c.zip").string()}, ""},
+        {{"install-client", url, game_dir.string()}, "64.0 MB/s"},
+        {{"install-client", url, game_dir.string(), "--limit-rate", "512K"}, "512.0 KB/s"},
+        {{"install-client", url, game_dir.string(), "--limit-rate", "0"}, ""},
+    };
+    for (const auto& c : cases) {
+        const TempDir logs;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--log-dir", logs.path().string()});
+        const auto result = run(arguments);
+        EXPECT_EQ(result.exit_code, 0) << arguments[0] << ": " << result.output;
+        std::vector<std::string> limits;
+        for (const std::string& message : log_messages(logs / LOG_FILE_NAME)) {
+            if (message.starts_with("INFO Rate limit: ")) {
+                limits.push_back(message.substr(17));
+            }
+        }
+        if (*c.logged) {
+            EXPECT_THAT(limits, ::testing::Each(std::string(c.logged))) << arguments.back();
+            EXPECT_THAT(limits, ::testing::Not(::testing::IsEmpty())) << c.logged;
+        } else {
+            EXPECT_THAT(limits, ::testing::IsEmpty()) << arguments[0];
+        }
+    }
+}
+
 TEST_F(TransferCommands, MalformedTimeOutIsAUsageError) {
     const auto result =
         run({"download", "https://127.0.0.1/x", (_base / "f").string(), "--timeout", "soon"});

@@ -8,13 +8,16 @@
 
 #include <string>
 
+#include "engine/core/installer_settings.h"
 #include "engine/core/ordered_json_reader.h"
 
 namespace vireth {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 struct DigestCase {
     const char* label;
@@ -102,6 +105,50 @@ TEST(DownloadAttempts, AWholeNumberFromOneToAHundredElseTheDefaultWithAWarning) 
         EXPECT_EQ(download_attempts(config), item.attempts) << item.value;
         EXPECT_EQ(config_type_warnings(config).size(), item.warned ? 1u : 0u) << item.value;
     }
+}
+
+TEST(DownloadRateLimit, ANumberOrATextWithKOrMElseNoLimitWithAWarning) {
+    const struct {
+        nlohmann::ordered_json value;
+        std::int64_t rate;
+        bool warned;
+    } cases[] = {{0, 0, false},
+                 {65536, 65536, false},
+                 {"512K", 512 * 1024, false},
+                 {"2M", 2 * 1024 * 1024, false},
+                 {"2m", 2 * 1024 * 1024, false},
+                 {" 100k ", 100 * 1024, false},
+                 {"300", 300, false},
+                 {"0", 0, false},
+                 {-1, 0, true},
+                 {1.5, 0, true},
+                 {"fast", 0, true},
+                 {"2 MB", 0, true},
+                 {"", 0, true},
+                 {"-5K", 0, true},
+                 {nullptr, 0, true},
+                 {true, 0, true},
+                 {nlohmann::ordered_json::array({1}), 0, true}};
+    EXPECT_EQ(download_rate_limit(DEFAULT_CONFIG), 0) << "absent: no limit";
+    for (const auto& item : cases) {
+        ConfigMap config = DEFAULT_CONFIG;
+        config["download_rate_limit"] = item.value;
+        EXPECT_EQ(download_rate_limit(config), item.rate) << item.value;
+        const auto warnings = config_type_warnings(config);
+        ASSERT_EQ(warnings.size(), item.warned ? 1u : 0u) << item.value;
+        if (item.warned) {
+            EXPECT_THAT(warnings.front(), StartsWith("Configuration key download_rate_limit is "));
+            EXPECT_THAT(warnings.front(), HasSubstr("it is ignored and downloads are not limited"));
+        }
+        EXPECT_THAT(unknown_key_warnings(config), IsEmpty()) << "a key the installer knows";
+        EXPECT_EQ(read_settings(config).download_rate_limit, item.rate) << item.value;
+    }
+    ConfigMap config = DEFAULT_CONFIG;
+    config["download_rate_limit"] = "fast";
+    EXPECT_THAT(config_type_warnings(config),
+                ElementsAre("Configuration key download_rate_limit is the text 'fast', not a rate "
+                            "in bytes a second (a whole number, or one with K or M such as 512K "
+                            "or 2M); it is ignored and downloads are not limited"));
 }
 
 TEST(DirectxDllNames, TakeTheTextsOfAList) {

@@ -1115,6 +1115,82 @@ TEST_F(RetryTest, ABusyServerIsWaitedForAsLongAsItAsks) {
     EXPECT_THAT(_statuses, ElementsAre("Server busy (503) - retrying in 1 s (attempt 2 of 5)", ""));
 }
 
+// A network that goes away for a few seconds and comes back: the download waits for it beyond
+// the tries a fault of the server would get, and then goes on where it stood, so that each byte
+// crosses the network once.
+TEST_F(RetryTest, AServerThatGoesAwayIsWaitedForAndEachByteIsFetchedOnce) {
+    const DownloadOutcome outcome = fetch(ranged("drop=300000&drops=1&outage=3"), 3);
+    ASSERT_TRUE(outcome.success()) << outcome.error;
+    EXPECT_GT(outcome.tries, 3) << "the tries without a network are not counted";
+    EXPECT_EQ(read_file(dest()), pattern_bytes(FILE_SIZE));
+    EXPECT_EQ(served(), FILE_SIZE);
+    ASSERT_FALSE(_statuses.empty());
+    EXPECT_EQ(_statuses.front(), "Connection lost - retrying in 1 s");
+    EXPECT_EQ(_statuses.back(), "");
+    EXPECT_THAT(error_lines(),
+                Contains(AllOf(StartsWith("WARNING Download attempt 2 failed: Connection error: "),
+                               HasSubstr("; the server cannot be reached, waiting for the "
+                                         "network: trying again in "))));
+}
+
+TEST_F(RetryTest, AServerOutOfReachIsGivenUpOnOnceTheNetworkBudgetIsSpent) {
+    DownloadRequest request;
+    request.url = "https://127.0.0.1:" + std::to_string(test_support::unused_local_port()) + "/x";
+    request.destination = dest();
+    request.attempts = 2;
+    request.first_retry_wait = std::chrono::milliseconds(10);
+    request.network_wait_budget = std::chrono::milliseconds(400);
+    request.status = [this](const std::string& text) { _statuses.push_back(text); };
+    const DownloadOutcome outcome = vireth::download(request);
+    EXPECT_EQ(outcome.failure, DownloadFailure::CONNECTION);
+    EXPECT_TRUE(outcome.unreachable);
+    EXPECT_GT(outcome.tries, 2) << "more tries than a counted fault gets";
+    EXPECT_THAT(_statuses, Contains("Connection lost - retrying in 1 s"));
+    EXPECT_THAT(_statuses, Not(Contains(HasSubstr("attempt"))));
+    EXPECT_TRUE(nothing_at(partial()));
+}
+
+TEST_F(RetryTest, OneTryAllowedDoesNotWaitForTheNetwork) {
+    DownloadRequest request;
+    request.url = "https://127.0.0.1:" + std::to_string(test_support::unused_local_port()) + "/x";
+    request.destination = dest();
+    request.attempts = 1;
+    const DownloadOutcome outcome = vireth::download(request);
+    EXPECT_EQ(outcome.failure, DownloadFailure::CONNECTION);
+    EXPECT_EQ(outcome.tries, 1);
+}
+
+// "Try now" ends the wait of the download that waits, which tries again at once.
+TEST_F(RetryTest, TryNowEndsTheWaitForTheNetwork) {
+    std::atomic<bool> waiting{false};
+    DownloadRequest request;
+    request.url = ranged("drop=300000&drops=1&outage=2");
+    request.destination = dest();
+    request.attempts = 3;
+    request.first_retry_wait = std::chrono::seconds(20);
+    request.status = [&waiting](const std::string& text) {
+        if (!text.empty()) {
+            waiting = true;
+        }
+    };
+    std::jthread pressing([&waiting](std::stop_token done) {
+        while (!done.stop_requested()) {
+            if (waiting.exchange(false)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                try_again_now();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const DownloadOutcome outcome = vireth::download(request);
+    pressing.request_stop();
+    ASSERT_TRUE(outcome.success()) << outcome.error;
+    EXPECT_EQ(served(), FILE_SIZE);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20))
+        << "no 20-second wait ran to its end";
+}
+
 TEST_F(RetryTest, AStopEndsTheWaitAtOnce) {
     std::thread stopper([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vireth {
@@ -104,6 +105,130 @@ INSTANTIATE_TEST_SUITE_P(
                    {false, false, milliseconds(30000)},
                    {false, false, milliseconds(30000)}}}),
     [](const auto& test) { return std::string(test.param.label); });
+
+// A server out of reach: not counted against the tries, waited for with growing waits until the
+// network budget has passed since the last progress.
+DownloadOutcome unreachable() {
+    DownloadOutcome outcome = failure(true);
+    outcome.unreachable = true;
+    return outcome;
+}
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::seconds;
+
+TEST(NetworkWait, ANetworkThatIsGoneIsWaitedForUntilTheBudgetIsSpent) {
+    const Clock::time_point start = Clock::now();
+    TryCount count{2, 0, 0};
+    count.network_budget = seconds(100);
+    count.last_progress = start;
+    // Each failure comes at the end of the wait before it: 1 + 2 + 4 + 8 + 16 + 30 + 30 s.
+    const std::vector<milliseconds> waits = {
+        milliseconds(1000),  milliseconds(2000),  milliseconds(4000),
+        milliseconds(8000),  milliseconds(16000), milliseconds(30000),
+        milliseconds(30000), milliseconds(9000)};  // the rest of the budget: the last try falls at
+                                                   // its end
+    Clock::time_point now = start;
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        const NextTry next =
+            next_try(unreachable(), 0, false, std::nullopt, milliseconds(1000), count, now);
+        EXPECT_FALSE(next.give_up) << "try " << i + 1;
+        EXPECT_TRUE(next.waiting_for_network) << "try " << i + 1;
+        EXPECT_EQ(next.wait, waits[i]) << "try " << i + 1;
+        now += next.wait;
+    }
+    EXPECT_TRUE(
+        next_try(unreachable(), 0, false, std::nullopt, milliseconds(1000), count, now).give_up);
+}
+
+TEST(NetworkWait, ProgressStartsTheBudgetAgain) {
+    const Clock::time_point start = Clock::now();
+    TryCount count{2, 0, 0};
+    count.network_budget = seconds(10);
+    count.last_progress = start;
+    EXPECT_FALSE(next_try(unreachable(), 0, false, std::nullopt, milliseconds(1000), count,
+                          start + seconds(9))
+                     .give_up);
+    // The network came back for a while: the file got further, then it went again.
+    const NextTry further = next_try(failure(true), 500 * 1024, false, std::nullopt,
+                                     milliseconds(1000), count, start + seconds(12));
+    EXPECT_TRUE(further.went_further);
+    const NextTry again = next_try(unreachable(), 500 * 1024, false, std::nullopt,
+                                   milliseconds(1000), count, start + seconds(20));
+    EXPECT_FALSE(again.give_up);
+    EXPECT_EQ(again.wait, milliseconds(1000)) << "the waits start small again, too";
+    EXPECT_TRUE(next_try(unreachable(), 500 * 1024, false, std::nullopt, milliseconds(1000), count,
+                         start + seconds(22))
+                    .give_up);
+}
+
+TEST(NetworkWait, CountedFaultsStillCountAndOneTryIsOneTry) {
+    const Clock::time_point start = Clock::now();
+    TryCount count{2, 0, 0};
+    count.last_progress = start;
+    EXPECT_FALSE(
+        next_try(unreachable(), 0, false, std::nullopt, milliseconds(1000), count, start).give_up);
+    const NextTry busy =
+        next_try(failure(true), 0, false, std::nullopt, milliseconds(1000), count, start);
+    EXPECT_FALSE(busy.give_up);
+    EXPECT_FALSE(busy.waiting_for_network);
+    EXPECT_EQ(busy.wait, milliseconds(2000)) << "the waits grow over every failure in a row";
+    EXPECT_TRUE(
+        next_try(failure(true), 0, false, std::nullopt, milliseconds(1000), count, start).give_up)
+        << "the second counted fault of two tries";
+
+    TryCount once{1, 0, 0};
+    EXPECT_TRUE(next_try(unreachable(), 0, false, std::nullopt, milliseconds(1000), once).give_up);
+    EXPECT_TRUE(next_try(failure(false), 0, false, std::nullopt, milliseconds(1000), count).give_up)
+        << "a fault that cannot pass";
+}
+
+TEST(RetryStatusText, SaysTheAttemptOnlyWhenTheTryCounts) {
+    const DownloadOutcome lost = unreachable();
+    EXPECT_EQ(retry_status_text(lost, milliseconds(12000), 0, 5),
+              "Connection lost - retrying in 12 s");
+    EXPECT_EQ(retry_status_text(lost, milliseconds(3500), 2, 5),
+              "Connection lost - retrying in 4 s (attempt 2 of 5)");
+    EXPECT_EQ(retry_status_text(lost, milliseconds(0), 0, 5), "Connection lost - retrying in 1 s");
+    DownloadOutcome busy;
+    busy.failure = DownloadFailure::SERVER;
+    busy.http_status = 503;
+    EXPECT_EQ(retry_status_text(busy, milliseconds(2000), 3, 5),
+              "Server busy (503) - retrying in 2 s (attempt 3 of 5)");
+}
+
+// The status line counts a wait down, second by second, and gives the stage's text back after.
+TEST(WaitTellingStatus, CountsTheWaitDownAndEndsWithAnEmptyText) {
+    std::vector<std::string> texts;
+    const bool waited = wait_telling_status(
+        milliseconds(2500), {}, [&texts](const std::string& text) { texts.push_back(text); },
+        unreachable(), 0, 5);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Connection lost - retrying in 3 s",
+                                               "Connection lost - retrying in 2 s",
+                                               "Connection lost - retrying in 1 s", ""}));
+}
+
+TEST(WaitTellingStatus, TryNowAndAStopEndTheWait) {
+    std::vector<std::string> texts;
+    std::jthread pressing([] {
+        std::this_thread::sleep_for(milliseconds(200));
+        try_again_now();
+    });
+    EXPECT_TRUE(wait_telling_status(
+        std::chrono::minutes(10), {}, [&texts](const std::string& text) { texts.push_back(text); },
+        unreachable(), 0, 5));
+    EXPECT_EQ(texts.back(), "") << "tried at once, and the stage's text is back";
+
+    StopSource stop;
+    stop.request_stop();
+    texts.clear();
+    EXPECT_FALSE(wait_telling_status(
+        std::chrono::minutes(10), stop.get_token(),
+        [&texts](const std::string& text) { texts.push_back(text); }, unreachable(), 0, 5));
+    EXPECT_EQ(texts, std::vector<std::string>{"Connection lost - retrying in 600 s"})
+        << "a stop leaves the text to the stop";
+}
 
 }  // namespace
 }  // namespace vireth

@@ -191,6 +191,13 @@ public:
         return url_on(_wrong_host_port, path);
     }
     int port() const { return _port; }
+    // The server's plain HTTP proxy, which tunnels CONNECT for any host name to the server.
+    int proxy_port() const { return _proxy_port; }
+    // The server by a name only its proxy reaches (proxied.example, which its certificate
+    // holds): a download of it succeeds only through the proxy.
+    std::string proxied_url(std::string_view path) const {
+        return "https://proxied.example:" + std::to_string(_port) + std::string(path);
+    }
     const std::filesystem::path& ca_file() const { return _ca_file; }
     // Files put here are served at "/" (e.g. serve_dir()/"installers/vcredist.zip").
     const std::filesystem::path& serve_dir() const { return _serve_dir; }
@@ -222,6 +229,8 @@ private:
                 _untrusted_port = std::stoi(value);
             } else if (name == "wrong_host_port") {
                 _wrong_host_port = std::stoi(value);
+            } else if (name == "proxy_port") {
+                _proxy_port = std::stoi(value);
             } else if (name == "ca_file") {
                 _ca_file = TestServerProcess::reached_here(value);
             } else if (name == "serve_dir") {
@@ -234,6 +243,7 @@ private:
     int _port = 0;
     int _untrusted_port = 0;
     int _wrong_host_port = 0;
+    int _proxy_port = 0;
     std::filesystem::path _ca_file;
     std::filesystem::path _serve_dir;
 };

@@ -2,15 +2,18 @@
 """HTTPS server on 127.0.0.1 for the installer's tests and demonstrations.
 
 It makes a throw-away certification authority and server certificates with `openssl`, then
-listens on three ports:
+listens on four ports:
 
-  port             certificate for 127.0.0.1 from the test authority (trusted by the tests)
+  port             certificate for 127.0.0.1 from the test authority (trusted by the tests);
+                   it also names the host proxied.example, which only the proxy below reaches
   untrusted_port   certificate for 127.0.0.1 from an authority nobody trusts
   wrong_host_port  certificate from the test authority, but for the host name other.example
+  proxy_port       a plain HTTP proxy that tunnels CONNECT to any of these ports, for every host
+                   name taken as 127.0.0.1 (/_test/tunnels counts its tunnels)
 
 Once listening it prints one line to standard output:
 
-  READY port=N untrusted_port=N wrong_host_port=N ca_file=PATH
+  READY port=N untrusted_port=N wrong_host_port=N proxy_port=N ca_file=PATH
 
 and serves until it is terminated or, with --watch-stdin, until its standard input closes (so
 it never outlives the test process that started it).
@@ -26,6 +29,7 @@ import http.server
 import os
 import posixpath
 import socket
+import socketserver
 import ssl
 import struct
 import subprocess
@@ -125,6 +129,26 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         self.connection.close()
         self.close_connection = True
+
+    def go_away(self, seconds):
+        """Stops listening at once, so that every connection is refused, and listens again on
+        the same port after `seconds`. The connection of this request stays open."""
+        server = self.server
+        server.shutdown()
+        server.socket.close()
+
+        def come_back():
+            if stopping.wait(seconds):
+                return
+            listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            listener.bind(server.server_address)
+            listener.listen(server.request_queue_size)
+            server.socket = server.tls_context.wrap_socket(listener, server_side=True,
+                                                           do_handshake_on_connect=False)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+
+        threading.Thread(target=come_back, daemon=True).start()
 
     def stall(self):
         stopping.wait(STALL_SECONDS)
@@ -260,7 +284,10 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         ?id= names the file's state. ?drop=K cuts each answer after K bytes of its body, for
         the first ?drops= answers (every answer when not given). ?ranges=0 ignores ranges.
         ?change=1 gives other bytes and another ETag from the second answer on. ?busy=M answers
-        the first M requests 503 with Retry-After: ?retry_after= (default 1)."""
+        the first M requests 503 with Retry-After: ?retry_after= (default 1). ?outage=S: the
+        first answer that is cut (see ?drop=) also takes the server away for S seconds, every
+        connection refused as when the network is gone, and then it listens again (its state
+        kept), as a network that comes back."""
         state = self.ranged_file()
         with self.ranged_lock:
             busy = state["busy"] < self.query_number("busy", 0)
@@ -291,6 +318,13 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         length = n - start
         if drop > 0 and (drops < 0 or answer < drops):
             length = min(drop, length)
+            outage = self.query_number("outage", 0)
+            with self.ranged_lock:
+                go_away = outage > 0 and not state.get("outage_done")
+                state["outage_done"] = True
+            if go_away:
+                # Before the body: the client's next try must find the server gone.
+                self.go_away(outage)
         body = pattern(start, length)
         if version == 2:
             body = bytes(b ^ 0x5A for b in body)
@@ -300,6 +334,13 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
             state["served"] += length
         if length < n - start:
             self.close_connection = True
+
+    def route_tunnels(self, n):
+        """How many tunnels the proxy has opened, as decimal text."""
+        with tunnels_lock:
+            body = str(tunnels_opened[0]).encode()
+        self.send_head(200, len(body))
+        self.wfile.write(body)
 
     def route_served(self, n):
         """How many body bytes the ranged or published file ?id= has served, as decimal text."""
@@ -412,6 +453,7 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
     ROUTES = {
         "ranged": route_ranged,                        # /_test/ranged/N?id=&drop=&... (above)
         "served": route_served,                        # /_test/served?id=: bytes served so far
+        "tunnels": route_tunnels,                      # /_test/tunnels: the proxy's tunnels
         "answers": route_answers,                      # /_test/answers?id=: answers given so far
         "connections": route_connections,              # /_test/connections?id=: connections used
         "published": route_published,                  # /_test/published?name=FILE (above)
@@ -480,6 +522,65 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         return path if path.startswith(root + os.sep) else None
 
 
+tunnels_opened = [0]
+tunnels_lock = threading.Lock()
+
+
+class ProxyHandler(socketserver.StreamRequestHandler):
+    """CONNECT host:port, answered with a tunnel to 127.0.0.1:port whatever the host, as a
+    company's or a school's proxy lets HTTPS through; anything else is refused."""
+
+    def handle(self):
+        request = self.rfile.readline().decode("latin-1").split()
+        while self.rfile.readline().strip():
+            pass  # the request's headers
+        if len(request) < 2 or request[0] != "CONNECT" or ":" not in request[1]:
+            self.wfile.write(b"HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n")
+            return
+        port = int(request[1].rsplit(":", 1)[1])
+        try:
+            upstream = socket.create_connection(("127.0.0.1", port))
+        except OSError:
+            self.wfile.write(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n")
+            return
+        with tunnels_lock:
+            tunnels_opened[0] += 1
+        self.wfile.write(b"HTTP/1.1 200 Connection established\r\n\r\n")
+        self.wfile.flush()
+        client = self.connection
+        done = threading.Event()
+
+        def pipe(source, target):
+            try:
+                while not done.is_set():
+                    data = source.recv(65536)
+                    if not data:
+                        break
+                    target.sendall(data)
+            except OSError:
+                pass
+            done.set()
+            for end in (source, target):
+                try:
+                    end.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        back = threading.Thread(target=pipe, args=(upstream, client), daemon=True)
+        back.start()
+        pipe(client, upstream)
+        back.join()
+        upstream.close()
+
+
+class ProxyServer(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        pass
+
+
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -492,6 +593,7 @@ def start_server(host, port, cert, key):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server = Server((host, port), TestHandler)
+    server.tls_context = context  # to listen again after an outage
     # The handshake happens in the handler's thread, so a client that stalls during it cannot
     # block the accepting thread.
     server.socket = context.wrap_socket(server.socket, server_side=True,
@@ -518,7 +620,8 @@ def main():
     rogue = make_authority(args.workdir, "rogue-ca", "Untrusted Test Authority",
                            args.authority_key)
     local_names = "IP:127.0.0.1,DNS:localhost"
-    good = make_server_cert(args.workdir, "server", authority, local_names)
+    good = make_server_cert(args.workdir, "server", authority,
+                            local_names + ",DNS:proxied.example")
     untrusted = make_server_cert(args.workdir, "untrusted", rogue, local_names)
     wrong_host = make_server_cert(args.workdir, "wrong-host", authority, "DNS:other.example")
 
@@ -526,9 +629,11 @@ def main():
     servers = [start_server(args.host, args.port, *good),
                start_server(args.host, 0, *untrusted),
                start_server(args.host, 0, *wrong_host)]
+    proxy = ProxyServer((args.host, 0), ProxyHandler)
+    threading.Thread(target=proxy.serve_forever, daemon=True).start()
     ports = [server.server_address[1] for server in servers]
-    print("READY port=%d untrusted_port=%d wrong_host_port=%d ca_file=%s"
-          % (ports[0], ports[1], ports[2], authority[1]), flush=True)
+    print("READY port=%d untrusted_port=%d wrong_host_port=%d proxy_port=%d ca_file=%s"
+          % (ports[0], ports[1], ports[2], proxy.server_address[1], authority[1]), flush=True)
 
     try:
         if args.watch_stdin:

@@ -361,7 +361,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"TimeOutNotANumber", {"run-batch", "a.bat", "--timeout", "soon"}, "soon"},
         UsageErrorCase{"TimeOutZero", {"run-batch", "a.bat", "--timeout", "0"}, "--timeout"},
         UsageErrorCase{"RuntimeWithoutBaseDir", {"install-runtime", "vcredist"}, "BASEDIR"},
-        UsageErrorCase{"UnknownRuntime", {"install-runtime", "physx", "base"}, "physx"}),
+        UsageErrorCase{"UnknownRuntime", {"install-runtime", "physx", "base"}, "physx"},
+        UsageErrorCase{"RateNotARate", {"download", "u", "d", "--limit-rate", "fast"}, "fast"},
+        UsageErrorCase{"RateWithAUnitOfItsOwn", {"repair", "u", "b", "--limit-rate", "2MB"}, "2MB"},
+        UsageErrorCase{
+            "RateBelowZero", {"install-client", "u", "b", "--limit-rate", "-5K"}, "--limit-rate"},
+        UsageErrorCase{"RateWithoutValue",
+                       {"install-runtime", "vcredist", "b", "--limit-rate"},
+                       "--limit-rate"}),
     [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <exception>
 #include <iostream>
 
+#include "engine/core/byte_rate.h"
 #include "engine/core/installer_settings.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
 #include "engine/core/version.h"
+#include "engine/transfer/transfer_public.h"
 
 namespace vireth::tool {
 
@@ -65,7 +67,41 @@ const CLI::Validator POSITIVE_SECONDS(
     },
     "");
 
+const CLI::Validator BYTE_RATE(
+    [](std::string& text) -> std::string {
+        if (parse_byte_rate(text)) {
+            return {};
+        }
+        return "needs bytes a second, as a whole number or with K or M (512K, 2M), not " + text;
+    },
+    "");
+
 }  // namespace
+
+void add_limit_rate_option(CLI::App& command, std::string& rate) {
+    command
+        .add_option("--limit-rate", rate,
+                    "take at most RATE bytes a second for all downloads together, as 512K, 2M or "
+                    "a whole number (K = 1024, M = 1024 * 1024; 0: no limit); without it, "
+                    "download_rate_limit of config.json where the command reads one")
+        ->type_name("RATE")
+        ->check(BYTE_RATE);
+}
+
+void limit_download_rate(const std::string& rate, const std::filesystem::path& base_dir) {
+    if (!rate.empty()) {
+        set_download_rate_limit(parse_byte_rate(rate).value_or(0));
+        return;
+    }
+    if (base_dir.empty()) {
+        return;
+    }
+    try {
+        set_download_rate_limit(read_settings(load_config(base_dir)).download_rate_limit);
+    } catch (const ConfigError&) {
+        // The command says what is wrong with config.json where it reads it; no limit here.
+    }
+}
 
 CLI::Option* add_timeout_option(CLI::App& command, int& seconds, const std::string& description) {
     return command.add_option("--timeout", seconds, description)

@@ -39,6 +39,15 @@ void add_sha256_option(CLI::App& command, std::string& digest);
 // not given (count() of the returned option tells).
 CLI::Option* add_timeout_option(CLI::App& command, int& seconds, const std::string& description);
 
+// --limit-rate RATE: bytes a second for all the command's downloads together, as "512K", "2M"
+// or a whole number (byte_rate.h); `rate` stays empty when the option is not given.
+void add_limit_rate_option(CLI::App& command, std::string& rate);
+
+// Limits the rate of every download of this run: to --limit-rate's `rate` when it was given,
+// else to BASEDIR/config.json's download_rate_limit (none when `base_dir` is empty or its
+// config.json cannot be used).
+void limit_download_rate(const std::string& rate, const std::filesystem::path& base_dir = {});
+
 // An argument as the user wrote it (UTF-8), made absolute against the working directory.
 std::filesystem::path absolute_path(const std::string& argument);
 

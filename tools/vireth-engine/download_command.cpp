@@ -1,4 +1,5 @@
-// vireth-engine download URL DEST [--sha256 HEX] [--timeout S] [--log-dir DIR]
+// vireth-engine download URL DEST [--sha256 HEX] [--timeout S] [--attempts N] [--limit-rate RATE]
+// [--log-dir DIR]
 
 #include <cstdint>
 #include <filesystem>
@@ -22,11 +23,13 @@ struct DownloadArguments {
     std::string sha256;
     int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
     int attempts = DEFAULT_DOWNLOAD_ATTEMPTS;
+    std::string limit_rate;
     std::string log_dir;
 };
 
 int run_download(const DownloadArguments& arguments) {
     open_log(arguments.log_dir);
+    limit_download_rate(arguments.limit_rate);
     const std::filesystem::path dest = absolute_path(arguments.dest);
     ProgressReport report;
     const ProgressCallback counted = report.callback();
@@ -74,9 +77,12 @@ CommandRun define_download_command(CLI::App& command) {
         .add_option("--attempts", arguments->attempts,
                     "tries in all when the connection drops or the server is busy (default " +
                         std::to_string(DEFAULT_DOWNLOAD_ATTEMPTS) +
-                        "; 1 tries once); a later try continues where the last one stopped")
+                        "; 1 tries once); a later try continues where the last one stopped. A "
+                        "server out of reach is waited for up to 10 minutes without progress, "
+                        "however many tries that takes")
         ->type_name("N")
         ->check(CLI::Range(1, 100));
+    add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);
     return [arguments] { return run_download(*arguments); };
 }

@@ -1,8 +1,8 @@
-// vireth-engine install-client URL BASEDIR [--sha256 HEX] [--log-dir DIR]: downloads the client
-// archive, unpacks it into a staging folder, verifies main.exe there, moves the client into
-// BASEDIR and deletes the archive. On a client the installer installed (one with a record), it
-// updates instead: only what differs from the archive at URL is fetched. A failure or Ctrl-C
-// leaves BASEDIR as it was.
+// vireth-engine install-client URL BASEDIR [--sha256 HEX] [--limit-rate RATE] [--log-dir DIR]:
+// downloads the client archive, unpacks it into a staging folder, verifies main.exe there, moves
+// the client into BASEDIR and deletes the archive. On a client the installer installed (one with a
+// record), it updates instead: only what differs from the archive at URL is fetched. A failure or
+// Ctrl-C leaves BASEDIR as it was.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +29,7 @@ struct InstallClientArguments {
     std::string url;
     std::string base_dir;
     std::string sha256;
+    std::string limit_rate;
     std::string log_dir;
     std::string source_folder;
 };
@@ -64,6 +65,7 @@ int run_update_client(const InstallClientArguments& arguments,
 int run_install_client(const InstallClientArguments& arguments) {
     open_log(arguments.log_dir);
     const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
+    limit_download_rate(arguments.limit_rate, base_dir);
     const auto lock = lock_game_folder(base_dir, "install-client");
     if (!lock) {
         return 1;
@@ -125,6 +127,7 @@ CommandRun define_install_client_command(CLI::App& command) {
                           "the HTTPS address of the client archive (or a file: address)");
     add_required_argument(command, "BASEDIR", arguments->base_dir, "the game folder");
     add_sha256_option(command, arguments->sha256);
+    add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);
     add_source_option(command, arguments->source_folder);
     return [arguments] { return run_install_client(*arguments); };

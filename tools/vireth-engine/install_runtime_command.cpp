@@ -1,5 +1,5 @@
-// vireth-engine install-runtime vcredist|directx BASEDIR [--log-dir DIR]: the install
-// sequence's step for one runtime, with BASEDIR/config.json as the installer reads it:
+// vireth-engine install-runtime vcredist|directx BASEDIR [--limit-rate RATE] [--log-dir DIR]: the
+// install sequence's step for one runtime, with BASEDIR/config.json as the installer reads it:
 // download, extract into its folder, run its batch file, clean up.
 
 #include <cstdint>
@@ -24,6 +24,7 @@ namespace {
 struct InstallRuntimeArguments {
     std::string runtime;  // a name find_runtime_component knows; the parse checks it
     std::string base_dir;
+    std::string limit_rate;
     std::string log_dir;
     std::string source_folder;
 };
@@ -47,6 +48,7 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
     if (!settings) {
         return 1;
     }
+    limit_download_rate(arguments.limit_rate, base_dir);
     const auto lock = lock_game_folder(base_dir, "install-runtime");
     if (!lock) {
         return 1;
@@ -107,6 +109,7 @@ CommandRun define_install_runtime_command(CLI::App& command) {
         ->check(RUNTIME_NAME);
     add_required_argument(command, "BASEDIR", arguments->base_dir,
                           "the game folder, which holds config.json");
+    add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);
     add_source_option(command, arguments->source_folder);
     return [arguments] { return run_install_runtime(*arguments); };

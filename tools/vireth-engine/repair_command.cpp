@@ -1,7 +1,7 @@
-// vireth-engine repair URL BASEDIR [--sha256 HEX] [--log-dir DIR]: the window's "Repair Game":
-// checks every file of the installed client against its record and fetches only the missing or
-// damaged ones again (and what a newer client changed) from the client archive at URL, by
-// ranges where the server takes them.
+// vireth-engine repair URL BASEDIR [--sha256 HEX] [--limit-rate RATE] [--log-dir DIR]: the window's
+// "Repair Game": checks every file of the installed client against its record and fetches only the
+// missing or damaged ones again (and what a newer client changed) from the client archive at URL,
+// by ranges where the server takes them.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,12 +23,14 @@ struct RepairArguments {
     std::string url;
     std::string base_dir;
     std::string sha256;
+    std::string limit_rate;
     std::string log_dir;
 };
 
 int run_repair(const RepairArguments& arguments) {
     open_log(arguments.log_dir);
     const std::filesystem::path base_dir = absolute_path(arguments.base_dir);
+    limit_download_rate(arguments.limit_rate, base_dir);
     const auto lock = lock_game_folder(base_dir, "repair");
     if (!lock) {
         return 1;
@@ -57,6 +59,7 @@ CommandRun define_repair_command(CLI::App& command) {
                           "the HTTPS address of the client archive");
     add_required_argument(command, "BASEDIR", arguments->base_dir, "the game folder");
     add_sha256_option(command, arguments->sha256);
+    add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);
     return [arguments] { return run_repair(*arguments); };
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
+#include "engine/core/byte_rate.h"
 #include "engine/core/config_keys.h"
 
 namespace vireth {
@@ -71,6 +73,25 @@ std::optional<int> attempts_value(const nlohmann::ordered_json& value) {
         return std::nullopt;
     }
     return static_cast<int>(attempts);
+}
+
+// A rate as config.json may give it: a whole number of bytes a second, or a text byte_rate.h reads.
+std::optional<std::int64_t> rate_value(const nlohmann::ordered_json& value) {
+    if (value.is_number_unsigned()) {
+        const auto rate = value.get<std::uint64_t>();
+        if (rate <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return static_cast<std::int64_t>(rate);
+        }
+        return std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto rate = value.get<std::int64_t>();
+        return rate >= 0 ? std::optional<std::int64_t>(rate) : std::nullopt;
+    }
+    if (value.is_string()) {
+        return parse_byte_rate(trimmed(value.get_ref<const std::string&>()));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -185,6 +206,18 @@ std::vector<std::string> config_type_warnings(const ConfigMap& config) {
                            std::to_string(MAX_DOWNLOAD_ATTEMPTS) + "; using the default " +
                            std::to_string(DEFAULT_ATTEMPTS));
     }
+    if (const auto rate = config.find(config_keys::DOWNLOAD_RATE_LIMIT);
+        rate != config.end() && !rate_value(*rate)) {
+        std::string given = kind_of(*rate);
+        if (rate->is_string()) {
+            given = "the text '" + rate->get<std::string>() + "'";
+        } else if (rate->is_number()) {
+            given = "the number " + rate->dump();
+        }
+        warnings.push_back("Configuration key download_rate_limit is " + given +
+                           ", not a rate in bytes a second (a whole number, or one with K or M "
+                           "such as 512K or 2M); it is ignored and downloads are not limited");
+    }
     for (const char* key : DIGEST_KEYS) {
         if (const DigestSetting setting = digest_setting(config, key); !setting.error.empty()) {
             warnings.push_back(setting.error + "; what relies on it fails until it is mended");
@@ -199,6 +232,14 @@ int download_attempts(const ConfigMap& config) {
         return DEFAULT_ATTEMPTS;
     }
     return attempts_value(*found).value_or(DEFAULT_ATTEMPTS);
+}
+
+std::int64_t download_rate_limit(const ConfigMap& config) {
+    const auto found = config.find(config_keys::DOWNLOAD_RATE_LIMIT);
+    if (found == config.end()) {
+        return 0;
+    }
+    return rate_value(*found).value_or(0);
 }
 
 std::vector<std::string> directx_dll_names(const ConfigMap& config) {

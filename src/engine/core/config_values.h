@@ -4,6 +4,7 @@
 // for must never be skipped quietly), and any other key of the wrong type is named in a warning
 // and replaced by its default.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ std::vector<std::string> unknown_key_warnings(const ConfigMap& config);
 // `download_attempts`: how many tries a download makes in all for a fault that may pass; the
 // default (5) when absent or not a whole number of at least 1.
 int download_attempts(const ConfigMap& config);
+
+// `download_rate_limit`: the bytes a second all downloads of the run may take together, given as
+// a whole number or a text such as "512K" or "2M" (byte_rate.h); 0, meaning no limit, when absent,
+// 0 or not a rate.
+std::int64_t download_rate_limit(const ConfigMap& config);
 
 // The names in `directx_dlls`: the default list when the value is not a list, and only the
 // texts of a list.

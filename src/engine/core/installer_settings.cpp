@@ -30,6 +30,7 @@ InstallerSettings read_settings(const ConfigMap& config) {
     settings.enable_screen_dim = is_flag_on(config, key::ENABLE_SCREEN_DIM);
     settings.enable_test_overrides = is_flag_on(config, key::ENABLE_TEST_OVERRIDES);
     settings.download_attempts = download_attempts(config);
+    settings.download_rate_limit = download_rate_limit(config);
     read_archive_source(settings.client, config, key::CLIENT_DOWNLOAD_URL, key::CLIENT_ZIP_SHA256,
                         settings.download_attempts);
     read_archive_source(settings.vcredist, config, key::VCREDIST_ZIP_URL, key::VCREDIST_ZIP_SHA256,

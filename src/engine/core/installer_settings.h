@@ -4,6 +4,7 @@
 // another type, flags follow the flag reading rule, digests are checked), so that no code past
 // this point looks a setting up by its key.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ struct InstallerSettings {
     // A folder (or network share) holding the archives by their file names, taken from there
     // instead of the server when present; empty: none. Relative to the game folder.
     std::filesystem::path source_folder;
+    // Bytes a second all downloads of the run may take together; 0: no limit.
+    std::int64_t download_rate_limit = 0;
     // One line per key whose value has the wrong type for it (config_type_warnings), for the
     // log's start.
     std::vector<std::string> warnings;

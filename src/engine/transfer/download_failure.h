@@ -34,6 +34,10 @@ struct DownloadOutcome {
     // The fault may pass: a connection lost, a body cut short, a busy server (408, 429, 500,
     // 502, 503, 504). Another try may mend it; a 404, a certificate or a wrong digest not.
     bool passing = false;
+    // Among the faults that may pass: the server could not be reached at all (refused, no name,
+    // no answer in time, reset before it answered) or fell silent in the body. Either is what a
+    // network that has gone looks like, and is waited out rather than counted.
+    bool unreachable = false;
     // The version of the file the body belongs to, as the server named it (a strong ETag, else
     // its Last-Modified date); empty when it named none. What a later request for a piece of
     // the same file asks for with If-Range.

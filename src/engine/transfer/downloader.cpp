@@ -497,6 +497,26 @@ void check_request(const DownloadRequest& request) {
     }
 }
 
+// The log's WARNING for a try that failed and is followed by another.
+void log_failed_try(const DownloadOutcome& outcome, const NextTry& next, int attempt,
+                    int failed_in_a_row, int tries) {
+    const double wait = std::chrono::duration<double>(next.wait).count();
+    if (next.went_further) {
+        get_logger()->warn(
+            "Download attempt {} of {} failed: {}; it took the file further, so trying again "
+            "at once",
+            failed_in_a_row, tries, outcome.error);
+    } else if (next.waiting_for_network) {
+        get_logger()->warn(
+            "Download attempt {} failed: {}; the server cannot be reached, waiting for the "
+            "network: trying again in {:.1f} s",
+            attempt, outcome.error, wait);
+    } else {
+        get_logger()->warn("Download attempt {} of {} failed: {}; trying again in {:.1f} s",
+                           failed_in_a_row, tries, outcome.error, wait);
+    }
+}
+
 void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
     check_request(request);
     const int tries = std::max(1, request.attempts);
@@ -530,6 +550,7 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
     // on nor slowed by ever longer waits, while a server that refuses, stalls or starts again
     // from the first byte each time still is.
     TryCount count{tries, 0, body.stored()};
+    count.network_budget = request.network_wait_budget;
     for (int attempt = 1;; ++attempt) {
         const TryEnd end = run_try(body.try_request(continuing),
                                    static_cast<std::size_t>(request.chunk_size), body);
@@ -559,35 +580,22 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
             }
             return;
         }
-        const auto wait = next.wait;
-        const bool went_further = next.went_further;
-        if (went_further) {
-            get_logger()->warn(
-                "Download attempt {} of {} failed: {}; it took the file further, so trying again "
-                "at once",
-                failed_in_a_row, tries, outcome.error);
-        } else {
-            get_logger()->warn("Download attempt {} of {} failed: {}; trying again in {:.1f} s",
-                               failed_in_a_row, tries, outcome.error,
-                               std::chrono::duration<double>(wait).count());
-            if (request.status) {
-                request.status(retry_status_text(outcome, wait, failed_in_a_row + 1, tries));
-            }
-        }
+        log_failed_try(outcome, next, attempt, failed_in_a_row, tries);
         if (end.range_refused) {
             body.restart();
             continuing = false;
         } else {
             continuing = body.can_continue();
         }
-        if (!wait_for_next_try(wait, request.stop)) {
+        const bool waited =
+            next.went_further ||
+            wait_telling_status(next.wait, request.stop, request.status, outcome,
+                                next.waiting_for_network ? 0 : failed_in_a_row + 1, tries);
+        if (!waited) {
             outcome.failure = DownloadFailure::STOPPED;
             outcome.error.clear();
             body.keep_for_later();
             return;
-        }
-        if (request.status && !went_further) {
-            request.status({});  // the wait is over: the stage's own text again
         }
     }
 }

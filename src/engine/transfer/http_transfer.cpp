@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/logger.h"
+#include "engine/transfer/download_rate.h"
 #include "engine/transfer/proxy_setting.h"
 #include "engine/transfer/transfer_library.h"
 #include "engine/transfer/transfer_session.h"
@@ -419,6 +420,9 @@ void classify_failure(CURLcode code, std::string_view description, const Transfe
     // certificate or the server's redirects say will not.
     outcome.passing = !is_certificate_failure(code) && code != CURLE_UNSUPPORTED_PROTOCOL &&
                       code != CURLE_URL_MALFORMAT && code != CURLE_TOO_MANY_REDIRECTS;
+    // A server that never answers, or stops in the middle, is where a network that has gone
+    // shows; one that answers and then breaks off is there, and its tries count.
+    outcome.unreachable = outcome.passing && (transfer.silent() || !transfer.response_begun());
     if (transfer.silent() && transfer.response_begun()) {
         outcome.failure = DownloadFailure::CONNECTION;
         outcome.error = fmt::format("Connection error: no data for {} s after {}", timeout, amount);
@@ -480,6 +484,11 @@ void configure(CURL* handle, const TransferRequest& request, Transfer& transfer,
     if (headers) {
         set_option(handle, CURLOPT_HTTPHEADER, headers);
     }
+    // libcurl reads the environment's proxy variables itself, but no system setting; that one
+    // the platform layer reads (Internet Options on Windows).
+    if (const std::string proxy = system_proxy_to_use(request.url); !proxy.empty()) {
+        set_option(handle, CURLOPT_PROXY, proxy.c_str());
+    }
     // The time-out bounds connecting (TLS handshake included); after that, the transfer loop
     // ends it when the server has sent nothing for that long (see perform), however slowly
     // the bytes come otherwise.
@@ -535,10 +544,47 @@ void check_multi(CURLMcode code) {
     }
 }
 
+// The rate limit's share of this transfer, given to libcurl again whenever it changes: another
+// transfer that begins or ends beside this one halves or doubles it, so that together they keep
+// to the limit. libcurl reads the option anew at each step of the loop.
+class RateKeeper {
+public:
+    explicit RateKeeper(CURL* handle) : _handle(handle) {
+        keep();
+        if (_given > 0) {
+            // libcurl reads on while the socket has data, up to a hundred buffers at once, and
+            // only then looks at the limit: with its usual 16 KiB buffer a fast server gets
+            // 1.6 MB through in one burst, and a limited download that is not much longer than
+            // that would not be limited at all. Buffers of 1/256 of the rate keep a burst to
+            // less than half a second of it.
+            set_option(_handle, CURLOPT_BUFFERSIZE,
+                       static_cast<long>(std::clamp<std::int64_t>(
+                           _given / 256, SMALLEST_RATE_BUFFER, CURL_MAX_WRITE_SIZE)));
+        }
+    }
+
+    void keep() {
+        const std::int64_t rate = _share.bytes_per_second();
+        if (rate != _given) {
+            set_option(_handle, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(rate));
+            _given = rate;
+        }
+    }
+
+private:
+    // The smallest buffer libcurl takes.
+    static constexpr std::int64_t SMALLEST_RATE_BUFFER = 1024;
+
+    CURL* _handle;
+    RateShare _share;
+    std::int64_t _given = 0;
+};
+
 // Runs the transfer until it ends, a stop is requested or the server stays silent for
 // `timeout` seconds. libcurl's own low-speed limit would judge an average over the whole
 // time-out instead, cutting off a server that sends a byte now and then.
 CURLcode perform(CURL* handle, Transfer& transfer, int timeout, const StopToken& stop) {
+    RateKeeper rate(handle);
     CurlMulti multi(curl_multi_init());
     if (!multi) {
         throw std::runtime_error("libcurl could not create a transfer loop");
@@ -560,6 +606,7 @@ CURLcode perform(CURL* handle, Transfer& transfer, int timeout, const StopToken&
             transfer.mark_silent();
             return CURLE_OPERATION_TIMEDOUT;
         }
+        rate.keep();
         check_multi(curl_multi_poll(multi.get(), nullptr, 0, POLL_INTERVAL_MS, nullptr));
     }
     int queued = 0;
@@ -608,7 +655,7 @@ TryEnd run_try(const TransferRequest& request, std::size_t chunk_size, BodyTarge
         // No try mends it: the proxy wants a login the installer has not been given.
         end.outcome.failure = DownloadFailure::PROXY_LOGIN;
         end.outcome.passing = false;
-        end.outcome.error = "Proxy error: the proxy " + proxy_for_log() +
+        end.outcome.error = "Proxy error: the proxy " + proxy_for_log(request.url) +
                             " asks for a login (407 Proxy Authentication Required)";
         return end;
     }

@@ -99,6 +99,7 @@ PieceFetch run_fetch(const TransferRequest& request, const PieceSink& sink) {
     PieceBody body(request, sink);
     const int tries = std::max(1, request.attempts);
     TryCount count{tries, 0, 0};
+    count.network_budget = request.network_wait_budget;
     for (int attempt = 1;; ++attempt) {
         const TryEnd end = run_try(body.rest(), PIECE_CHUNK_SIZE, body);
         DownloadOutcome outcome = end.outcome;
@@ -128,21 +129,26 @@ PieceFetch run_fetch(const TransferRequest& request, const PieceSink& sink) {
         if (next.give_up) {
             return answer_of(PieceAnswer::FAILED, outcome, body);
         }
-        const auto wait = next.wait;
-        get_logger()->warn(
-            "Attempt {} of {} at bytes {}-{} of {} failed: {}; trying again in {:.1f} s",
-            failed_in_a_row, tries, range->first, *range->last, request.url, outcome.error,
-            std::chrono::duration<double>(wait).count());
-        if (request.status && !next.went_further) {
-            request.status(retry_status_text(outcome, wait, failed_in_a_row + 1, tries));
+        const double wait = std::chrono::duration<double>(next.wait).count();
+        if (next.waiting_for_network) {
+            get_logger()->warn(
+                "Attempt {} at bytes {}-{} of {} failed: {}; the server cannot be reached, "
+                "waiting for the network: trying again in {:.1f} s",
+                attempt, range->first, *range->last, request.url, outcome.error, wait);
+        } else {
+            get_logger()->warn(
+                "Attempt {} of {} at bytes {}-{} of {} failed: {}; trying again in {:.1f} s",
+                failed_in_a_row, tries, range->first, *range->last, request.url, outcome.error,
+                wait);
         }
-        if (!wait_for_next_try(wait, request.stop)) {
+        const bool waited =
+            next.went_further ||
+            wait_telling_status(next.wait, request.stop, request.status, outcome,
+                                next.waiting_for_network ? 0 : failed_in_a_row + 1, tries);
+        if (!waited) {
             outcome.failure = DownloadFailure::STOPPED;
             outcome.error.clear();
             return answer_of(PieceAnswer::FAILED, outcome, body);
-        }
-        if (request.status && !next.went_further) {
-            request.status({});  // the wait is over: the stage's own text again
         }
     }
 }

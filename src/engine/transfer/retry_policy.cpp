@@ -1,6 +1,7 @@
 #include "engine/transfer/retry_policy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include <fmt/format.h>
@@ -21,40 +22,118 @@ std::chrono::milliseconds wait_before_retry(int failed_tries,
     return std::min<std::chrono::milliseconds>(wait, LONGEST_RETRY_WAIT);
 }
 
+namespace {
+
+// A network that is gone is waited for, not counted: each try finds it gone again at once (or
+// after the time-out), and five of them would give up within a minute.
+NextTry wait_for_network(std::chrono::milliseconds first_wait, TryCount& count,
+                         std::chrono::steady_clock::time_point now) {
+    NextTry next;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - count.last_progress);
+    const std::chrono::milliseconds left = count.network_budget - waited;
+    if (left <= std::chrono::milliseconds(0)) {
+        next.give_up = true;
+        return next;
+    }
+    ++count.unreachable_in_a_row;
+    next.waiting_for_network = true;
+    // The waits grow over every failure in a row, whether it counted or not.
+    next.wait = std::min(wait_before_retry(count.failed_in_a_row + count.unreachable_in_a_row,
+                                           std::nullopt, first_wait),
+                         left);
+    return next;
+}
+
+}  // namespace
+
 NextTry next_try(const DownloadOutcome& failed, std::int64_t stored, bool range_refused,
                  std::optional<int> retry_after_seconds, std::chrono::milliseconds first_wait,
-                 TryCount& count) {
-    ++count.failed_in_a_row;
+                 TryCount& count, std::chrono::steady_clock::time_point now) {
     NextTry next;
     next.went_further = count.tries > 1 && failed.passing && !range_refused &&
                         stored >= count.furthest + SMALLEST_PROGRESS;
     count.furthest = std::max(count.furthest, stored);
-    if (!failed.passing || (count.failed_in_a_row >= count.tries && !next.went_further)) {
-        next.give_up = true;
-        next.went_further = false;
-        return next;
-    }
     if (next.went_further) {
         count.failed_in_a_row = 0;
-    } else {
-        next.wait = wait_before_retry(count.failed_in_a_row, retry_after_seconds, first_wait);
+        count.unreachable_in_a_row = 0;
+        count.last_progress = now;
+        return next;
     }
+    if (failed.passing && failed.unreachable && count.tries > 1) {
+        return wait_for_network(first_wait, count, now);
+    }
+    ++count.failed_in_a_row;
+    if (!failed.passing || count.failed_in_a_row >= count.tries) {
+        next.give_up = true;
+        return next;
+    }
+    next.wait = wait_before_retry(count.failed_in_a_row + count.unreachable_in_a_row,
+                                  retry_after_seconds, first_wait);
     return next;
 }
 
-// How often a wait before the next try looks at the stop request.
+namespace {
+
+// How often a wait before the next try looks at the stop request and at "Try now".
 constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{50};
 
-bool wait_for_next_try(std::chrono::milliseconds wait, const StopToken& stop) {
+// Counts the calls of try_again_now: a wait that sees it change was asked to end.
+std::atomic<std::uint64_t> try_now_requests{0};
+
+std::int64_t whole_seconds_left(std::chrono::steady_clock::duration left) {
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    return (milliseconds + 999) / 1000;
+}
+
+}  // namespace
+
+void try_again_now() {
+    ++try_now_requests;
+}
+
+bool wait_for_next_try(std::chrono::milliseconds wait, const StopToken& stop,
+                       const WaitCountdown& countdown) {
+    const std::uint64_t asked_before = try_now_requests.load();
     const auto until = std::chrono::steady_clock::now() + wait;
+    std::int64_t shown = -1;
     while (std::chrono::steady_clock::now() < until) {
         if (stop.stop_requested()) {
             return false;
+        }
+        if (try_now_requests.load() != asked_before) {
+            return true;
+        }
+        const auto left = until - std::chrono::steady_clock::now();
+        if (countdown && whole_seconds_left(left) != shown && left > left.zero()) {
+            shown = whole_seconds_left(left);
+            countdown(std::chrono::duration_cast<std::chrono::milliseconds>(left));
         }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
             STOP_POLL_INTERVAL, until - std::chrono::steady_clock::now()));
     }
     return !stop.stop_requested();
+}
+
+bool wait_telling_status(std::chrono::milliseconds wait, const StopToken& stop,
+                         const std::function<void(const std::string&)>& status,
+                         const DownloadOutcome& failed, int next_try, int tries) {
+    if (!status) {
+        return wait_for_next_try(wait, stop);
+    }
+    std::string shown = retry_status_text(failed, wait, next_try, tries);
+    status(shown);
+    const bool waited = wait_for_next_try(wait, stop, [&](std::chrono::milliseconds left) {
+        // Only a change is told: the last moments of a wait still read "1 s".
+        if (std::string text = retry_status_text(failed, left, next_try, tries); text != shown) {
+            shown = std::move(text);
+            status(shown);
+        }
+    });
+    if (waited) {
+        status({});
+    }
+    return waited;
 }
 
 std::string retry_status_text(const DownloadOutcome& failed, std::chrono::milliseconds wait,
@@ -66,7 +145,10 @@ std::string retry_status_text(const DownloadOutcome& failed, std::chrono::millis
         what = "Download cut short";
     }
     // Whole seconds, rounded up: "retrying in 0 s" would be a lie while it waits.
-    const auto seconds = (wait.count() + 999) / 1000;
+    const auto seconds = std::max<std::int64_t>(1, whole_seconds_left(wait));
+    if (next_try <= 0) {
+        return fmt::format("{} - retrying in {} s", what, seconds);
+    }
     return fmt::format("{} - retrying in {} s (attempt {} of {})", what, seconds, next_try, tries);
 }
 

@@ -5,6 +5,7 @@
 // above, the window and the tools include only what is gathered here.
 
 #include "engine/transfer/download_failure.h"
+#include "engine/transfer/download_rate.h"
 #include "engine/transfer/downloader.h"
 #include "engine/transfer/install_report.h"
 #include "engine/transfer/partial_names.h"

@@ -1,10 +1,10 @@
 #pragma once
 // What every fetch of a file over HTTPS is asked, as one value: where from, which bytes of which
-// version, how long to wait for the server, how often to try, how to stop and what the status
-// line says between tries. A whole download (downloader.h) and a piece of a file
-// (piece_download.h) take it, each adding only what is theirs; each of their tries asks the
-// server with the same value, its range and version narrowed to what is still missing
-// (http_transfer.h).
+// version, how long to wait for the server, how often to try (and how long to wait for a network
+// that is gone), how to stop and what the status line says between tries. A whole download
+// (downloader.h) and a piece of a file (piece_download.h) take it, each adding only what is theirs;
+// each of their tries asks the server with the same value, its range and version narrowed to what
+// is still missing (http_transfer.h).
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/core/stop_token.h"
+#include "engine/transfer/retry_policy.h"
 
 namespace vireth {
 
@@ -39,7 +40,10 @@ struct TransferRequest {
     // Tries in all for a fault that may pass (see retry_policy.h); 1 tries once.
     int attempts = 1;
     // The first wait before trying again; each further wait doubles it.
-    std::chrono::milliseconds first_retry_wait{1000};
+    std::chrono::milliseconds first_retry_wait{FIRST_RETRY_WAIT};
+    // How long, without progress, a server out of reach is waited for (with more than one try
+    // allowed) before the fetch gives up.
+    std::chrono::milliseconds network_wait_budget{NETWORK_WAIT_BUDGET};
     // What the status line says while the fetch waits to try again; an empty text once the
     // wait is over, for the stage's own text to come back.
     std::function<void(const std::string& status_text)> status;
