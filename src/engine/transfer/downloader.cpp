@@ -16,6 +16,7 @@
 #include "engine/transfer/background_hasher.h"
 #include "engine/transfer/download_events.h"
 #include "engine/transfer/http_transfer.h"
+#include "engine/transfer/kept_download.h"
 #include "engine/transfer/partial_download.h"
 #include "engine/transfer/resume_record.h"
 #include "engine/transfer/retry_policy.h"
@@ -63,8 +64,10 @@ public:
         }
         // Whoever can write the game folder can leave a part and a record there; only the
         // digest of the finished file can tell such bytes from the installer's own, so without
-        // one the download starts again from the first byte.
-        if (_request.expected_sha256.empty()) {
+        // one the download starts again from the first byte, unless this process kept the part
+        // itself (a pause) and it is as it was left.
+        const bool digest_configured = !_request.expected_sha256.empty();
+        if (!digest_configured && !part_kept_here(partial)) {
             get_logger()->info(
                 "Not continuing {} left by an earlier run: without a configured "
                 "digest its bytes cannot be checked; downloading from the start",
@@ -76,8 +79,13 @@ public:
         // Windows lets no one read a file that this process holds open for appending.
         std::uint64_t hashed = 0;
         try {
-            hashed = rehash_kept_bytes(partial);
+            if (digest_configured) {
+                hashed = rehash_kept_bytes(partial);
+            }
             _partial.emplace(partial, PartialDownload::Continue{});
+            if (!digest_configured) {
+                hashed = _partial->kept_bytes();
+            }
         } catch (const fs::filesystem_error& refused) {
             // A second name of a file elsewhere, say: removing this name leaves that file be.
             get_logger()->warn("Not continuing {}: {}", path_to_utf8(partial),
@@ -219,7 +227,9 @@ public:
             try {
                 _partial->close();
                 _partial->keep_for_resuming();
+                const fs::path kept = _partial->path();
                 _partial.reset();
+                remember_part_kept_here(kept);
                 get_logger()->info("Keeping {} to continue the download later",
                                    amount_text(_stored, _total));
                 return;
