@@ -1,8 +1,12 @@
 #include "ui/check_worker.h"
 
 #include <future>
+#include <optional>
 
+#include "engine/client/client_public.h"
+#include "engine/core/logger.h"
 #include "engine/requirements/requirements_public.h"
+#include "engine/transfer/transfer_public.h"
 #include "ui/fatal_error.h"
 
 namespace vireth {
@@ -31,11 +35,30 @@ void CheckWorker::run() {
         if (_stop.stop_requested()) {
             return;
         }
+        // Before the results, so that the first drawing of the results names the kept part.
+        const std::optional<KeptDownload> kept =
+            kept_download(_base_dir / CLIENT_ARCHIVE_NAME, _settings.client.url,
+                          _settings.client.expected_sha256);
+        emit client_archive_found(kept ? kept->kept_bytes : 0, kept ? kept->length : 0);
         emit results_ready(results);
         const CheckResult game_files =
             with_update_answer(results[Requirement::GAME_FILES], update.get());
         if (!_stop.stop_requested() && game_files != results[Requirement::GAME_FILES]) {
             emit update_offered(game_files);
+        }
+        if (!kept && results[Requirement::GAME_FILES].status == CheckStatus::MISSING &&
+            client_remedy(results[Requirement::GAME_FILES]) == ClientRemedy::INSTALL) {
+            const std::uint64_t length =
+                ask_archive_length(_settings.client.url, _stop.get_token());
+            if (_stop.stop_requested()) {
+                return;
+            }
+            if (length == 0) {
+                get_logger()->info("The server did not say how long the game client's download is");
+                return;
+            }
+            get_logger()->info("The game client's download is {}", format_size(length));
+            emit client_archive_found(0, static_cast<qint64>(length));
         }
     } catch (...) {
         // A failure of the installer's own (the checks catch their probes' failures). No

@@ -86,6 +86,7 @@ private:
     void _draw_cards(const SessionView& view);
     void _draw_status(const SessionView& view);
     void _draw_progress(ProgressMode mode);
+    void _draw_pause(PauseOffer offer);
     void _fit_card_texts();
     void _keep_focus_useful(QWidget* focused_before, bool phase_changed_now);
     void _follow_install(QWidget* focused, const QString& status);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/core/logger.h"
 #include "engine/requirements/requirements_public.h"
 #include "engine/runtime/runtime_public.h"
 
@@ -36,8 +37,20 @@ std::array<CardView, REQUIREMENT_COUNT> cards_of(const SessionFacts& facts) {
     for (const Requirement requirement : ALL_REQUIREMENTS) {
         cards[index_of(requirement)] = {shown[requirement].status, shown[requirement].details};
     }
-    if (client_remedy(shown[Requirement::GAME_FILES]) == ClientRemedy::UPDATE) {
-        cards[index_of(Requirement::GAME_FILES)].pill = UPDATE_PILL_TEXT;
+    CardView& game = cards[index_of(Requirement::GAME_FILES)];
+    const ClientRemedy remedy = client_remedy(shown[Requirement::GAME_FILES]);
+    if (remedy == ClientRemedy::UPDATE) {
+        game.pill = UPDATE_PILL_TEXT;
+    }
+    if (game.status == CheckStatus::MISSING && remedy == ClientRemedy::INSTALL) {
+        if (facts.kept_client) {
+            game.note =
+                "Kept: " + format_size(static_cast<std::uint64_t>(facts.kept_client->kept_bytes)) +
+                " of " + format_size(static_cast<std::uint64_t>(facts.kept_client->length));
+        } else if (facts.client_archive_length > 0) {
+            game.note =
+                "Download: " + format_size(static_cast<std::uint64_t>(facts.client_archive_length));
+        }
     }
     return cards;
 }
@@ -56,6 +69,18 @@ ButtonsView buttons_of(const SessionFacts& facts) {
         }
         buttons.client_button_text =
             remedy_words(client_remedy(effective[Requirement::GAME_FILES])).button;
+        if (facts.kept_client &&
+            effective[Requirement::GAME_FILES].status == CheckStatus::MISSING &&
+            client_remedy(effective[Requirement::GAME_FILES]) == ClientRemedy::INSTALL) {
+            buttons.auto_install_text =
+                "Continue download (" + std::to_string(facts.kept_client->percent()) + " %)";
+            buttons.auto_install_name = buttons.auto_install_text;
+        }
+    }
+    if (facts.activity == Activity::INSTALLING) {
+        buttons.pause = facts.download_pausable ? PauseOffer::PAUSE : PauseOffer::PAUSE_UNAVAILABLE;
+    } else if (facts.activity == Activity::PAUSED) {
+        buttons.pause = PauseOffer::CONTINUE;
     }
     // An install started while a check runs would act on results about to be replaced.
     buttons.install_enabled = !is_checking(facts.activity) && !is_installing(facts.activity) &&
@@ -90,6 +115,8 @@ void set_status(SessionView& view, const SessionFacts& facts) {
     };
     if (is_worker_installing(facts.activity)) {
         say(facts.install_status, StatusTone::NORMAL);
+    } else if (facts.activity == Activity::PAUSED) {
+        say(facts.paused_status, StatusTone::NORMAL);
     } else if (view.phase == UIPhase::INSTALL_PHASE && architecture_failed(facts)) {
         say(STATUS_ARCHITECTURE_ERROR, StatusTone::ARCHITECTURE_ERROR);
     } else if (!facts.unwritable_notice.empty()) {
@@ -114,7 +141,7 @@ bool is_checking(Activity activity) {
 
 bool is_installing(Activity activity) {
     return activity == Activity::INSTALLING || activity == Activity::VERIFYING ||
-           activity == Activity::CHECKING_INSTALL;
+           activity == Activity::CHECKING_INSTALL || activity == Activity::PAUSED;
 }
 
 bool is_worker_installing(Activity activity) {
@@ -126,6 +153,18 @@ CheckResults effective_results(const SessionFacts& facts) {
         return {};
     }
     return apply_overrides(*facts.results, facts.overrides);
+}
+
+std::string paused_text(Requirement step, std::int64_t current, std::int64_t total) {
+    const char* name = "the game client";
+    if (step == Requirement::VC_RUNTIME) {
+        name = "the VC++ Runtime";
+    } else if (step == Requirement::DIRECTX) {
+        name = "the DirectX Runtime";
+    }
+    const std::string done = total > 0 ? std::to_string(current * 100 / total) + " %"
+                                       : format_size(static_cast<std::uint64_t>(current));
+    return "Paused - " + done + " of " + name + " downloaded";
 }
 
 std::string failure_text(const std::vector<StepFailure>& failures,
@@ -175,6 +214,8 @@ SessionView view_of(const SessionFacts& facts) {
     set_status(view, facts);
     if (is_worker_installing(facts.activity)) {
         view.progress = ProgressMode::COUNTING;
+    } else if (facts.activity == Activity::PAUSED) {
+        view.progress = ProgressMode::PAUSED;
     } else if (is_checking(facts.activity) || !facts.results) {
         view.progress = ProgressMode::BUSY;
     } else if (!facts.failures.empty()) {

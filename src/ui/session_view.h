@@ -36,6 +36,9 @@ enum class Activity {
     // the files by their sizes again.
     VERIFYING,
     CHECKING_INSTALL,  // the install's worker has ended; the check that verifies it runs
+    // The player paused the install's download: its part is kept, and nothing runs until they
+    // continue it (or close, which needs no question then).
+    PAUSED,
 };
 
 // A check runs (of its own, or after an install).
@@ -66,13 +69,23 @@ struct SessionFacts {
     std::string config_notice;
     // The game folder holds the installer's record of a client: its files can be verified.
     bool client_recorded = false;
+    // The install's download under way can be paused (an archive's download, not an update's
+    // reads and pieces).
+    bool download_pausable = false;
+    // While paused: what the status line says ("Paused - 59 % of the game client downloaded").
+    std::string paused_status;
+    // The client's archive as the last check found it: a part kept to continue from, else the
+    // archive's length as the server gave it (0 while unknown).
+    std::optional<KeptDownload> kept_client;
+    std::int64_t client_archive_length = 0;
 };
 
 enum class StatusTone { NORMAL, FAILURE, ARCHITECTURE_ERROR };
 
 // The progress bar: busy while a check runs, empty until something runs, counting what the
 // stages of a running install report, and stopped where a failed step left it (in red).
-enum class ProgressMode { BUSY, EMPTY, COUNTING, FAILED };
+// While paused, the bar and the statistics line stay where the download left them.
+enum class ProgressMode { BUSY, EMPTY, COUNTING, PAUSED, FAILED };
 
 // Which page of the window shows.
 enum class Page { REQUIREMENTS, READY };
@@ -82,9 +95,19 @@ struct CardView {
     std::string details;
     // The pill's word where it is not the status's ("UPDATE"); empty otherwise.
     std::string pill = {};
+    // Said after the subtitle: how much the client's download is ("Download: 312.0 MB"), or how
+    // much of it is kept. Empty: nothing.
+    std::string note = {};
 
     bool operator==(const CardView&) const = default;
 };
+
+// The install area's first row while an install runs: "Pause" during a download, disabled during
+// the other stages, "Continue" while paused; outside an install, "Auto Install All".
+enum class PauseOffer { NONE, PAUSE, PAUSE_UNAVAILABLE, CONTINUE };
+
+inline constexpr const char* AUTO_INSTALL_TEXT = "⚡ Auto Install All";
+inline constexpr const char* AUTO_INSTALL_NAME = "Auto Install All";
 
 struct ButtonsView {
     // Which install buttons show; "Exit" always does, enabled (while an install runs it asks
@@ -94,6 +117,11 @@ struct ButtonsView {
     // The game's button names what it will do: download, repair or update the client.
     std::string client_button_text = requirement_info(Requirement::GAME_FILES).install->button_text;
     bool install_enabled = false;
+    PauseOffer pause = PauseOffer::NONE;
+    // "Continue download (59 %)" when the start found a kept part of the client's download;
+    // the name is what screen readers say, without the symbol.
+    std::string auto_install_text = AUTO_INSTALL_TEXT;
+    std::string auto_install_name = AUTO_INSTALL_NAME;
 
     bool operator==(const ButtonsView&) const = default;
 };
@@ -123,6 +151,10 @@ inline constexpr const char* STATUS_REPAIR =
 inline constexpr const char* STATUS_UPDATE =
     "A new version of the game is available. Update the game to play.";
 inline constexpr const char* STATUS_ARCHITECTURE_ERROR = "ERROR: 64-bit Windows required";
+
+// "Paused - 59 % of the game client downloaded", or with the amount when the length is not
+// known ("Paused - 12.0 MB of the game client downloaded").
+std::string paused_text(Requirement step, std::int64_t current, std::int64_t total);
 
 // The results the session acts on: the real ones with the overrides applied.
 CheckResults effective_results(const SessionFacts& facts);
