@@ -143,7 +143,9 @@ std::vector<std::string> ScreenTour::screen_names() {
             "3_installing",
             "installing_extraction",
             "installing_installer",
+            "installing_paused",
             "install_failed",
+            "continue_download",
             "repair_game",
             "update_game",
             "4_ready",
@@ -252,12 +254,20 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
             name == "repair_game"
                 ? CheckResult{CheckStatus::MISSING, "1 file missing or damaged: data/level1.pak"}
                 : CheckResult{CheckStatus::MISSING, update_available_details(123'456'789)};
+    } else if (name == "continue_download") {
+        // The next start after a paused download of the client: the runtimes are in place.
+        results = results_missing(false, false, true);
+        session.report_client_archive(193'000'000, 327'000'000);
     } else if (name == "install_phase_without_wine_prefix") {
         results = without_wine_results(NO_PREFIX_DETAILS);
     } else if (name == "install_phase_without_wine") {
         results = without_wine_results(NO_WINE_DETAILS);
     }
     session.report_check_results(results);
+    if (name == "2_install_phase") {
+        // The server has said how long the client's archive is.
+        session.report_client_archive(0, 327'000'000);
+    }
 
     const bool installing =
         name == "3_installing" || name.rfind("installing_", 0) == 0 || name == "install_failed";
@@ -267,12 +277,16 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
             window->findChild<QPushButton*>("autoInstallButton")->click();
             settle(200);
         }
-        if (name == "3_installing") {
+        if (name == "3_installing" || name == "installing_paused") {
             // A download of 64 MB, a second into it at 12 MB/s.
             session.report_status("Downloading VC++ Runtime...");
             session.report_stage(InstallStage::DOWNLOADING);
             settle(1000);
             session.report_progress(12'600'000, 64'000'000);
+            if (name == "installing_paused") {
+                settle(200);
+                window->findChild<QPushButton*>("pauseButton")->click();
+            }
         } else if (name == "installing_extraction") {
             session.report_status("Extracting VC++ installer...");
             session.report_stage(InstallStage::EXTRACTING);
