@@ -1,5 +1,7 @@
 #include "ui/installer_window.h"
 
+#include <utility>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
@@ -509,9 +511,13 @@ void InstallerWindow::_draw_progress(ProgressMode mode) {
     if (paused_or_continued) {
         // The bar and the figures stay where the download stopped; continuing reports the kept
         // bytes at once.
-        _progress_bar->set_failed(false);
+        _continuing = mode == ProgressMode::COUNTING;
+        if (!_continuing) {
+            _download_stats->show_paused();
+        }
         return;
     }
+    _continuing = false;
     if (_drawn &&
         (_drawn->progress == ProgressMode::COUNTING || _drawn->progress == ProgressMode::PAUSED)) {
         // The install has ended: its figures gone, its bar where the last step left it.
@@ -552,16 +558,22 @@ void InstallerWindow::_on_stage_began(InstallStage stage) {
     _stage = stage;
     switch (stage) {
         case InstallStage::DOWNLOADING:
+            if (std::exchange(_continuing, false)) {
+                _download_stats->continue_download();
+                break;
+            }
             _progress_bar->set_determinate();
             _progress_bar->set_value(0);
             _download_stats->start_download(0);
             break;
         case InstallStage::EXTRACTING:
+            _continuing = false;
             _progress_bar->set_determinate();
             _progress_bar->set_value(0);
             _download_stats->start_extraction();
             break;
         case InstallStage::RUNNING_INSTALLER:
+            _continuing = false;
             // Nothing to count: the installer runs until it ends.
             _progress_bar->set_indeterminate();
             _download_stats->clear_figures();

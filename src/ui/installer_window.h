@@ -106,6 +106,8 @@ private:
     std::optional<InstallStage> _stage;
     // Where the bar stood when the last install ended, for a failure to show it.
     int _stopped_at = 0;
+    // A paused download goes on: its next download stage continues the bar and the figures.
+    bool _continuing = false;
     TestOverridesPanel* _test_overrides_panel = nullptr;
 
     QSpacerItem* _top_gap = nullptr;

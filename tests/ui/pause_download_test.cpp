@@ -19,6 +19,7 @@
 #include "support/widget_testing.h"
 #include "support/window_driver.h"
 #include "ui/components/check_card.h"
+#include "ui/components/download_stats.h"
 #include "ui/components/modern_button.h"
 #include "ui/components/modern_progress.h"
 #include "ui/components/pause_button.h"
@@ -143,8 +144,12 @@ TEST_F(PauseDownloadTest, PauseKeepsThePartAndContinueFetchesOnlyTheRest) {
     auto* bar = child<ModernProgressBar>(*window, "progressBar");
     EXPECT_EQ(bar->value(), static_cast<int>(kept * 100 / archive_size()))
         << "the bar stays where the download stopped";
+    auto* stats = child<DownloadStats>(*window, "downloadStats");
+    EXPECT_THAT(stats->left_label()->text().toStdString(),
+                StartsWith(std::to_string(kept * 100 / archive_size()) + "%"));
+    EXPECT_EQ(stats->right_label()->text(), "Paused");
     EXPECT_EQ(window->phase(), UIPhase::INSTALLING);
-    EXPECT_FALSE(logged_line("ERROR Step failed: game_files - Download stopped"));
+    EXPECT_THAT(logged(), Contains("INFO Step paused: game_files"));
 
     QTest::keyClick(pause, Qt::Key_Space);
     EXPECT_EQ(pause->text(), "Pause");
