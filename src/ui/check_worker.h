@@ -32,15 +32,18 @@ signals:
     // files `results_ready` found whole; `game_files` says so ("Update available (123 MB)"). Not
     // sent for any other answer, nor after a stop.
     void update_offered(const vireth::CheckResult& game_files);
-    // The client's archive: first, before `results_ready`, the part of its download kept to be
-    // continued (kept_bytes 0: none) with the archive's length; then, when none is kept and
-    // the client is missing, once more with the length the server gives, if it answers.
-    void client_archive_found(qint64 kept_bytes, qint64 length);
+    // An archive the installer downloads: first, before `results_ready`, for each, the part of
+    // its download kept to be continued (kept_bytes 0: none) with the archive's length; then,
+    // when none of the client's is kept and the client is missing, once more for the client
+    // with the length the server gives, if it answers.
+    void archive_found(vireth::Requirement requirement, qint64 kept_bytes, qint64 length);
 
 protected:
     void run() override;
 
 private:
+    // Whether the client's download has a kept part.
+    bool _report_kept_parts();
     const InstallerSettings _settings;
     const std::filesystem::path _base_dir;
     StopSource _stop;

@@ -72,10 +72,10 @@ void InstallSession::check() {
                     report_update_offered(game_files);
                 }
             });
-    connect(started, &CheckWorker::client_archive_found, this,
-            [this, job](qint64 kept_bytes, qint64 length) {
+    connect(started, &CheckWorker::archive_found, this,
+            [this, job](Requirement requirement, qint64 kept_bytes, qint64 length) {
                 if (_is_job(_check, job)) {
-                    report_client_archive(kept_bytes, length);
+                    report_archive(requirement, kept_bytes, length);
                 }
             });
     connect(started, &QThread::finished, this, [this, job] { _on_check_thread_ended(job); });
@@ -212,10 +212,12 @@ void InstallSession::_start_install(const char* request_line, const char* status
     _steps_left = requirements_copy;
     _downloading = false;
     _facts.download_pausable = false;
-    if (_facts.kept_client) {
-        // The install takes the kept part up; its length is the archive's.
-        _facts.client_archive_length = _facts.kept_client->length;
-        _facts.kept_client.reset();
+    for (const Requirement requirement : installable_requirements()) {
+        // The install takes the kept parts up; their lengths are the archives'.
+        if (std::optional<KeptDownload>& kept = _facts.kept_parts[index_of(requirement)]) {
+            _facts.archive_lengths[index_of(requirement)] = kept->length;
+            kept.reset();
+        }
     }
     _log_steps = log_steps;
     _facts.activity = verify_only ? Activity::VERIFYING : Activity::INSTALLING;
@@ -373,16 +375,18 @@ void InstallSession::set_overrides(const OverrideMap& overrides) {
     _publish();
 }
 
-void InstallSession::report_client_archive(qint64 kept_bytes, qint64 length) {
+void InstallSession::report_archive(Requirement requirement, qint64 kept_bytes, qint64 length) {
+    std::optional<KeptDownload>& kept = _facts.kept_parts[index_of(requirement)];
     if (kept_bytes > 0 && length > 0) {
-        _facts.kept_client = KeptDownload{kept_bytes, length};
-        _logger->info("A part of the game client's download is kept: {} of {}",
+        kept = KeptDownload{kept_bytes, length};
+        _logger->info("A part of the {} download is kept: {} of {}",
+                      requirement_info(requirement).key,
                       format_size(static_cast<std::uint64_t>(kept_bytes)),
                       format_size(static_cast<std::uint64_t>(length)));
     } else {
-        _facts.kept_client.reset();
+        kept.reset();
     }
-    _facts.client_archive_length = length;
+    _facts.archive_lengths[index_of(requirement)] = length;
     _publish();
 }
 

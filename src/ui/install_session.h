@@ -77,9 +77,9 @@ public:
     void report_update_offered(const CheckResult& game_files);
     // A requirement checked again after its step, so that its card tells the truth at once.
     void report_requirement_checked(Requirement requirement, const CheckResult& result);
-    // The client's archive as a check finds it: the part kept of its download (0: none) and its
-    // length (0: not known).
-    void report_client_archive(qint64 kept_bytes, qint64 length);
+    // An archive as a check finds it: the part kept of its download (0: none) and its length
+    // (0: not known).
+    void report_archive(Requirement requirement, qint64 kept_bytes, qint64 length);
 
 signals:
     void view_changed(const vireth::SessionView& view);

@@ -17,6 +17,14 @@ bool architecture_failed(const SessionFacts& facts) {
            (*facts.results)[Requirement::ARCHITECTURE].status == CheckStatus::ERROR;
 }
 
+// Whether installing `requirement` downloads its whole archive: it is missing, and for the
+// client, not installed (a repair or an update fetches pieces).
+bool downloads_its_archive(const CheckResults& results, Requirement requirement) {
+    return results[requirement].status == CheckStatus::MISSING &&
+           (requirement != Requirement::GAME_FILES ||
+            client_remedy(results[requirement]) == ClientRemedy::INSTALL);
+}
+
 UIPhase phase_of(const SessionFacts& facts) {
     if (is_installing(facts.activity)) {
         return UIPhase::INSTALLING;
@@ -37,19 +45,22 @@ std::array<CardView, REQUIREMENT_COUNT> cards_of(const SessionFacts& facts) {
     for (const Requirement requirement : ALL_REQUIREMENTS) {
         cards[index_of(requirement)] = {shown[requirement].status, shown[requirement].details};
     }
-    CardView& game = cards[index_of(Requirement::GAME_FILES)];
-    const ClientRemedy remedy = client_remedy(shown[Requirement::GAME_FILES]);
-    if (remedy == ClientRemedy::UPDATE) {
-        game.pill = UPDATE_PILL_TEXT;
+    if (client_remedy(shown[Requirement::GAME_FILES]) == ClientRemedy::UPDATE) {
+        cards[index_of(Requirement::GAME_FILES)].pill = UPDATE_PILL_TEXT;
     }
-    if (game.status == CheckStatus::MISSING && remedy == ClientRemedy::INSTALL) {
-        if (facts.kept_client) {
-            game.note =
-                "Kept: " + format_size(static_cast<std::uint64_t>(facts.kept_client->kept_bytes)) +
-                " of " + format_size(static_cast<std::uint64_t>(facts.kept_client->length));
-        } else if (facts.client_archive_length > 0) {
-            game.note =
-                "Download: " + format_size(static_cast<std::uint64_t>(facts.client_archive_length));
+    for (const Requirement requirement : installable_requirements()) {
+        if (!downloads_its_archive(shown, requirement)) {
+            continue;
+        }
+        const std::size_t index = index_of(requirement);
+        if (const std::optional<KeptDownload>& kept = facts.kept_parts[index]) {
+            cards[index].note =
+                "Kept: " + format_size(static_cast<std::uint64_t>(kept->kept_bytes)) + " of " +
+                format_size(static_cast<std::uint64_t>(kept->length));
+        } else if (facts.archive_lengths[index] > 0) {
+            cards[index].note =
+                "Download: " +
+                format_size(static_cast<std::uint64_t>(facts.archive_lengths[index]));
         }
     }
     return cards;
@@ -69,12 +80,14 @@ ButtonsView buttons_of(const SessionFacts& facts) {
         }
         buttons.client_button_text =
             remedy_words(client_remedy(effective[Requirement::GAME_FILES])).button;
-        if (facts.kept_client &&
-            effective[Requirement::GAME_FILES].status == CheckStatus::MISSING &&
-            client_remedy(effective[Requirement::GAME_FILES]) == ClientRemedy::INSTALL) {
-            buttons.auto_install_text =
-                "Continue download (" + std::to_string(facts.kept_client->percent()) + " %)";
-            buttons.auto_install_name = buttons.auto_install_text;
+        for (const Requirement requirement : installable_requirements()) {
+            const std::optional<KeptDownload>& kept = facts.kept_parts[index_of(requirement)];
+            if (kept && downloads_its_archive(effective, requirement)) {
+                buttons.auto_install_text =
+                    "Continue download (" + std::to_string(kept->percent()) + " %)";
+                buttons.auto_install_name = buttons.auto_install_text;
+                break;
+            }
         }
     }
     if (facts.activity == Activity::INSTALLING) {

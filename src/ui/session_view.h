@@ -74,10 +74,11 @@ struct SessionFacts {
     bool download_pausable = false;
     // While paused: what the status line says ("Paused - 59 % of the game client downloaded").
     std::string paused_status;
-    // The client's archive as the last check found it: a part kept to continue from, else the
-    // archive's length as the server gave it (0 while unknown).
-    std::optional<KeptDownload> kept_client;
-    std::int64_t client_archive_length = 0;
+    // Each archive as the last check found it, by requirement: a part of its download kept to
+    // continue from, else its length as the server gave it (0 while unknown; only the client's
+    // is asked).
+    std::array<std::optional<KeptDownload>, REQUIREMENT_COUNT> kept_parts{};
+    std::array<std::int64_t, REQUIREMENT_COUNT> archive_lengths{};
 };
 
 enum class StatusTone { NORMAL, FAILURE, ARCHITECTURE_ERROR };
@@ -95,8 +96,8 @@ struct CardView {
     std::string details;
     // The pill's word where it is not the status's ("UPDATE"); empty otherwise.
     std::string pill = {};
-    // Said after the subtitle: how much the client's download is ("Download: 312.0 MB"), or how
-    // much of it is kept. Empty: nothing.
+    // Said after the subtitle: how much the download is ("Download: 312.0 MB"), or how much of
+    // it is kept ("Kept: 184.1 MB of 312.0 MB"). Empty: nothing.
     std::string note = {};
 
     bool operator==(const CardView&) const = default;
@@ -118,8 +119,9 @@ struct ButtonsView {
     std::string client_button_text = requirement_info(Requirement::GAME_FILES).install->button_text;
     bool install_enabled = false;
     PauseOffer pause = PauseOffer::NONE;
-    // "Continue download (59 %)" when the start found a kept part of the client's download;
-    // the name is what screen readers say, without the symbol.
+    // "Continue download (59 %)" when the start found a kept part of a missing requirement's
+    // download (the first in install order); the name is what screen readers say, without the
+    // symbol.
     std::string auto_install_text = AUTO_INSTALL_TEXT;
     std::string auto_install_name = AUTO_INSTALL_NAME;
 

@@ -214,6 +214,57 @@ TEST_F(PauseDownloadTest, TheNextStartNamesTheKeptPartAndItsButtonContinuesIt) {
     EXPECT_THAT(ranges_asked(), ElementsAre("", "bytes=" + std::to_string(kept) + "-"));
 }
 
+// A runtime's download paused and the window closed: the next start names its kept part on its
+// card and on the main button.
+TEST_F(PauseDownloadTest, ARuntimesKeptPartIsNamedAtTheNextStart) {
+    publish("vcredist.zip",
+            {{"entries",
+              {{{"name", "install_vcredist.bat"}, {"text", "@echo off\r\nexit /b 0\r\n"}},
+               {{"name", "payload.bin"}, {"pattern", ARCHIVE_PATTERN_BYTES}}}}});
+    const fs::path vcredist = published("vcredist.zip");
+    config["vcredist_zip_url"] = test_support::HttpsTestServer::get().url(
+        "/_test/published?name=" +
+        vcredist.lexically_relative(test_support::HttpsTestServer::get().serve_dir())
+            .generic_string() +
+        "&id=" + _id + "-vc&rate=" + std::to_string(RATE));
+    config["vcredist_zip_sha256"] = sha256_hex(test_support::read_file(vcredist));
+    const fs::path part = partial_download_path(base_dir() / "vcredist.zip");
+    {
+        auto window = open_window();
+        ASSERT_TRUE(_checks->wait_for(1));
+        window->session().report_check_results(
+            four_results(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK, CheckStatus::OK));
+        QTest::mouseClick(child<ModernButton>(*window, "installVcButton"), Qt::LeftButton);
+        auto* pause = child<PauseButton>(*window, "pauseButton");
+        auto* bar = child<ModernProgressBar>(*window, "progressBar");
+        ASSERT_TRUE(
+            process_events_until([&] { return pause->isEnabled() && bar->value() > 5; }, 30000));
+        pause->click();
+        ASSERT_TRUE(process_events_until(
+            [&] {
+                return logged_line(
+                    "INFO Install paused; its download continues when the player asks");
+            },
+            30000));
+        EXPECT_EQ(child<QLabel>(*window, "statusLabel")->text().toStdString(),
+                  "Paused - " +
+                      std::to_string(fs::file_size(part) * 100 / fs::file_size(vcredist)) +
+                      " % of the VC++ Runtime downloaded");
+        window->close();
+    }
+    ASSERT_TRUE(fs::exists(part));
+    const std::uintmax_t kept = fs::file_size(part);
+    auto window = open_window();
+    ASSERT_TRUE(_checks->wait_for(1));
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK, CheckStatus::OK));
+    EXPECT_EQ(child<CheckCard>(*window, "vcCard")->subtitle_text().toStdString(),
+              "VC++ runtime not found. Kept: " + format_size(kept) + " of " +
+                  format_size(fs::file_size(vcredist)));
+    EXPECT_EQ(child<ModernButton>(*window, "autoInstallButton")->text().toStdString(),
+              "Continue download (" + std::to_string(kept * 100 / fs::file_size(vcredist)) + " %)");
+}
+
 TEST_F(PauseDownloadTest, TheCardShowsTheDownloadSizeOnceTheServerHasSaidIt) {
     auto window = open_window();
     auto* card = child<CheckCard>(*window, "gameCard");

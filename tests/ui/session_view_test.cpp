@@ -396,8 +396,8 @@ TEST(SessionViewClientDownload, NamesTheKeptPartOrTheSize) {
         CheckResults results = four_results(OK, MISSING, OK, OK);
         results[Requirement::GAME_FILES] = c.game_files;
         SessionFacts facts = checked(results);
-        facts.kept_client = c.kept;
-        facts.client_archive_length = c.length;
+        facts.kept_parts[index_of(Requirement::GAME_FILES)] = c.kept;
+        facts.archive_lengths[index_of(Requirement::GAME_FILES)] = c.length;
         const SessionView view = view_of(facts);
         EXPECT_EQ(view.buttons.auto_install_text, c.button) << c.name;
         EXPECT_EQ(view.buttons.auto_install_name,
@@ -405,6 +405,24 @@ TEST(SessionViewClientDownload, NamesTheKeptPartOrTheSize) {
             << c.name;
         EXPECT_EQ((*view.cards)[index_of(Requirement::GAME_FILES)].note, c.note) << c.name;
     }
+}
+
+// A runtime's kept part is named on its card too; the main button names the part that is
+// continued first, in install order.
+TEST(SessionViewClientDownload, NamesARuntimesKeptPartAndTheFirstToContinue) {
+    SessionFacts facts = checked(four_results(OK, MISSING, OK, MISSING));
+    facts.kept_parts[index_of(Requirement::VC_RUNTIME)] = KeptDownload{30, 100};
+    facts.kept_parts[index_of(Requirement::GAME_FILES)] = KeptDownload{59, 100};
+    SessionView view = view_of(facts);
+    EXPECT_EQ((*view.cards)[index_of(Requirement::VC_RUNTIME)].note, "Kept: 30 bytes of 100 bytes");
+    EXPECT_EQ((*view.cards)[index_of(Requirement::GAME_FILES)].note, "Kept: 59 bytes of 100 bytes");
+    EXPECT_EQ(view.buttons.auto_install_text, "Continue download (30 %)");
+
+    facts.results = four_results(OK, OK, OK, MISSING);
+    view = view_of(facts);
+    EXPECT_EQ((*view.cards)[index_of(Requirement::VC_RUNTIME)].note, "")
+        << "a runtime in place needs no download";
+    EXPECT_EQ(view.buttons.auto_install_text, "Continue download (59 %)");
 }
 
 // "Verify Game Files" is offered for a recorded client while nothing runs.

@@ -257,7 +257,7 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
     } else if (name == "continue_download") {
         // The next start after a paused download of the client: the runtimes are in place.
         results = results_missing(false, false, true);
-        session.report_client_archive(193'000'000, 327'000'000);
+        session.report_archive(Requirement::GAME_FILES, 193'000'000, 327'000'000);
     } else if (name == "install_phase_without_wine_prefix") {
         results = without_wine_results(NO_PREFIX_DETAILS);
     } else if (name == "install_phase_without_wine") {
@@ -266,7 +266,7 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
     session.report_check_results(results);
     if (name == "2_install_phase") {
         // The server has said how long the client's archive is.
-        session.report_client_archive(0, 327'000'000);
+        session.report_archive(Requirement::GAME_FILES, 0, 327'000'000);
     }
 
     const bool installing =
