@@ -186,7 +186,7 @@ void InstallSession::_start_install(const char* request_line, const char* status
     }
     _logger->info("{}", request_line);
     _install.reset();  // an earlier install's worker, if one still winds down
-    const std::vector<Requirement> requirements_copy = requirements;
+    std::vector<Requirement> steps = requirements;
     const std::uint64_t job = ++_jobs_started;
     auto worker =
         std::make_unique<AutoInstallWorker>(_base_dir, _settings, std::move(requirements));
@@ -209,7 +209,7 @@ void InstallSession::_start_install(const char* request_line, const char* status
     _forward_install(started, job, &AutoInstallWorker::all_complete,
                      &InstallSession::report_install_complete);
     _install = std::make_unique<WorkerJob>(job, std::move(worker));
-    _steps_left = requirements_copy;
+    _steps_left = std::move(steps);
     _downloading = false;
     _facts.download_pausable = false;
     for (const Requirement requirement : installable_requirements()) {
