@@ -1088,6 +1088,19 @@ TEST_F(RetryTest, APartThisProcessKeptIsContinuedWithoutADigest) {
     EXPECT_EQ(served(), FILE_SIZE) << "only the rest was fetched the second time";
 }
 
+// Bytes written over the part this process kept, with its length and time of writing as they
+// were (a file system may keep that time too coarsely to tell): its digest gives them away.
+TEST_F(RetryTest, APartRewrittenSinceThisProcessKeptItIsFetchedAgain) {
+    const std::string address = ranged("drop=400000&drops=1");
+    EXPECT_FALSE(fetch(address, 1).success());
+    const auto kept_at = std::filesystem::last_write_time(partial());
+    write_file(partial(), std::string(400000, 'x'));
+    std::filesystem::last_write_time(partial(), kept_at);
+    ASSERT_TRUE(fetch(address, 1).success());
+    EXPECT_EQ(read_file(dest()), pattern_bytes(FILE_SIZE));
+    EXPECT_EQ(served(), 400000 + FILE_SIZE);
+}
+
 // What the start says of a kept part is what the next download of it does.
 TEST_F(RetryTest, AKeptPartIsNamedOnlyWhereTheNextDownloadWouldContinueIt) {
     const std::string address = ranged("drop=400000&drops=1");

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 #include "engine/transfer/partial_names.h"
@@ -17,8 +18,11 @@ namespace {
 struct PartState {
     std::uintmax_t size = 0;
     fs::file_time_type written;
+};
 
-    bool operator==(const PartState&) const = default;
+struct KeptPart {
+    PartState state;
+    std::string digest;
 };
 
 std::optional<PartState> state_of(const fs::path& partial) {
@@ -45,8 +49,8 @@ std::mutex& parts_mutex() {
     return mutex;
 }
 
-std::map<fs::path, PartState>& parts_kept_here() {
-    static std::map<fs::path, PartState> parts;
+std::map<fs::path, KeptPart>& parts_kept_here() {
+    static std::map<fs::path, KeptPart> parts;
     return parts;
 }
 
@@ -66,7 +70,7 @@ std::optional<KeptDownload> kept_download(const fs::path& dest_path, const std::
         if (!age || *age >= RESUMABLE_FOR) {
             return std::nullopt;
         }
-        if (expected_sha256.empty() && !part_kept_here(partial)) {
+        if (expected_sha256.empty() && !digest_of_part_kept_here(partial)) {
             return std::nullopt;  // the download would start again from its first byte
         }
         return KeptDownload{static_cast<std::int64_t>(part->size), record->length};
@@ -75,21 +79,25 @@ std::optional<KeptDownload> kept_download(const fs::path& dest_path, const std::
     }
 }
 
-void remember_part_kept_here(const fs::path& partial) {
+void remember_part_kept_here(const fs::path& partial, const std::string& digest) {
     const std::optional<PartState> state = state_of(partial);
     const std::lock_guard lock(parts_mutex());
-    if (state) {
-        parts_kept_here()[partial] = *state;
+    if (state && !digest.empty()) {
+        parts_kept_here()[partial] = {*state, digest};
     } else {
         parts_kept_here().erase(partial);
     }
 }
 
-bool part_kept_here(const fs::path& partial) {
+std::optional<std::string> digest_of_part_kept_here(const fs::path& partial) {
     const std::optional<PartState> state = state_of(partial);
     const std::lock_guard lock(parts_mutex());
     const auto kept = parts_kept_here().find(partial);
-    return state && kept != parts_kept_here().end() && kept->second == *state;
+    if (!state || kept == parts_kept_here().end() || kept->second.state.size != state->size ||
+        kept->second.state.written != state->written) {
+        return std::nullopt;
+    }
+    return kept->second.digest;
 }
 
 }  // namespace vireth

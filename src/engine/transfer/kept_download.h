@@ -28,10 +28,13 @@ std::optional<KeptDownload> kept_download(const std::filesystem::path& dest_path
                                           const std::string& url, std::string_view expected_sha256);
 
 // The download's part at `partial` was kept by this process just now, at its present length and
-// time of writing.
-void remember_part_kept_here(const std::filesystem::path& partial);
+// time of writing, its bytes with `digest` (lower-case hexadecimal SHA-256; empty: not known,
+// and the part is not taken for this process's own).
+void remember_part_kept_here(const std::filesystem::path& partial, const std::string& digest);
 
-// Whether the part at `partial` is the one this process kept, unchanged since.
-bool part_kept_here(const std::filesystem::path& partial);
+// The digest the part at `partial` had when this process kept it, while its length and time of
+// writing are still those it had then; nothing otherwise. Only the part's digest proves its
+// bytes: a file system may keep the time of writing too coarsely to tell a rewrite.
+std::optional<std::string> digest_of_part_kept_here(const std::filesystem::path& partial);
 
 }  // namespace vireth
