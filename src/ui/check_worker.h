@@ -37,11 +37,18 @@ signals:
     // After `results_ready`: the question about a new client failed or found no answer in time,
     // for `reason`. Not sent after a stop.
     void update_unanswered(const QString& reason);
+    // An archive the installer downloads: first, before `results_ready`, for each, the part of
+    // its download kept to be continued (kept_bytes 0: none) with the archive's length; then,
+    // when none of the client's is kept and the client is missing, once more for the client
+    // with the length the server gives, if it answers.
+    void archive_found(vireth::Requirement requirement, qint64 kept_bytes, qint64 length);
 
 protected:
     void run() override;
 
 private:
+    // Whether the client's download has a kept part.
+    bool _report_kept_parts();
     const InstallerSettings _settings;
     const std::filesystem::path _base_dir;
     StopSource _stop;

@@ -1,5 +1,7 @@
 #include "ui/install_session.h"
 
+#include <algorithm>
+
 #include "engine/client/client_public.h"
 #include "engine/core/utf8.h"
 #include "engine/requirements/requirements_public.h"
@@ -78,6 +80,12 @@ void InstallSession::check() {
             report_update_unanswered(reason);
         }
     });
+    connect(started, &CheckWorker::archive_found, this,
+            [this, job](Requirement requirement, qint64 kept_bytes, qint64 length) {
+                if (_is_job(_check, job)) {
+                    report_archive(requirement, kept_bytes, length);
+                }
+            });
     connect(started, &QThread::finished, this, [this, job] { _on_check_thread_ended(job); });
     _check = std::make_unique<WorkerJob>(job, std::move(worker));
     // This check asks about a new client again.
@@ -195,6 +203,7 @@ void InstallSession::_start_install(const char* request_line, const char* status
     }
     _logger->info("{}", request_line);
     _install.reset();  // an earlier install's worker, if one still winds down
+    std::vector<Requirement> steps = requirements;
     const std::uint64_t job = ++_jobs_started;
     auto worker =
         std::make_unique<AutoInstallWorker>(_base_dir, _settings, std::move(requirements));
@@ -217,6 +226,16 @@ void InstallSession::_start_install(const char* request_line, const char* status
     _forward_install(started, job, &AutoInstallWorker::all_complete,
                      &InstallSession::report_install_complete);
     _install = std::make_unique<WorkerJob>(job, std::move(worker));
+    _steps_left = std::move(steps);
+    _downloading = false;
+    _facts.download_pausable = false;
+    for (const Requirement requirement : installable_requirements()) {
+        // The install takes the kept parts up; their lengths are the archives'.
+        if (std::optional<KeptDownload>& kept = _facts.kept_parts[index_of(requirement)]) {
+            _facts.archive_lengths[index_of(requirement)] = kept->length;
+            kept.reset();
+        }
+    }
     _log_steps = log_steps;
     _facts.activity = verify_only ? Activity::VERIFYING : Activity::INSTALLING;
     _facts.install_status = status_text;
@@ -227,11 +246,66 @@ void InstallSession::_start_install(const char* request_line, const char* status
 }
 
 void InstallSession::report_stage(InstallStage stage) {
+    _downloading = stage == InstallStage::DOWNLOADING;
+    if (_downloading) {
+        _downloaded = 0;
+        _download_length = 0;
+    }
     emit stage_began(stage);
+    // An archive's download keeps its part when stopped; an update's reads and pieces do not.
+    const bool pausable =
+        _downloading && _facts.activity == Activity::INSTALLING && !_steps_left.empty() &&
+        (_steps_left.front() != Requirement::GAME_FILES || _client_remedy == ClientRemedy::INSTALL);
+    if (pausable != _facts.download_pausable) {
+        _facts.download_pausable = pausable;
+        _publish();
+    }
 }
 
 void InstallSession::report_progress(qint64 current, qint64 total) {
+    if (_downloading) {
+        _downloaded = current;
+        _download_length = total;
+        if (_facts.activity == Activity::PAUSED && !_steps_left.empty()) {
+            // What arrived before the download took the stop is kept too.
+            _facts.paused_status = paused_text(_steps_left.front(), current, total);
+            _publish();
+        }
+    }
     emit progressed(current, total);
+}
+
+void InstallSession::pause() {
+    if (_facts.activity != Activity::INSTALLING || !_facts.download_pausable || !_install ||
+        _steps_left.empty()) {
+        _logger->warn("Pause request ignored: no download runs");
+        return;
+    }
+    _logger->info("User paused the download");
+    _facts.activity = Activity::PAUSED;
+    _facts.download_pausable = false;
+    _facts.paused_status = paused_text(_steps_left.front(), _downloaded, _download_length);
+    // The player's stop: the download ends and keeps its part and resume record.
+    _install->worker().request_stop();
+    _publish();
+}
+
+void InstallSession::continue_install() {
+    if (_facts.activity != Activity::PAUSED) {
+        _logger->warn("Continue request ignored: nothing is paused");
+        return;
+    }
+    _logger->info("User continued the download");
+    // The steps that failed before the pause are still to be named when the install ends.
+    std::vector<StepFailure> earlier_failures = _facts.failures;
+    const RequirementInstall& step = *requirement_info(_steps_left.front()).install;
+    const char* status_text = _steps_left.front() == Requirement::GAME_FILES
+                                  ? remedy_words(_client_remedy).status
+                                  : step.status_text;
+    _facts.activity = Activity::IDLE;
+    _start_install("Continuing the paused install", status_text, _steps_left, _log_steps);
+    _facts.failures = std::move(earlier_failures);
+    _publish();
 }
 
 void InstallSession::report_status(const QString& text) {
@@ -245,6 +319,14 @@ void InstallSession::report_step_failed(Requirement, const QString& reason) {
 
 void InstallSession::report_step_complete(Requirement step, bool success, const QString& error) {
     const char* key = requirement_info(step).key;
+    _downloading = false;
+    if (!success && _facts.activity == Activity::PAUSED) {
+        // Stopped by the pause: no failure, and the step stays to be continued.
+        _logger->info("Step paused: {}", key);
+        _step_reason.clear();
+        return;
+    }
+    _steps_left.erase(std::remove(_steps_left.begin(), _steps_left.end(), step), _steps_left.end());
     if (_log_steps && success) {
         _logger->info("Step complete: {}", key);
     } else if (_log_steps) {
@@ -280,6 +362,10 @@ void InstallSession::report_install_complete(bool success) {
         emit checks_completed();
         return;
     }
+    if (_facts.activity == Activity::PAUSED) {
+        _logger->info("Install paused; its download continues when the player asks");
+        return;
+    }
     _logger->info("Installation complete. Success: {}", bool_text(success));
     // The buttons come back when this check has delivered the results they act on.
     _facts.activity = Activity::CHECKING_INSTALL;
@@ -303,6 +389,21 @@ void InstallSession::set_overrides(const OverrideMap& overrides) {
     if (view_of(_facts).phase == UIPhase::READY_PHASE) {
         _logger->info("Transitioning to ready phase");
     }
+    _publish();
+}
+
+void InstallSession::report_archive(Requirement requirement, qint64 kept_bytes, qint64 length) {
+    std::optional<KeptDownload>& kept = _facts.kept_parts[index_of(requirement)];
+    if (kept_bytes > 0 && length > 0) {
+        kept = KeptDownload{kept_bytes, length};
+        _logger->info("A part of the {} download is kept: {} of {}",
+                      requirement_info(requirement).key,
+                      format_size(static_cast<std::uint64_t>(kept_bytes)),
+                      format_size(static_cast<std::uint64_t>(length)));
+    } else {
+        kept.reset();
+    }
+    _facts.archive_lengths[index_of(requirement)] = length;
     _publish();
 }
 

@@ -52,6 +52,11 @@ public:
     // shown as an install's, and shows the game files as found (a damaged client asks for
     // "Repair Game").
     void verify_game_files();
+    // "Pause": the running download stops and keeps its part, and nothing runs until continue();
+    // offered only while an archive downloads.
+    void pause();
+    // "Continue": the paused install goes on, its download from the kept part (by range).
+    void continue_install();
     // The developer overrides, from the panel; ignored for display until a check has delivered.
     void set_overrides(const OverrideMap& overrides);
     // Starts the game; true when it was started.
@@ -74,6 +79,9 @@ public:
     void report_update_unanswered(const QString& reason);
     // A requirement checked again after its step, so that its card tells the truth at once.
     void report_requirement_checked(Requirement requirement, const CheckResult& result);
+    // An archive as a check finds it: the part kept of its download (0: none) and its length
+    // (0: not known).
+    void report_archive(Requirement requirement, qint64 kept_bytes, qint64 length);
 
 signals:
     void view_changed(const vireth::SessionView& view);
@@ -122,6 +130,13 @@ private:
     ClientRemedy _client_remedy = ClientRemedy::INSTALL;
     // Why the step under way failed, until its end is reported.
     std::string _step_reason;
+    // The steps of the install under way that have not ended, in install order: the first is
+    // the one running, and Continue goes on with them all.
+    std::vector<Requirement> _steps_left;
+    // The last count of the running download, for the status line when it is paused.
+    qint64 _downloaded = 0;
+    qint64 _download_length = 0;
+    bool _downloading = false;
     bool _shut_down = false;
 };
 

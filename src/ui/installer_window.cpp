@@ -1,5 +1,7 @@
 #include "ui/installer_window.h"
 
+#include <utility>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
@@ -276,6 +278,9 @@ QWidget* InstallerWindow::_create_install_buttons(QWidget* parent) {
     connect(_install_buttons, &InstallButtons::auto_install_clicked, session,
             &InstallSession::install_all_missing);
     connect(_install_buttons, &InstallButtons::install_clicked, session, &InstallSession::install);
+    connect(_install_buttons, &InstallButtons::pause_clicked, session, &InstallSession::pause);
+    connect(_install_buttons, &InstallButtons::continue_clicked, session,
+            &InstallSession::continue_install);
     connect(_install_buttons, &InstallButtons::exit_clicked, this, [this] {
         _logger->info("User clicked Exit");
         close();
@@ -401,7 +406,10 @@ void InstallerWindow::_draw(const SessionView& view) {
         const ButtonsView& buttons = view.buttons;
         _install_buttons->show_buttons(buttons.install, buttons.auto_install);
         _install_buttons->name_client_button(QString::fromStdString(buttons.client_button_text));
+        _install_buttons->name_auto_install(QString::fromStdString(buttons.auto_install_text),
+                                            QString::fromStdString(buttons.auto_install_name));
         _install_buttons->set_install_enabled(buttons.install_enabled);
+        _draw_pause(buttons.pause);
     }
     if (_success_panel) {
         _success_panel->set_verify_offered(view.verify_offered);
@@ -458,8 +466,10 @@ void InstallerWindow::_keep_focus_useful(QWidget* focused_before, bool phase_cha
 // reader would name every one). A player reading a card, or at Exit, stays there.
 void InstallerWindow::_follow_install(QWidget* focused, const QString& status) {
     _progress_bar->follow_step(step_name(status));
+    // "Continue" becomes "Pause" under the player's focus: it stays for the next press.
     const bool on_an_install_button = !focused || (_install_buttons->isAncestorOf(focused) &&
-                                                   focused != _install_buttons->exit_button());
+                                                   focused != _install_buttons->exit_button() &&
+                                                   focused != _install_buttons->pause_button());
     if (on_an_install_button) {
         _progress_bar->setFocus(Qt::OtherFocusReason);
     }
@@ -472,7 +482,8 @@ void InstallerWindow::_draw_cards(const SessionView& view) {
     for (const Requirement requirement : ALL_REQUIREMENTS) {
         const CardView& card = (*view.cards)[index_of(requirement)];
         _cards[index_of(requirement)]->set_status(card.status, QString::fromStdString(card.details),
-                                                  QString::fromStdString(card.pill));
+                                                  QString::fromStdString(card.pill),
+                                                  QString::fromStdString(card.note));
     }
 }
 
@@ -503,8 +514,37 @@ void InstallerWindow::_draw_status(const SessionView& view) {
     }
 }
 
+void InstallerWindow::_draw_pause(PauseOffer offer) {
+    switch (offer) {
+        case PauseOffer::NONE:
+            _install_buttons->show_pause(std::nullopt, false);
+            break;
+        case PauseOffer::PAUSE:
+        case PauseOffer::PAUSE_UNAVAILABLE:
+            _install_buttons->show_pause(PauseButton::Mode::PAUSE, offer == PauseOffer::PAUSE);
+            break;
+        case PauseOffer::CONTINUE:
+            _install_buttons->show_pause(PauseButton::Mode::CONTINUE, true);
+            break;
+    }
+}
+
 void InstallerWindow::_draw_progress(ProgressMode mode) {
-    if (_drawn && _drawn->progress == ProgressMode::COUNTING) {
+    const bool paused_or_continued =
+        _drawn && ((_drawn->progress == ProgressMode::COUNTING && mode == ProgressMode::PAUSED) ||
+                   (_drawn->progress == ProgressMode::PAUSED && mode == ProgressMode::COUNTING));
+    if (paused_or_continued) {
+        // The bar and the figures stay where the download stopped; continuing reports the kept
+        // bytes at once.
+        _continuing = mode == ProgressMode::COUNTING;
+        if (!_continuing) {
+            _download_stats->show_paused();
+        }
+        return;
+    }
+    _continuing = false;
+    if (_drawn &&
+        (_drawn->progress == ProgressMode::COUNTING || _drawn->progress == ProgressMode::PAUSED)) {
         // The install has ended: its figures gone, its bar where the last step left it.
         _stage.reset();
         _stopped_at = _progress_bar->maximum() > 0 ? _progress_bar->value() : 0;
@@ -524,6 +564,7 @@ void InstallerWindow::_draw_progress(ProgressMode mode) {
             _progress_bar->set_value(_stopped_at);
             break;
         case ProgressMode::COUNTING:
+        case ProgressMode::PAUSED:
             _progress_bar->set_determinate();
             _progress_bar->set_value(0);
             break;  // the stages' reports drive the bar from here
@@ -542,16 +583,22 @@ void InstallerWindow::_on_stage_began(InstallStage stage) {
     _stage = stage;
     switch (stage) {
         case InstallStage::DOWNLOADING:
+            if (std::exchange(_continuing, false)) {
+                _download_stats->continue_download();
+                break;
+            }
             _progress_bar->set_determinate();
             _progress_bar->set_value(0);
             _download_stats->start_download(0);
             break;
         case InstallStage::EXTRACTING:
+            _continuing = false;
             _progress_bar->set_determinate();
             _progress_bar->set_value(0);
             _download_stats->start_extraction();
             break;
         case InstallStage::RUNNING_INSTALLER:
+            _continuing = false;
             // Nothing to count: the installer runs until it ends.
             _progress_bar->set_indeterminate();
             _download_stats->clear_figures();

@@ -90,6 +90,7 @@ private:
     void _draw_cards(const SessionView& view);
     void _draw_status(const SessionView& view);
     void _draw_progress(ProgressMode mode);
+    void _draw_pause(PauseOffer offer);
     void _fit_card_texts();
     void _keep_focus_useful(QWidget* focused_before, bool phase_changed_now);
     void _follow_install(QWidget* focused, const QString& status);
@@ -109,6 +110,8 @@ private:
     std::optional<InstallStage> _stage;
     // Where the bar stood when the last install ended, for a failure to show it.
     int _stopped_at = 0;
+    // A paused download goes on: its next download stage continues the bar and the figures.
+    bool _continuing = false;
     TestOverridesPanel* _test_overrides_panel = nullptr;
 
     QSpacerItem* _top_gap = nullptr;

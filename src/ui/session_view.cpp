@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/core/logger.h"
 #include "engine/requirements/requirements_public.h"
 #include "engine/runtime/runtime_public.h"
 
@@ -14,6 +15,14 @@ namespace {
 bool architecture_failed(const SessionFacts& facts) {
     return facts.results &&
            (*facts.results)[Requirement::ARCHITECTURE].status == CheckStatus::ERROR;
+}
+
+// Whether installing `requirement` downloads its whole archive: it is missing, and for the
+// client, not installed (a repair or an update fetches pieces).
+bool downloads_its_archive(const CheckResults& results, Requirement requirement) {
+    return results[requirement].status == CheckStatus::MISSING &&
+           (requirement != Requirement::GAME_FILES ||
+            client_remedy(results[requirement]) == ClientRemedy::INSTALL);
 }
 
 UIPhase phase_of(const SessionFacts& facts) {
@@ -39,6 +48,21 @@ std::array<CardView, REQUIREMENT_COUNT> cards_of(const SessionFacts& facts) {
     if (client_remedy(shown[Requirement::GAME_FILES]) == ClientRemedy::UPDATE) {
         cards[index_of(Requirement::GAME_FILES)].pill = UPDATE_PILL_TEXT;
     }
+    for (const Requirement requirement : installable_requirements()) {
+        if (!downloads_its_archive(shown, requirement)) {
+            continue;
+        }
+        const std::size_t index = index_of(requirement);
+        if (const std::optional<KeptDownload>& kept = facts.kept_parts[index]) {
+            cards[index].note =
+                "Kept: " + format_size(static_cast<std::uint64_t>(kept->kept_bytes)) + " of " +
+                format_size(static_cast<std::uint64_t>(kept->length));
+        } else if (facts.archive_lengths[index] > 0) {
+            cards[index].note =
+                "Download: " +
+                format_size(static_cast<std::uint64_t>(facts.archive_lengths[index]));
+        }
+    }
     return cards;
 }
 
@@ -56,6 +80,20 @@ ButtonsView buttons_of(const SessionFacts& facts) {
         }
         buttons.client_button_text =
             remedy_words(client_remedy(effective[Requirement::GAME_FILES])).button;
+        for (const Requirement requirement : installable_requirements()) {
+            const std::optional<KeptDownload>& kept = facts.kept_parts[index_of(requirement)];
+            if (kept && downloads_its_archive(effective, requirement)) {
+                buttons.auto_install_text =
+                    "Continue download (" + std::to_string(kept->percent()) + " %)";
+                buttons.auto_install_name = buttons.auto_install_text;
+                break;
+            }
+        }
+    }
+    if (facts.activity == Activity::INSTALLING) {
+        buttons.pause = facts.download_pausable ? PauseOffer::PAUSE : PauseOffer::PAUSE_UNAVAILABLE;
+    } else if (facts.activity == Activity::PAUSED) {
+        buttons.pause = PauseOffer::CONTINUE;
     }
     // An install started while a check runs would act on results about to be replaced.
     buttons.install_enabled = !is_checking(facts.activity) && !is_installing(facts.activity) &&
@@ -90,6 +128,8 @@ void set_status(SessionView& view, const SessionFacts& facts) {
     };
     if (is_worker_installing(facts.activity)) {
         say(facts.install_status, StatusTone::NORMAL);
+    } else if (facts.activity == Activity::PAUSED) {
+        say(facts.paused_status, StatusTone::NORMAL);
     } else if (view.phase == UIPhase::INSTALL_PHASE && architecture_failed(facts)) {
         say(STATUS_ARCHITECTURE_ERROR, StatusTone::ARCHITECTURE_ERROR);
     } else if (!facts.unwritable_notice.empty()) {
@@ -115,7 +155,7 @@ bool is_checking(Activity activity) {
 
 bool is_installing(Activity activity) {
     return activity == Activity::INSTALLING || activity == Activity::VERIFYING ||
-           activity == Activity::CHECKING_INSTALL;
+           activity == Activity::CHECKING_INSTALL || activity == Activity::PAUSED;
 }
 
 bool is_worker_installing(Activity activity) {
@@ -127,6 +167,18 @@ CheckResults effective_results(const SessionFacts& facts) {
         return {};
     }
     return apply_overrides(*facts.results, facts.overrides);
+}
+
+std::string paused_text(Requirement step, std::int64_t current, std::int64_t total) {
+    const char* name = "the game client";
+    if (step == Requirement::VC_RUNTIME) {
+        name = "the VC++ Runtime";
+    } else if (step == Requirement::DIRECTX) {
+        name = "the DirectX Runtime";
+    }
+    const std::string done = total > 0 ? std::to_string(current * 100 / total) + " %"
+                                       : format_size(static_cast<std::uint64_t>(current));
+    return "Paused - " + done + " of " + name + " downloaded";
 }
 
 std::string failure_text(const std::vector<StepFailure>& failures,
@@ -179,6 +231,8 @@ SessionView view_of(const SessionFacts& facts) {
     set_status(view, facts);
     if (is_worker_installing(facts.activity)) {
         view.progress = ProgressMode::COUNTING;
+    } else if (facts.activity == Activity::PAUSED) {
+        view.progress = ProgressMode::PAUSED;
     } else if (is_checking(facts.activity) || !facts.results) {
         view.progress = ProgressMode::BUSY;
     } else if (!facts.failures.empty()) {

@@ -36,6 +36,9 @@ enum class Activity {
     // the files by their sizes again.
     VERIFYING,
     CHECKING_INSTALL,  // the install's worker has ended; the check that verifies it runs
+    // The player paused the install's download: its part is kept, and nothing runs until they
+    // continue it (or close, which needs no question then).
+    PAUSED,
 };
 
 // A check runs (of its own, or after an install).
@@ -68,13 +71,24 @@ struct SessionFacts {
     bool client_recorded = false;
     // The last check's question about a new client failed or found no answer in time.
     bool update_unanswered = false;
+    // The install's download under way can be paused (an archive's download, not an update's
+    // reads and pieces).
+    bool download_pausable = false;
+    // While paused: what the status line says ("Paused - 59 % of the game client downloaded").
+    std::string paused_status;
+    // Each archive as the last check found it, by requirement: a part of its download kept to
+    // continue from, else its length as the server gave it (0 while unknown; only the client's
+    // is asked).
+    std::array<std::optional<KeptDownload>, REQUIREMENT_COUNT> kept_parts{};
+    std::array<std::int64_t, REQUIREMENT_COUNT> archive_lengths{};
 };
 
 enum class StatusTone { NORMAL, FAILURE, ARCHITECTURE_ERROR };
 
 // The progress bar: busy while a check runs, empty until something runs, counting what the
 // stages of a running install report, and stopped where a failed step left it (in red).
-enum class ProgressMode { BUSY, EMPTY, COUNTING, FAILED };
+// While paused, the bar and the statistics line stay where the download left them.
+enum class ProgressMode { BUSY, EMPTY, COUNTING, PAUSED, FAILED };
 
 // Which page of the window shows.
 enum class Page { REQUIREMENTS, READY };
@@ -84,9 +98,19 @@ struct CardView {
     std::string details;
     // The pill's word where it is not the status's ("UPDATE"); empty otherwise.
     std::string pill = {};
+    // Said after the subtitle: how much the download is ("Download: 312.0 MB"), or how much of
+    // it is kept ("Kept: 184.1 MB of 312.0 MB"). Empty: nothing.
+    std::string note = {};
 
     bool operator==(const CardView&) const = default;
 };
+
+// The install area's first row while an install runs: "Pause" during a download, disabled during
+// the other stages, "Continue" while paused; outside an install, "Auto Install All".
+enum class PauseOffer { NONE, PAUSE, PAUSE_UNAVAILABLE, CONTINUE };
+
+inline constexpr const char* AUTO_INSTALL_TEXT = "⚡ Auto Install All";
+inline constexpr const char* AUTO_INSTALL_NAME = "Auto Install All";
 
 struct ButtonsView {
     // Which install buttons show; "Exit" always does, enabled (while an install runs it asks
@@ -96,6 +120,12 @@ struct ButtonsView {
     // The game's button names what it will do: download, repair or update the client.
     std::string client_button_text = requirement_info(Requirement::GAME_FILES).install->button_text;
     bool install_enabled = false;
+    PauseOffer pause = PauseOffer::NONE;
+    // "Continue download (59 %)" when the start found a kept part of a missing requirement's
+    // download (the first in install order); the name is what screen readers say, without the
+    // symbol.
+    std::string auto_install_text = AUTO_INSTALL_TEXT;
+    std::string auto_install_name = AUTO_INSTALL_NAME;
 
     bool operator==(const ButtonsView&) const = default;
 };
@@ -131,6 +161,10 @@ inline constexpr const char* STATUS_UPDATE =
     "A new version of the game is available. Update the game to play.";
 inline constexpr const char* STATUS_ARCHITECTURE_ERROR = "ERROR: 64-bit Windows required";
 inline constexpr const char* UPDATE_UNANSWERED_TEXT = "Could not check for updates";
+
+// "Paused - 59 % of the game client downloaded", or with the amount when the length is not
+// known ("Paused - 12.0 MB of the game client downloaded").
+std::string paused_text(Requirement step, std::int64_t current, std::int64_t total);
 
 // The results the session acts on: the real ones with the overrides applied.
 CheckResults effective_results(const SessionFacts& facts);

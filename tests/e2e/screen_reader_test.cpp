@@ -19,6 +19,7 @@
 
 #include "support/https_test_server.h"
 #include "support/log_reader.h"
+#include "support/matches_regex.h"
 #include "support/screen_reader_session.h"
 #include "support/temp_dir.h"
 #include "support/wine_prefix.h"
@@ -194,7 +195,12 @@ TEST_P(ScreenReaderRoad, APlayerHearsWhatIsMissingInstallsItAndFindsLaunchGame) 
         EXPECT_TRUE(card["children"].empty()) << card["name"];
     }
     EXPECT_EQ(lists[0]["children"][3]["name"], "Game Files (main.exe)");
-    EXPECT_EQ(lists[0]["children"][3]["description"], "Missing. main.exe not found");
+    // The download's size follows once the server has said it, which may be after the tree was
+    // read.
+    EXPECT_THAT(lists[0]["children"][3]["description"].get<std::string>(),
+                test_support::MatchesRegex(
+                    "Missing\\. main\\.exe not found(\\. Download: [0-9]+(\\.[0-9])? "
+                    "(bytes|KB|MB|GB))?"));
     EXPECT_TRUE(with_role(tree, "layered pane").empty());
     EXPECT_TRUE(with_role(tree, "image").empty()) << "the cards' icons say nothing";
     const auto buttons = with_role(tree, "push button");

@@ -21,6 +21,8 @@
 
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
+#include "engine/transfer/archive_length.h"
+#include "engine/transfer/kept_download.h"
 #include "engine/transfer/piece_download.h"
 #include "engine/transfer/resume_record.h"
 #include "engine/transfer/sha256_hasher.h"
@@ -1073,6 +1075,68 @@ TEST_F(RetryTest, APartKeptWithoutADigestIsFetchedAgainFromTheFirstByte) {
     EXPECT_THAT(log_body(), Contains("INFO Not continuing " + path_to_utf8(partial()) +
                                      " left by an earlier run: without a configured digest its "
                                      "bytes cannot be checked; downloading from the start"));
+}
+
+// A part this process kept itself (the player's pause) holds no one else's bytes: it is
+// continued without a digest, as long as it is as it was left.
+TEST_F(RetryTest, APartThisProcessKeptIsContinuedWithoutADigest) {
+    const std::string address = ranged("drop=400000&drops=1");
+    EXPECT_FALSE(fetch(address, 1).success());
+    ASSERT_EQ(std::filesystem::file_size(partial()), 400000u);
+    ASSERT_TRUE(fetch(address, 1).success());
+    EXPECT_EQ(read_file(dest()), pattern_bytes(FILE_SIZE));
+    EXPECT_EQ(served(), FILE_SIZE) << "only the rest was fetched the second time";
+}
+
+// Bytes written over the part this process kept, with its length and time of writing as they
+// were (a file system may keep that time too coarsely to tell): its digest gives them away.
+TEST_F(RetryTest, APartRewrittenSinceThisProcessKeptItIsFetchedAgain) {
+    const std::string address = ranged("drop=400000&drops=1");
+    EXPECT_FALSE(fetch(address, 1).success());
+    const auto kept_at = std::filesystem::last_write_time(partial());
+    write_file(partial(), std::string(400000, 'x'));
+    std::filesystem::last_write_time(partial(), kept_at);
+    ASSERT_TRUE(fetch(address, 1).success());
+    EXPECT_EQ(read_file(dest()), pattern_bytes(FILE_SIZE));
+    EXPECT_EQ(served(), 400000 + FILE_SIZE);
+}
+
+// What the start says of a kept part is what the next download of it does.
+TEST_F(RetryTest, AKeptPartIsNamedOnlyWhereTheNextDownloadWouldContinueIt) {
+    const std::string address = ranged("drop=400000&drops=1");
+    const std::string digest = sha256_hex(pattern_bytes(FILE_SIZE));
+    EXPECT_FALSE(fetch(address, 1).success());
+    const std::optional<KeptDownload> kept = kept_download(dest(), address, "");
+    ASSERT_TRUE(kept) << "kept by this process";
+    EXPECT_EQ(kept->kept_bytes, 400000);
+    EXPECT_EQ(kept->length, FILE_SIZE);
+    EXPECT_EQ(kept->percent(), 40);
+    EXPECT_FALSE(kept_download(dest(), address + "&other=1", digest)) << "another address";
+
+    write_file(partial(), std::string(400001, 'x'));  // bytes of someone else's
+    EXPECT_FALSE(kept_download(dest(), address, "")) << "without a digest to prove them";
+    EXPECT_TRUE(kept_download(dest(), address, digest)) << "the digest will prove them";
+    write_file(partial(), std::string(FILE_SIZE + 1, 'x'));
+    EXPECT_FALSE(kept_download(dest(), address, digest)) << "longer than the whole file";
+    std::filesystem::remove(resume_record_path(dest()));
+    EXPECT_FALSE(kept_download(dest(), address, digest)) << "no record";
+}
+
+// The length the window shows before the player clicks: from a range's answer, from a whole
+// answer given up on before its body, and none from an error.
+TEST_F(DownloadTest, AnArchivesLengthIsAskedWithoutFetchingIt) {
+    const struct {
+        std::string path;
+        std::uint64_t length;
+    } cases[] = {
+        {"/_test/ranged/1000000?id=length-" + std::to_string(::getpid()), 1000000},
+        {"/_test/bytes/5000", 5000},
+        {"/_test/status/404", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ask_archive_length(url(c.path)), c.length) << c.path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dest()));
 }
 
 // A kept part that is a second name of a file elsewhere (a hard link) is never written into:

@@ -270,7 +270,7 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         ident = self.query.get("id", ["default"])[0]
         with self.ranged_lock:
             state = self.ranged_files.setdefault(
-                ident, {"answers": 0, "busy": 0, "served": 0, "connections": set()})
+                ident, {"answers": 0, "busy": 0, "served": 0, "connections": set(), "ranges": []})
             if asked_for:
                 # The client's end of the connection this request came on: one per connection.
                 state["connections"].add(self.client_address)
@@ -354,6 +354,13 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         self.send_head(200, len(body))
         self.wfile.write(body)
 
+    def route_ranges(self, n):
+        """The Range header of each request for the published file ?id=, in order, one a line
+        (an empty line for a request without one)."""
+        body = "".join(r + "\n" for r in self.ranged_file(asked_for=False)["ranges"]).encode()
+        self.send_head(200, len(body))
+        self.wfile.write(body)
+
     def route_connections(self, n):
         """Over how many connections the ranged or published file ?id= was asked for, as
         decimal text."""
@@ -386,8 +393,10 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         with its length, a version (?validator=etag, the default: an ETag made from its content;
         ?validator=date: its Last-Modified date; ?validator=none: neither) and single ranges
         with If-Range, unless ?ranges=0 (?shift=K: each range answered with bytes from K further
-        on). The body bytes of every answer count towards ?id= (see /_test/served and
-        /_test/answers)."""
+        on). ?rate=B sends the body at B bytes a second, as over a slow line, in tenths of a
+        second. The body bytes of every answer count towards ?id= as they are sent (see
+        /_test/served and /_test/answers), and each request's Range header is kept (see
+        /_test/ranges)."""
         path = self.local_path("/" + self.query.get("name", [""])[0])
         if path is None or not os.path.isfile(path):
             self.route_status(404)
@@ -417,6 +426,7 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         state = self.ranged_file()
         with self.ranged_lock:
             state["answers"] += 1
+            state["ranges"].append(self.headers.get("Range", ""))
         if asked == "unsatisfiable":
             self.send_head(416, 0, [("Content-Range", "bytes */%d" % len(data))])
             return
@@ -430,10 +440,16 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
             body = data[first + shift:last + 1 + shift].ljust(last + 1 - first, b"\0")
             extra.append(("Content-Range", "bytes %d-%d/%d" % (first, last, len(data))))
             self.send_head(206, len(body), extra)
-        self.wfile.write(body)
-        self.wfile.flush()
-        with self.ranged_lock:
-            state["served"] += len(body)
+        rate = self.query_number("rate", 0)
+        block_size = max(1, rate // 10) if rate > 0 else len(body)
+        for offset in range(0, len(body), max(1, block_size)):
+            block = body[offset:offset + block_size]
+            self.wfile.write(block)
+            self.wfile.flush()
+            with self.ranged_lock:
+                state["served"] += len(block)
+            if rate > 0:
+                time.sleep(0.1)
 
     holds = {}
     holds_lock = threading.Lock()
@@ -456,6 +472,7 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         "tunnels": route_tunnels,                      # /_test/tunnels: the proxy's tunnels
         "answers": route_answers,                      # /_test/answers?id=: answers given so far
         "connections": route_connections,              # /_test/connections?id=: connections used
+        "ranges": route_ranges,                        # /_test/ranges?id=: Range headers asked
         "published": route_published,                  # /_test/published?name=FILE (above)
         "release": route_release,                      # /_test/release?id=: held answers go
         "bytes": route_bytes,                          # /_test/bytes/N: N bytes, length announced

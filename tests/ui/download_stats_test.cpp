@@ -1,5 +1,6 @@
 #include "ui/components/download_stats.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -51,6 +52,27 @@ TEST_F(Stats, FirstReportShowsAmountsButNoSpeed) {
     report_at(1000.0, 0, 1000);
     EXPECT_EQ(left(), "0% · 0.0 / 1.0 KB");
     EXPECT_EQ(right(), "");
+}
+
+// A pause keeps the amount and says no speed; going on measures the speed from the next report,
+// not across the pause.
+TEST_F(Stats, APauseKeepsTheAmountAndContinuingMeasuresAfresh) {
+    _stats.start_download(0);
+    report_at(1000.0, 0, 10'000'000);
+    report_at(1002.0, 2'000'000, 10'000'000);
+    const std::string amount = left();
+    _stats.show_paused();
+    EXPECT_EQ(left(), amount);
+    EXPECT_EQ(right(), "Paused");
+    _now = 1600.0;
+    _stats.continue_download();
+    EXPECT_EQ(left(), amount) << "until the next report";
+    EXPECT_EQ(right(), "Calculating...");
+    EXPECT_TRUE(_stats.speed_window().empty());
+    report_at(1600.5, 2'000'000, 10'000'000);
+    report_at(1601.5, 3'000'000, 10'000'000);
+    EXPECT_THAT(right(), ::testing::StartsWith("976.6 KB/s"))
+        << "a second's bytes, not ten minutes'";
 }
 
 struct LeftCase {

@@ -308,6 +308,123 @@ TEST(SessionViewButtons, NameTheGamesRemedy) {
     }
 }
 
+// The install area's first row: "Pause" while an archive downloads, disabled in the other
+// stages, "Continue" while paused, and otherwise "Auto Install All" as before.
+TEST(SessionViewPause, IsOfferedWhileADownloadRunsAndContinueWhilePaused) {
+    const SessionFacts idle = checked(four_results(OK, MISSING, OK, MISSING));
+    SessionFacts downloading = installing(idle, true);
+    downloading.download_pausable = true;
+    SessionFacts unpacking = installing(idle, true);
+    SessionFacts paused = installing(idle, true);
+    paused.activity = Activity::PAUSED;
+    paused.paused_status = "Paused - 59 % of the VC++ Runtime downloaded";
+    SessionFacts verifying = installing(checked(four_results(OK, OK, OK, OK)), true);
+    verifying.activity = Activity::VERIFYING;
+    const struct {
+        const char* name;
+        SessionFacts facts;
+        PauseOffer pause;
+        ProgressMode progress;
+        bool install_enabled;
+    } cases[] = {
+        {"idle", idle, PauseOffer::NONE, ProgressMode::EMPTY, true},
+        {"downloading", downloading, PauseOffer::PAUSE, ProgressMode::COUNTING, false},
+        {"unpacking", unpacking, PauseOffer::PAUSE_UNAVAILABLE, ProgressMode::COUNTING, false},
+        {"paused", paused, PauseOffer::CONTINUE, ProgressMode::PAUSED, false},
+        {"verifying", verifying, PauseOffer::NONE, ProgressMode::COUNTING, false},
+        {"checking after the install", installing(idle, false), PauseOffer::NONE,
+         ProgressMode::BUSY, false},
+    };
+    for (const auto& c : cases) {
+        const SessionView view = view_of(c.facts);
+        EXPECT_EQ(view.buttons.pause, c.pause) << c.name;
+        EXPECT_EQ(view.progress, c.progress) << c.name;
+        EXPECT_EQ(view.buttons.install_enabled, c.install_enabled) << c.name;
+    }
+    EXPECT_EQ(view_of(paused).phase, UIPhase::INSTALLING) << "the installing screen stays";
+    EXPECT_EQ(view_of(paused).status_text, "Paused - 59 % of the VC++ Runtime downloaded");
+}
+
+TEST(PausedText, SaysHowMuchOfWhichDownloadIsKept) {
+    EXPECT_EQ(paused_text(Requirement::GAME_FILES, 59, 100),
+              "Paused - 59 % of the game client downloaded");
+    EXPECT_EQ(paused_text(Requirement::DIRECTX, 999, 1000),
+              "Paused - 99 % of the DirectX Runtime downloaded")
+        << "rounded down: a part is never said to be complete";
+    EXPECT_EQ(paused_text(Requirement::VC_RUNTIME, 12 * 1024 * 1024, 0),
+              "Paused - 12.0 MB of the VC++ Runtime downloaded");
+}
+
+// What the start found of the client's download: a kept part names the main button and the
+// card, else the length the server gave shows on the card; only for a client to download.
+TEST(SessionViewClientDownload, NamesTheKeptPartOrTheSize) {
+    const struct {
+        const char* name;
+        CheckResult game_files;
+        std::optional<KeptDownload> kept;
+        std::int64_t length;
+        const char* button;
+        const char* note;
+    } cases[] = {
+        {"kept",
+         {MISSING, "main.exe or Launcher.exe not found"},
+         KeptDownload{59, 100},
+         100,
+         "Continue download (59 %)",
+         "Kept: 59 bytes of 100 bytes"},
+        {"length known",
+         {MISSING, "main.exe or Launcher.exe not found"},
+         std::nullopt,
+         312 * 1024 * 1024,
+         AUTO_INSTALL_TEXT,
+         "Download: 312.0 MB"},
+        {"nothing known",
+         {MISSING, "main.exe or Launcher.exe not found"},
+         std::nullopt,
+         0,
+         AUTO_INSTALL_TEXT,
+         ""},
+        {"a repair",
+         {MISSING, "2 files missing or damaged: main.exe, data/a.pak"},
+         KeptDownload{59, 100},
+         100,
+         AUTO_INSTALL_TEXT,
+         ""},
+        {"installed", {OK, "main.exe found"}, KeptDownload{59, 100}, 100, AUTO_INSTALL_TEXT, ""},
+    };
+    for (const auto& c : cases) {
+        CheckResults results = four_results(OK, MISSING, OK, OK);
+        results[Requirement::GAME_FILES] = c.game_files;
+        SessionFacts facts = checked(results);
+        facts.kept_parts[index_of(Requirement::GAME_FILES)] = c.kept;
+        facts.archive_lengths[index_of(Requirement::GAME_FILES)] = c.length;
+        const SessionView view = view_of(facts);
+        EXPECT_EQ(view.buttons.auto_install_text, c.button) << c.name;
+        EXPECT_EQ(view.buttons.auto_install_name,
+                  c.button == std::string(AUTO_INSTALL_TEXT) ? AUTO_INSTALL_NAME : c.button)
+            << c.name;
+        EXPECT_EQ((*view.cards)[index_of(Requirement::GAME_FILES)].note, c.note) << c.name;
+    }
+}
+
+// A runtime's kept part is named on its card too; the main button names the part that is
+// continued first, in install order.
+TEST(SessionViewClientDownload, NamesARuntimesKeptPartAndTheFirstToContinue) {
+    SessionFacts facts = checked(four_results(OK, MISSING, OK, MISSING));
+    facts.kept_parts[index_of(Requirement::VC_RUNTIME)] = KeptDownload{30, 100};
+    facts.kept_parts[index_of(Requirement::GAME_FILES)] = KeptDownload{59, 100};
+    SessionView view = view_of(facts);
+    EXPECT_EQ((*view.cards)[index_of(Requirement::VC_RUNTIME)].note, "Kept: 30 bytes of 100 bytes");
+    EXPECT_EQ((*view.cards)[index_of(Requirement::GAME_FILES)].note, "Kept: 59 bytes of 100 bytes");
+    EXPECT_EQ(view.buttons.auto_install_text, "Continue download (30 %)");
+
+    facts.results = four_results(OK, OK, OK, MISSING);
+    view = view_of(facts);
+    EXPECT_EQ((*view.cards)[index_of(Requirement::VC_RUNTIME)].note, "")
+        << "a runtime in place needs no download";
+    EXPECT_EQ(view.buttons.auto_install_text, "Continue download (59 %)");
+}
+
 // "Verify Game Files" is offered for a recorded client while nothing runs.
 TEST(SessionViewVerify, IsOfferedForARecordedClientWhileNothingRuns) {
     SessionFacts facts = checked(four_results(OK, OK, OK, OK));

@@ -143,8 +143,10 @@ std::vector<std::string> ScreenTour::screen_names() {
             "3_installing",
             "installing_extraction",
             "installing_installer",
+            "installing_paused",
             "install_failed",
             "install_failed_no_room",
+            "continue_download",
             "repair_game",
             "update_game",
             "4_ready",
@@ -255,6 +257,10 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
             name == "repair_game"
                 ? CheckResult{CheckStatus::MISSING, "1 file missing or damaged: data/level1.pak"}
                 : CheckResult{CheckStatus::MISSING, update_available_details(123'456'789)};
+    } else if (name == "continue_download") {
+        // The next start after a paused download of the client: the runtimes are in place.
+        results = results_missing(false, false, true);
+        session.report_archive(Requirement::GAME_FILES, 193'000'000, 327'000'000);
     } else if (name == "install_phase_without_wine_prefix") {
         results = without_wine_results(NO_PREFIX_DETAILS);
     } else if (name == "install_phase_without_wine") {
@@ -265,6 +271,10 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
         // The server at the client's address did not answer the start's question in time.
         session.report_update_unanswered(QStringLiteral("the server gave no answer within 30 s"));
     }
+    if (name == "2_install_phase") {
+        // The server has said how long the client's archive is.
+        session.report_archive(Requirement::GAME_FILES, 0, 327'000'000);
+    }
 
     const bool installing = name == "3_installing" || name.rfind("installing_", 0) == 0 ||
                             name == "install_failed" || name == "install_failed_no_room";
@@ -274,12 +284,16 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
             window->findChild<QPushButton*>("autoInstallButton")->click();
             settle(200);
         }
-        if (name == "3_installing") {
+        if (name == "3_installing" || name == "installing_paused") {
             // A download of 64 MB, a second into it at 12 MB/s.
             session.report_status("Downloading VC++ Runtime...");
             session.report_stage(InstallStage::DOWNLOADING);
             settle(1000);
             session.report_progress(12'600'000, 64'000'000);
+            if (name == "installing_paused") {
+                settle(200);
+                window->findChild<QPushButton*>("pauseButton")->click();
+            }
         } else if (name == "installing_extraction") {
             session.report_status("Extracting VC++ installer...");
             session.report_stage(InstallStage::EXTRACTING);

@@ -18,9 +18,11 @@
 #include "engine/transfer/download_events.h"
 #include "engine/transfer/http_transfer.h"
 #include "engine/transfer/local_archive.h"
+#include "engine/transfer/kept_download.h"
 #include "engine/transfer/partial_download.h"
 #include "engine/transfer/resume_record.h"
 #include "engine/transfer/retry_policy.h"
+#include "engine/transfer/sha256_hasher.h"
 #include "platform/ascii_case.h"
 #include "platform/platform.h"
 
@@ -65,12 +67,13 @@ public:
         }
         // Whoever can write the game folder can leave a part and a record there; only the
         // digest of the finished file can tell such bytes from the installer's own, so without
-        // one the download starts again from the first byte.
-        if (_request.expected_sha256.empty()) {
-            get_logger()->info(
-                "Not continuing {} left by an earlier run: without a configured "
-                "digest its bytes cannot be checked; downloading from the start",
-                path_to_utf8(partial));
+        // one the download starts again from the first byte, unless this process kept the part
+        // itself (a pause) and its bytes still have the digest they had then.
+        const bool digest_configured = !_request.expected_sha256.empty();
+        const std::optional<std::string> kept_digest =
+            digest_configured ? std::nullopt : digest_of_part_kept_here(partial);
+        if (!digest_configured && !kept_digest) {
+            log_not_continued(partial);
             discard_kept();
             return false;
         }
@@ -78,7 +81,17 @@ public:
         // Windows lets no one read a file that this process holds open for appending.
         std::uint64_t hashed = 0;
         try {
-            hashed = rehash_kept_bytes(partial);
+            std::optional<Sha256Hasher> check;
+            if (kept_digest) {
+                check.emplace();
+            }
+            hashed = rehash_kept_bytes(partial, check ? &*check : nullptr);
+            if (check && check->hex_digest() != *kept_digest) {
+                // Someone else's bytes, written over the part this run kept.
+                log_not_continued(partial);
+                discard_kept();
+                return false;
+            }
             _partial.emplace(partial, PartialDownload::Continue{});
         } catch (const fs::filesystem_error& refused) {
             // A second name of a file elsewhere, say: removing this name leaves that file be.
@@ -221,7 +234,11 @@ public:
             try {
                 _partial->close();
                 _partial->keep_for_resuming();
+                const fs::path kept = _partial->path();
                 _partial.reset();
+                // The digest of the kept bytes lets this run continue them without a
+                // configured one (a pause).
+                remember_part_kept_here(kept, digest_so_far());
                 get_logger()->info("Keeping {} to continue the download later",
                                    amount_text(_stored, _total));
                 return;
@@ -298,9 +315,8 @@ private:
             fail_on_disk(outcome, describe_file_error(error));
             return false;
         }
-        if (!_request.expected_sha256.empty()) {
-            _hasher.emplace();
-        }
+        // Also without a configured digest: a part kept for a pause is known by its digest.
+        _hasher.emplace();
         return true;
     }
 
@@ -356,13 +372,39 @@ private:
 
     // A part kept by an earlier run is read once, so that the digest covers the whole file.
     // Returns the number of bytes read.
-    std::uint64_t rehash_kept_bytes(const fs::path& partial) {
+    static void log_not_continued(const fs::path& partial) {
+        get_logger()->info(
+            "Not continuing {} left by an earlier run: without a configured "
+            "digest its bytes cannot be checked; downloading from the start",
+            path_to_utf8(partial));
+    }
+
+    // The digest of the bytes stored so far, which ends the hasher; empty when it cannot be
+    // had.
+    std::string digest_so_far() noexcept {
+        std::string digest;
+        try {
+            if (_hasher) {
+                digest = _hasher->hex_digest();
+            }
+        } catch (const std::exception& failure) {
+            get_logger()->warn("Could not digest the kept part: {}", failure.what());
+        }
+        _hasher.reset();
+        return digest;
+    }
+
+    // `check`, when given, is fed the same bytes.
+    std::uint64_t rehash_kept_bytes(const fs::path& partial, Sha256Hasher* check) {
         _hasher.emplace();
         platform::ReadOnlyFile kept(partial, platform::FileReading::OWN);
         std::vector<char> block(REHASH_BLOCK_SIZE);
         std::uint64_t offset = 0;
         while (const std::size_t count = kept.read_at(offset, block.data(), block.size())) {
             _hasher->update(block.data(), count);
+            if (check) {
+                check->update(block.data(), count);
+            }
             offset += count;
         }
         return offset;

@@ -4,10 +4,12 @@
 // and reports they give. Everything else in this folder is the wing's own business; the wings
 // above, the window and the tools include only what is gathered here.
 
+#include "engine/transfer/archive_length.h"
 #include "engine/transfer/download_failure.h"
 #include "engine/transfer/download_rate.h"
 #include "engine/transfer/downloader.h"
 #include "engine/transfer/install_report.h"
+#include "engine/transfer/kept_download.h"
 #include "engine/transfer/partial_names.h"
 #include "engine/transfer/piece_download.h"
 #include "engine/transfer/remote_archive.h"

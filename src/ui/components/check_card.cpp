@@ -165,13 +165,17 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, const CardW
     row->addWidget(_status_pill, 0, Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void CheckCard::set_status(CheckStatus status, const QString& details, const QString& pill) {
+void CheckCard::set_status(CheckStatus status, const QString& details, const QString& pill,
+                           const QString& note) {
     show_status_icon(status);
     _status_pill->set_status(status, true);
     if (!pill.isEmpty()) {
         _status_pill->setText(pill);
     }
     _subtitle_text = subtitle_for(_wording, status, details);
+    if (!note.isEmpty()) {
+        _subtitle_text += QStringLiteral(". ") + note;
+    }
     _subtitle_expanded = false;
     // A screen reader reads the card as one item: its title, then its status and whole text.
     const QString said_status =

@@ -27,8 +27,9 @@ public:
 
     // `pill` replaces the status's word on the pill (its colour stays the status's): "UPDATE"
     // for a client the server has a new version of. Empty: the status's word.
+    // `note` follows the subtitle as a sentence of its own ("Download: 312.0 MB").
     void set_status(vireth::CheckStatus status, const QString& details = QString(),
-                    const QString& pill = QString());
+                    const QString& pill = QString(), const QString& note = QString());
 
     // The subtitle a card with `wording` shows for a status and the check's details.
     static QString subtitle_for(const vireth::CardWording* wording, vireth::CheckStatus status,

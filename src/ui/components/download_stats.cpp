@@ -208,6 +208,15 @@ void DownloadStats::start_download(qint64 total_bytes) {
     _counting_from.reset();  // the first real report, kept bytes included, is where counting begins
 }
 
+void DownloadStats::show_paused() {
+    _right_label->setText(QStringLiteral("Paused"));
+}
+
+void DownloadStats::continue_download() {
+    begin_tracking(_clock());
+    _right_label->setText(QStringLiteral("Calculating..."));
+}
+
 void DownloadStats::finish_download() {
     _left_label->setText(QStringLiteral("100%"));
     _right_label->setText(QStringLiteral("Complete"));

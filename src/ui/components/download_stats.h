@@ -29,6 +29,12 @@ public:
     void reset();
     void start_download(qint64 total_bytes);
     void finish_download();
+    // A paused download keeps its amount on the line; a speed and a time left would be news of
+    // a transfer that is not running.
+    void show_paused();
+    // The paused download goes on: the amount stays until the next report, and the speed is
+    // measured afresh from there.
+    void continue_download();
 
     // Entries of an archive instead of bytes: no speed, no remaining time.
     void start_extraction();

@@ -25,7 +25,8 @@ ModernButton* make_button(const QString& text, const char* variant, const char* 
 InstallButtons::InstallButtons(QWidget* parent)
     : QWidget(parent),
       _auto_install_btn(
-          make_button(QStringLiteral("⚡ Auto Install All"), "primary", "autoInstallButton", this)) {
+          make_button(QStringLiteral("⚡ Auto Install All"), "primary", "autoInstallButton", this)),
+      _pause_btn(new PauseButton(this)) {
     using vireth::Requirement;
     // Made in the order they are tabbed through.
     ModernButton* install_vc =
@@ -44,6 +45,9 @@ InstallButtons::InstallButtons(QWidget* parent)
 
     auto* first_row = new QHBoxLayout();
     first_row->addWidget(_auto_install_btn);
+    _pause_btn->setObjectName("pauseButton");
+    _pause_btn->hide();
+    first_row->addWidget(_pause_btn);
     layout->addLayout(first_row);
 
     auto* second_row = new QHBoxLayout();
@@ -65,6 +69,8 @@ InstallButtons::InstallButtons(QWidget* parent)
     keep_rows_whole();
     connect(_auto_install_btn, &QPushButton::clicked, this, &InstallButtons::auto_install_clicked);
     connect(_exit_btn, &QPushButton::clicked, this, &InstallButtons::exit_clicked);
+    connect(_pause_btn, &PauseButton::pause_clicked, this, &InstallButtons::pause_clicked);
+    connect(_pause_btn, &PauseButton::continue_clicked, this, &InstallButtons::continue_clicked);
 }
 
 ModernButton* InstallButtons::_install_button(vireth::Requirement requirement, const char* variant,
@@ -84,7 +90,8 @@ void InstallButtons::show_buttons(const std::array<bool, vireth::REQUIREMENT_COU
             button->setVisible(install[vireth::index_of(requirement)]);
         }
     }
-    _auto_install_btn->setVisible(auto_install);
+    _auto_install_wanted = auto_install;
+    _auto_install_btn->setVisible(auto_install && _pause_btn->isHidden());
     keep_rows_whole();
 }
 
@@ -93,6 +100,24 @@ void InstallButtons::name_client_button(const QString& text) {
     if (button->text() != text) {
         button->setText(text);
     }
+}
+
+void InstallButtons::name_auto_install(const QString& text, const QString& accessible_name) {
+    if (_auto_install_btn->text() != text) {
+        _auto_install_btn->setText(text);
+    }
+    _auto_install_btn->setAccessibleName(accessible_name);
+}
+
+void InstallButtons::show_pause(std::optional<PauseButton::Mode> mode, bool enabled) {
+    if (mode) {
+        _pause_btn->set_mode(*mode);
+        _pause_btn->setEnabled(enabled);
+    }
+    // Shown before the other goes, so that a focused "Auto Install All" has a neighbour.
+    _pause_btn->setVisible(mode.has_value());
+    _auto_install_btn->setVisible(_auto_install_wanted && !mode);
+    keep_rows_whole();
 }
 
 void InstallButtons::keep_rows_whole() {
@@ -111,6 +136,9 @@ void InstallButtons::set_install_enabled(bool enabled) {
 }
 
 ModernButton* InstallButtons::most_useful() const {
+    if (_pause_btn->isVisibleTo(this) && _pause_btn->isEnabled()) {
+        return _pause_btn;
+    }
     if (_auto_install_btn->isVisibleTo(this) && _auto_install_btn->isEnabled()) {
         return _auto_install_btn;
     }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <QWidget>
 
 #include "engine/requirements/requirements_public.h"
 #include "ui/components/modern_button.h"
+#include "ui/components/pause_button.h"
 
 // The install phase's buttons in three rows: "⚡ Auto Install All"; "Install VC++" and "Install
 // DirectX"; "Download Game Client" and "Exit". Each single install button carries its
@@ -29,15 +31,26 @@ public:
     // The four buttons that start an install; "Exit" is not among them.
     void set_install_enabled(bool enabled);
 
+    // "Auto Install All"'s text and, without its symbol, its name for screen readers
+    // ("Continue download (59 %)" when the start found a kept part).
+    void name_auto_install(const QString& text, const QString& accessible_name);
+
+    // During an install the first row holds "Pause" or "Continue" (`mode`) in place of "Auto
+    // Install All", enabled as `enabled` says; nothing: "Auto Install All" is back.
+    void show_pause(std::optional<PauseButton::Mode> mode, bool enabled);
+
     // The button a keyboard player most likely wants next: "Auto Install All", else the first
     // single install; none when no install can be started ("Exit" is never pressed by chance).
     ModernButton* most_useful() const;
     ModernButton* exit_button() const { return _exit_btn; }
+    PauseButton* pause_button() const { return _pause_btn; }
 
 signals:
     void auto_install_clicked();
     void install_clicked(vireth::Requirement requirement);
     void exit_clicked();
+    void pause_clicked();
+    void continue_clicked();
 
 private:
     ModernButton* _install_button(vireth::Requirement requirement, const char* variant,
@@ -45,6 +58,9 @@ private:
     void keep_rows_whole();
 
     ModernButton* _auto_install_btn;
+    PauseButton* _pause_btn;
+    // Whether "Auto Install All" shows when the pause button does not.
+    bool _auto_install_wanted = true;
     // By requirement; none for one the installer cannot put in place.
     std::array<ModernButton*, vireth::REQUIREMENT_COUNT> _install_btns{};
     ModernButton* _exit_btn = nullptr;
