@@ -1,14 +1,12 @@
 #include "engine/core/running_window.h"
 
-#include <charconv>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "engine/core/logger.h"
+#include "engine/core/process_record.h"
 #include "engine/core/utf8.h"
 
 namespace vireth {
@@ -16,48 +14,6 @@ namespace vireth {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Two lines, a process id and the system's start time of that process, so that a record left by
-// a copy that crashed never names a later process given the same id.
-std::string record_text(const platform::ProcessIdentity& process) {
-    return "process " + std::to_string(process.id) + "\nstarted " +
-           std::to_string(process.start_time) + "\n";
-}
-
-template <typename Number>
-bool parse_number(std::string_view text, Number& number) {
-    const char* const last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(text.data(), last, number);
-    return error == std::errc() && end == last;
-}
-
-std::optional<platform::ProcessIdentity> parse_record(const std::string& text) {
-    platform::ProcessIdentity process;
-    bool has_process = false;
-    bool has_start = false;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const std::size_t blank = line.find(' ');
-        if (blank == std::string::npos) {
-            continue;
-        }
-        const std::string_view key = std::string_view(line).substr(0, blank);
-        const std::string_view value = std::string_view(line).substr(blank + 1);
-        if (key == "process") {
-            has_process = parse_number(value, process.id);
-        } else if (key == "started") {
-            has_start = parse_number(value, process.start_time);
-        }
-    }
-    if (!has_process || !has_start) {
-        return std::nullopt;
-    }
-    return process;
-}
 
 constexpr std::uint64_t LARGEST_RECORD = 256;
 
@@ -67,7 +23,7 @@ std::optional<platform::ProcessIdentity> read_record(const fs::path& path) {
         return std::nullopt;
     }
     try {
-        return parse_record(platform::read_own_file(path, LARGEST_RECORD));
+        return recorded_process(record_fields(platform::read_own_file(path, LARGEST_RECORD)));
     } catch (const std::exception&) {
         // Gone meanwhile, planted or unreadable: nobody's record.
         return std::nullopt;
@@ -104,7 +60,7 @@ WindowRecord::WindowRecord(fs::path base_dir)
         remove_entry(path);
         // Nobody has asked yet: a request left from an earlier run is no one's.
         remove_entry(_base_dir / FORWARD_REQUEST_NAME);
-        write_new(path, record_text(_process));
+        write_new(path, process_record_text(_process));
         _written = true;
     } catch (const std::exception& failure) {
         get_logger()->warn(
@@ -141,7 +97,7 @@ ForwardRequest ask_window_forward(const fs::path& base_dir, std::chrono::millise
         std::error_code error;
         if (!fs::exists(fs::symlink_status(path, error))) {
             // Another second start's request, already there, is answered as ours.
-            write_new(path, record_text(platform::own_process_identity()));
+            write_new(path, process_record_text(platform::own_process_identity()));
         }
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {

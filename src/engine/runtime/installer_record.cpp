@@ -1,12 +1,12 @@
 #include "engine/runtime/installer_record.h"
 
-#include <charconv>
-#include <sstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "engine/core/logger.h"
+#include "engine/core/process_record.h"
 #include "engine/core/utf8.h"
 
 namespace vireth::installer_record {
@@ -15,47 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One "key value" line each:
-//   process 4242
-//   started 133512345678901234
-//   batch C:\Games\Vireth\vcredist\install_vcredist.bat
+// The process's lines and the batch file's path (see process_record.h).
 std::string record_text(const fs::path& batch_path, const platform::ProcessIdentity& process) {
-    return "process " + std::to_string(process.id) + "\nstarted " +
-           std::to_string(process.start_time) + "\nbatch " + path_to_utf8(batch_path) + "\n";
-}
-
-template <typename Number>
-bool parse_number(std::string_view text, Number& number) {
-    const char* const last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(text.data(), last, number);
-    return error == std::errc() && end == last;
+    return process_record_text(process, "batch " + path_to_utf8(batch_path) + "\n");
 }
 
 std::optional<Record> parse(const std::string& text) {
-    Record record;
-    bool has_process = false;
-    bool has_start = false;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const std::size_t blank = line.find(' ');
-        if (blank == std::string::npos) {
-            continue;
-        }
-        const std::string_view key = std::string_view(line).substr(0, blank);
-        const std::string_view value = std::string_view(line).substr(blank + 1);
-        if (key == "process") {
-            has_process = parse_number(value, record.process.id);
-        } else if (key == "started") {
-            has_start = parse_number(value, record.process.start_time);
-        } else if (key == "batch") {
-            record.batch_path = utf8_to_path(value);
-        }
-    }
-    if (!has_process || !has_start || record.batch_path.empty()) {
+    const std::map<std::string, std::string> fields = record_fields(text);
+    const std::optional<platform::ProcessIdentity> process = recorded_process(fields);
+    const auto batch = fields.find("batch");
+    if (!process || batch == fields.end() || batch->second.empty()) {
         return std::nullopt;
     }
-    return record;
+    return Record{*process, utf8_to_path(batch->second)};
 }
 
 // Three short lines: a path of 32767 characters, as long as Windows allows, fits many times.
