@@ -275,6 +275,11 @@ void InstallSession::report_progress(qint64 current, qint64 total) {
     emit progressed(current, total);
 }
 
+void InstallSession::try_now() {
+    _logger->info("User asked to try again now");
+    try_again_now();
+}
+
 void InstallSession::pause() {
     if (_facts.activity != Activity::INSTALLING || !_facts.download_pausable || !_install ||
         _steps_left.empty()) {

@@ -57,6 +57,9 @@ public:
     void pause();
     // "Continue": the paused install goes on, its download from the kept part (by range).
     void continue_install();
+    // "Try now": a download waiting to try again (for a network that is gone, a busy server)
+    // tries at once.
+    void try_now();
     // The developer overrides, from the panel; ignored for display until a check has delivered.
     void set_overrides(const OverrideMap& overrides);
     // Starts the game; true when it was started.

@@ -24,6 +24,7 @@
 #include "ui/components/glass_card.h"
 #include "ui/components/install_buttons.h"
 #include "ui/components/message_box.h"
+#include "ui/components/modern_button.h"
 #include "ui/components/modern_progress.h"
 #include "ui/components/open_log_button.h"
 #include "ui/components/password_dialog.h"
@@ -39,6 +40,9 @@
 namespace vireth {
 
 namespace {
+
+// Beside the status line while a download waits to try again.
+constexpr const char* TRY_NOW_TEXT = "Try now";
 
 constexpr int WINDOW_WIDTH = 500;
 constexpr int WINDOW_HEIGHT = 680;
@@ -239,6 +243,14 @@ QWidget* InstallerWindow::_create_requirements_page() {
     _open_log_button->setObjectName("openLogButton");
     _open_log_button->hide();
     _status_row->addWidget(_open_log_button, 0, Qt::AlignCenter);
+    _try_now_button = new ModernButton(QString::fromLatin1(TRY_NOW_TEXT),
+                                       QStringLiteral("secondary"), status_row);
+    _try_now_button->setObjectName("tryNowButton");
+    _try_now_button->setAccessibleDescription(
+        QStringLiteral("Tries the download again now instead of waiting"));
+    _try_now_button->hide();
+    connect(_try_now_button, &QPushButton::clicked, _session.get(), &InstallSession::try_now);
+    _status_row->addWidget(_try_now_button, 0, Qt::AlignCenter);
     layout->addWidget(status_row);
     return page_around(_content, this);
 }
@@ -505,6 +517,7 @@ void InstallerWindow::_draw_status(const SessionView& view) {
             log_path.empty() ? QString() : QString::fromStdString(path_to_utf8(log_path)), text);
         _open_log_button->setVisible(view.open_log_offered);
     }
+    _try_now_button->setVisible(view.try_now_offered);
     if (text == _status_label->text()) {
         return;
     }

@@ -32,6 +32,7 @@ class QWindow;
 class DownloadStats;
 class GlassCard;
 class InstallButtons;
+class ModernButton;
 class ModernProgressBar;
 namespace vireth {
 class OpenLogButton;
@@ -127,7 +128,9 @@ private:
     DownloadStats* _download_stats = nullptr;
     QLabel* _status_label = nullptr;
     OpenLogButton* _open_log_button = nullptr;
-    QBoxLayout* _status_row = nullptr;  // the status line and its "Open log"
+    QBoxLayout* _status_row = nullptr;
+    ModernButton* _try_now_button =
+        nullptr;  // while a download waits to try again  // the status line and its "Open log"
     StatusAnnouncer* _announcer = nullptr;
     // The player chose to stop the running install; the close goes on without asking again.
     bool _stop_confirmed = false;

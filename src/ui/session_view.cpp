@@ -7,6 +7,7 @@
 #include "engine/core/logger.h"
 #include "engine/requirements/requirements_public.h"
 #include "engine/runtime/runtime_public.h"
+#include "engine/transfer/transfer_public.h"
 
 namespace vireth {
 
@@ -128,6 +129,7 @@ void set_status(SessionView& view, const SessionFacts& facts) {
     };
     if (is_worker_installing(facts.activity)) {
         say(facts.install_status, StatusTone::NORMAL);
+        view.try_now_offered = is_retry_status(facts.install_status);
     } else if (facts.activity == Activity::PAUSED) {
         say(facts.paused_status, StatusTone::NORMAL);
     } else if (view.phase == UIPhase::INSTALL_PHASE && architecture_failed(facts)) {

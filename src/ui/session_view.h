@@ -143,6 +143,8 @@ struct SessionView {
     bool verify_offered = false;
     // "Open log" under the status line, which names the steps of the last install that failed.
     bool open_log_offered = false;
+    // "Try now" beside the status line while a download waits to try again.
+    bool try_now_offered = false;
     // A quiet line on the ready page when the question about a new client found no answer
     // (UPDATE_UNANSWERED_TEXT); empty otherwise.
     std::string update_notice;

@@ -23,6 +23,7 @@
 #include "support/modal_driver.h"
 #ifndef _WIN32
 #include "support/stand_in_wine.h"
+#include "support/unused_port.h"
 #endif
 #include "support/widget_testing.h"
 #include "support/window_driver.h"
@@ -515,6 +516,33 @@ TEST_F(InstallerWindowTest, AFailedInstallOffersOpenLog) {
     publish_client_with_main_exe();
     QTest::mouseClick(child<ModernButton>(*window, "downloadClientButton"), Qt::LeftButton);
     EXPECT_FALSE(open_log->isVisibleTo(window.get())) << "a new install, no failure to read";
+}
+
+// A download that waits for a network that is gone offers "Try now" beside the status line,
+// for the player who has just plugged the cable back in; it goes once the wait is over.
+TEST_F(InstallerWindowTest, ADownloadWaitingForTheNetworkOffersTryNow) {
+    config["vcredist_zip_url"] =
+        "https://127.0.0.1:" + std::to_string(test_support::unused_local_port()) + "/vcredist.zip";
+    auto window = open_window();
+    ASSERT_TRUE(wait_for_checks());
+    window->session().report_check_results(
+        four_results(CheckStatus::OK, CheckStatus::MISSING, CheckStatus::OK, CheckStatus::OK));
+    auto* try_now = child<ModernButton>(*window, "tryNowButton");
+    EXPECT_FALSE(try_now->isVisibleTo(window.get()));
+
+    QTest::mouseClick(child<ModernButton>(*window, "installVcButton"), Qt::LeftButton);
+    ASSERT_TRUE(process_events_until([&] { return try_now->isVisibleTo(window.get()); }, 30000));
+    EXPECT_THAT(status_text(*window).toStdString(),
+                ::testing::StartsWith("Connection lost - retrying in "));
+    EXPECT_EQ(try_now->text(), "Try now");
+    EXPECT_TRUE(try_now->focusPolicy() & Qt::TabFocus) << "the keyboard reaches it";
+    try_now->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(try_now, Qt::Key_Return);
+    EXPECT_THAT(logged(), Contains("INFO User asked to try again now"));
+
+    // Between two waits the status line says the step again, and the offer goes with the wait.
+    window->session().report_status(QStringLiteral("Downloading VC++ Runtime..."));
+    EXPECT_FALSE(try_now->isVisibleTo(window.get()));
 }
 
 // A player with only a keyboard: the focus always rests on the control they most likely want

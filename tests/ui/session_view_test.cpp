@@ -458,6 +458,19 @@ TEST(SessionViewOpenLog, IsOfferedWhileTheStatusLineNamesAFailure) {
     EXPECT_FALSE(view_of(installing(facts, true)).open_log_offered) << "a new install runs";
 }
 
+// "Try now" stands beside a wait to try again, and nowhere else.
+TEST(SessionViewTryNow, IsOfferedWhileADownloadWaitsToTryAgain) {
+    SessionFacts facts = installing(checked(four_results(OK, MISSING, OK, OK)), true);
+    EXPECT_FALSE(view_of(facts).try_now_offered);
+    for (const char* wait : {"Connection lost - retrying in 12 s",
+                             "Server busy (503) - retrying in 4 s (attempt 2 of 5)"}) {
+        facts.install_status = wait;
+        EXPECT_TRUE(view_of(facts).try_now_offered) << wait;
+    }
+    facts.activity = Activity::IDLE;
+    EXPECT_FALSE(view_of(facts).try_now_offered) << "the install has ended";
+}
+
 // Closing while a runtime's installer runs says at once what the wait is for.
 TEST(ClosingStatus, NamesTheInstallerBeingWaitedFor) {
     const struct {

@@ -144,6 +144,7 @@ std::vector<std::string> ScreenTour::screen_names() {
             "installing_extraction",
             "installing_installer",
             "installing_paused",
+            "installing_waiting",
             "install_failed",
             "install_failed_no_room",
             "continue_download",
@@ -294,6 +295,12 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
                 settle(200);
                 window->findChild<QPushButton*>("pauseButton")->click();
             }
+        } else if (name == "installing_waiting") {
+            // The network went away 20 MB into the download; the next try is 12 s away.
+            session.report_status("Downloading VC++ Runtime...");
+            session.report_stage(InstallStage::DOWNLOADING);
+            session.report_progress(20'000'000, 64'000'000);
+            session.report_status("Connection lost - retrying in 12 s");
         } else if (name == "installing_extraction") {
             session.report_status("Extracting VC++ installer...");
             session.report_stage(InstallStage::EXTRACTING);

@@ -152,4 +152,8 @@ std::string retry_status_text(const DownloadOutcome& failed, std::chrono::millis
     return fmt::format("{} - retrying in {} s (attempt {} of {})", what, seconds, next_try, tries);
 }
 
+bool is_retry_status(std::string_view text) {
+    return text.find(" - retrying in ") != std::string_view::npos;
+}
+
 }  // namespace vireth

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/stop_token.h"
 #include "engine/transfer/download_failure.h"
@@ -97,5 +98,9 @@ bool wait_telling_status(std::chrono::milliseconds wait, const StopToken& stop,
 // gone, and not counted) "Connection lost - retrying in 12 s".
 std::string retry_status_text(const DownloadOutcome& failed, std::chrono::milliseconds wait,
                               int next_try, int tries);
+
+// Whether a status line is one of retry_status_text's: a wait that try_again_now() can cut
+// short, which the window offers as "Try now".
+bool is_retry_status(std::string_view text);
 
 }  // namespace vireth
