@@ -92,20 +92,39 @@ TEST_F(TransferCommands, DownloadContinuesWhatAnEarlierRunKept) {
     EXPECT_FALSE(std::filesystem::exists(_base / "file.bin.resume"));
 }
 
-// Without a digest nothing can tell a kept part from one planted in the folder: the next run
-// downloads the whole file again.
-TEST_F(TransferCommands, WithoutADigestAnEarlierRunsPartIsFetchedAgain) {
-    const std::string address =
-        HttpsTestServer::get().url("/_test/ranged/600000?id=tool-no-digest&drop=250000&drops=1");
-    const auto dest = _base / "file.bin";
-    EXPECT_EQ(run({"download", address, dest.string(), "--attempts", "1"}).exit_code, 1);
-    ASSERT_TRUE(std::filesystem::exists(_base / "file.bin.part"));
-    const auto second = run({"download", address, dest.string(), "--attempts", "1"});
-    EXPECT_EQ(second.exit_code, 0) << second.output;
-    EXPECT_EQ(read_file(dest), test_support::pattern_bytes(600000));
-    run({"download", HttpsTestServer::get().url("/_test/served?id=tool-no-digest"),
-         (_base / "served.txt").string()});
-    EXPECT_EQ(read_file(_base / "served.txt"), "850000") << "the whole file the second time";
+// Without a configured digest, the next run continues a part when its bytes still have the
+// digest this user's installer recorded, in a folder of the user's own, as it kept them; a part
+// whose bytes someone else wrote, in the game folder anyone may write, is fetched again whole.
+TEST_F(TransferCommands, WithoutADigestAnEarlierRunsOwnPartIsContinuedAndAPlantedOneIsNot) {
+    const std::vector<std::string> own_state = {"XDG_STATE_HOME=" + (_base / "state").string()};
+    const auto served = [&](const std::string& id) {
+        run({"download", HttpsTestServer::get().url("/_test/served?id=" + id),
+             (_base / (id + ".txt")).string()});
+        return read_file(_base / (id + ".txt"));
+    };
+    for (const bool planted : {false, true}) {
+        const std::string id = planted ? "tool-planted" : "tool-own-part";
+        const std::string address =
+            HttpsTestServer::get().url("/_test/ranged/600000?id=" + id + "&drop=250000&drops=1");
+        const auto dest = _base / (id + ".bin");
+        EXPECT_EQ(run_program(VIRETH_ENGINE_TOOL,
+                              {"download", address, dest.string(), "--attempts", "1"}, own_state)
+                      .exit_code,
+                  1);
+        const auto partial = partial_download_path(dest);
+        ASSERT_EQ(std::filesystem::file_size(partial), 250000u);
+        if (planted) {
+            test_support::write_file(partial, std::string(250000, 'x'));
+        }
+        const auto second = run_program(
+            VIRETH_ENGINE_TOOL, {"download", address, dest.string(), "--attempts", "1"}, own_state);
+        EXPECT_EQ(second.exit_code, 0) << second.output;
+        EXPECT_EQ(read_file(dest), test_support::pattern_bytes(600000));
+        EXPECT_EQ(served(id), planted ? "850000" : "600000") << id;
+        EXPECT_FALSE(std::filesystem::exists(partial));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(_base / "state" / "vireth" / "kept-parts"))
+        << "a finished download leaves no digest behind";
 }
 
 TEST_F(TransferCommands, DigestMismatchFailsTheDownload) {

@@ -17,8 +17,8 @@
 #include "engine/transfer/background_hasher.h"
 #include "engine/transfer/download_events.h"
 #include "engine/transfer/http_transfer.h"
-#include "engine/transfer/local_archive.h"
 #include "engine/transfer/kept_download.h"
+#include "engine/transfer/local_archive.h"
 #include "engine/transfer/partial_download.h"
 #include "engine/transfer/resume_record.h"
 #include "engine/transfer/retry_policy.h"
@@ -67,8 +67,9 @@ public:
         }
         // Whoever can write the game folder can leave a part and a record there; only the
         // digest of the finished file can tell such bytes from the installer's own, so without
-        // one the download starts again from the first byte, unless this process kept the part
-        // itself (a pause) and its bytes still have the digest they had then.
+        // one the download starts again from the first byte, unless the installer kept the part
+        // itself (a pause in this run, or an earlier run of this user's) and its bytes still
+        // have the digest they had then.
         const bool digest_configured = !_request.expected_sha256.empty();
         const std::optional<std::string> kept_digest =
             digest_configured ? std::nullopt : digest_of_part_kept_here(partial);
@@ -87,8 +88,11 @@ public:
             }
             hashed = rehash_kept_bytes(partial, check ? &*check : nullptr);
             if (check && check->hex_digest() != *kept_digest) {
-                // Someone else's bytes, written over the part this run kept.
-                log_not_continued(partial);
+                // Someone else's bytes, written over the part the installer kept.
+                get_logger()->info(
+                    "Not continuing {}: its bytes are not those the installer "
+                    "kept; downloading from the start",
+                    path_to_utf8(partial));
                 discard_kept();
                 return false;
             }
@@ -141,7 +145,7 @@ public:
         _partial.reset();  // its destructor removes the temporary
         _hasher.reset();
         _stored = 0;
-        remove_resume_record(_request.destination);
+        forget_kept_part();
     }
 
     bool begin_body(const ResponseFacts& facts, DownloadOutcome& outcome) override {
@@ -224,7 +228,7 @@ public:
             return;
         }
         _partial.reset();
-        remove_resume_record(_request.destination);
+        forget_kept_part();
     }
 
     // A stop, or a fault given up on that may pass later: the part stays with its record when
@@ -259,7 +263,13 @@ public:
         }
         _hasher.reset();
         _stored = 0;
+        forget_kept_part();
+    }
+
+    // The part's record and its digest go with it.
+    void forget_kept_part() {
         remove_resume_record(_request.destination);
+        remember_part_kept_here(partial_download_path(_request.destination), {});
     }
 
     // The part taken up holds the whole file its record names: nothing is left to fetch once

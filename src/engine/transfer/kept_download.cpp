@@ -5,8 +5,10 @@
 #include <string>
 #include <system_error>
 
+#include "engine/core/utf8.h"
 #include "engine/transfer/partial_names.h"
 #include "engine/transfer/resume_record.h"
+#include "engine/transfer/sha256_hasher.h"
 #include "platform/platform.h"
 
 namespace vireth {
@@ -54,6 +56,64 @@ std::map<fs::path, KeptPart>& parts_kept_here() {
     return parts;
 }
 
+// The digest of a part kept by an earlier run lies in this user's own folder, never beside the
+// part: whoever can write the game folder could write a digest there to match bytes of theirs.
+// One small file per part, named by the digest of the part's path.
+constexpr std::uint64_t LARGEST_DIGEST_RECORD = 4096;
+
+fs::path digest_record_path(const fs::path& partial) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(partial, error);
+    return platform::user_state_folder() / "kept-parts" /
+           (sha256_hex(path_to_utf8(error ? partial : absolute)) + ".digest");
+}
+
+void remove_digest_record(const fs::path& record) {
+    std::error_code error;
+    if (platform::is_link_or_junction(record)) {
+        platform::remove_link(record, error);
+    } else {
+        fs::remove(record, error);
+    }
+}
+
+// Best effort: without the record a later run fetches the part again, as it always did.
+void write_digest_record(const fs::path& partial, std::uintmax_t size, const std::string& digest) {
+    try {
+        const fs::path record = digest_record_path(partial);
+        fs::create_directories(record.parent_path());
+        remove_digest_record(record);
+        const std::string text = "size " + std::to_string(size) + "\ndigest " + digest + "\n";
+        platform::NewFile file(record);
+        file.write(text.data(), text.size());
+        file.close();
+    } catch (const std::exception&) {
+    }
+}
+
+// The digest an earlier run recorded for the part at `partial`, while the part has the size it
+// had then.
+std::optional<std::string> recorded_digest(const fs::path& partial, std::uintmax_t size) {
+    try {
+        const std::string text =
+            platform::read_own_file(digest_record_path(partial), LARGEST_DIGEST_RECORD);
+        const std::string size_line = "size " + std::to_string(size) + "\n";
+        const std::string digest_key = "digest ";
+        const std::size_t digest_at = text.find(digest_key);
+        if (!text.starts_with(size_line) || digest_at == std::string::npos) {
+            return std::nullopt;
+        }
+        std::string digest = text.substr(digest_at + digest_key.size(), 64);
+        if (digest.size() != 64 ||
+            digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
+            return std::nullopt;
+        }
+        return digest;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::optional<KeptDownload> kept_download(const fs::path& dest_path, const std::string& url,
@@ -84,17 +144,25 @@ void remember_part_kept_here(const fs::path& partial, const std::string& digest)
     const std::lock_guard lock(parts_mutex());
     if (state && !digest.empty()) {
         parts_kept_here()[partial] = {*state, digest};
+        write_digest_record(partial, state->size, digest);
     } else {
         parts_kept_here().erase(partial);
+        remove_digest_record(digest_record_path(partial));
     }
 }
 
 std::optional<std::string> digest_of_part_kept_here(const fs::path& partial) {
     const std::optional<PartState> state = state_of(partial);
     const std::lock_guard lock(parts_mutex());
+    if (!state) {
+        return std::nullopt;
+    }
     const auto kept = parts_kept_here().find(partial);
-    if (!state || kept == parts_kept_here().end() || kept->second.state.size != state->size ||
-        kept->second.state.written != state->written) {
+    if (kept == parts_kept_here().end()) {
+        // Kept by an earlier run of this user's installer.
+        return recorded_digest(partial, state->size);
+    }
+    if (kept->second.state.size != state->size || kept->second.state.written != state->written) {
         return std::nullopt;
     }
     return kept->second.digest;
