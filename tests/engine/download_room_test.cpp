@@ -187,9 +187,10 @@ TEST_F(DownloadRoomTest, AnUnpackingRefusedForRoomKeepsTheArchiveForTheNextInsta
     EXPECT_FALSE(read_resume_record(archive()).has_value());
 }
 
-// Without a digest a later install could not tell the kept bytes from planted ones, so the
-// archive goes, as after any failed unpacking, and gives its room back.
-TEST_F(DownloadRoomTest, WithoutADigestAnUnpackingRefusedForRoomKeepsNothing) {
+// Without a configured digest the archive is kept too, known as the installer's own by the
+// digest the download took (recorded in the user's own folder, where the game folder's other
+// writers cannot reach), and the next install takes it just the same.
+TEST_F(DownloadRoomTest, WithoutADigestAnUnpackingRefusedForRoomKeepsTheArchiveAsTheInstallersOwn) {
     std::atomic<bool> arrived = false;
     const PlayedFreeSpace played(
         [&arrived](const fs::path&) { return arrived ? UNPACKED_SIZE - 1 : PLENTY; });
@@ -202,8 +203,16 @@ TEST_F(DownloadRoomTest, WithoutADigestAnUnpackingRefusedForRoomKeepsNothing) {
     EXPECT_EQ(outcome.reason,
               shortage(UNPACKED_SIZE, client_setup::incoming_client(game()), UNPACKED_SIZE - 1));
     EXPECT_FALSE(fs::exists(archive()));
+    EXPECT_EQ(fs::file_size(part()), archive_size());
+    EXPECT_TRUE(read_resume_record(archive()).has_value());
+
+    arrived = false;
+    set_free_space_probe([](const fs::path&) { return PLENTY; });
+    const std::uint64_t served_before = served_bytes();
+    EXPECT_EQ(client_setup::install_client(url(), game()), Outcome::ok());
+    EXPECT_LE(served_bytes() - served_before, 1U);  // the first byte, and nothing of the body
+    EXPECT_EQ(read_file(game() / "main.exe"), MAIN_TEXT);
     EXPECT_FALSE(fs::exists(part()));
-    EXPECT_FALSE(read_resume_record(archive()).has_value());
 }
 
 struct KeptPartCase {

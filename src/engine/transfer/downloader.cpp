@@ -210,10 +210,10 @@ public:
             return;
         }
         log_download_complete(_request.destination, _stored);
+        outcome.sha256 = digest_so_far();
         if (!_request.expected_sha256.empty()) {
             const std::string expected = platform::ascii_lower_case(_request.expected_sha256);
-            const std::string actual = _hasher->hex_digest();
-            _hasher.reset();
+            const std::string& actual = outcome.sha256;
             if (expected != actual) {
                 outcome.failure = DownloadFailure::CONTENT;
                 outcome.error =
@@ -697,10 +697,10 @@ bool keep_downloaded_archive(const fs::path& destination, const std::string& url
                              const DownloadOutcome& fetched, std::string_view expected_sha256) {
     try {
         const char* why_not = nullptr;
-        if (expected_sha256.empty()) {
+        if (expected_sha256.empty() && fetched.sha256.empty()) {
             why_not =
-                "without a configured digest, a later download could not tell its bytes "
-                "from planted ones";
+                "without its digest, a later download could not tell its bytes from planted "
+                "ones";
         } else if (fetched.validator.empty() || fetched.announced <= 0) {
             why_not = "no version and length of it are known to hold a later download to";
         } else if (!is_regular_file_itself(destination)) {
@@ -715,6 +715,10 @@ bool keep_downloaded_archive(const fs::path& destination, const std::string& url
         remove_file_or_link(partial);
         fs::rename(destination, partial);
         write_resume_record(destination, {url, fetched.validator, fetched.announced});
+        if (!fetched.sha256.empty()) {
+            // Known as the installer's own at the next try, digest configured or not.
+            remember_part_kept_here(partial, fetched.sha256);
+        }
         get_logger()->info(
             "Keeping {} as {} to unpack it once there is room, without "
             "downloading it again",

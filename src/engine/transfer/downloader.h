@@ -70,10 +70,11 @@ DownloadOutcome download(const DownloadRequest& request);
 // Puts an archive that download() stored back as a kept part, with the record of its URL,
 // version and length, so that the next download of the URL to `destination` takes it without
 // fetching it again: for an archive that arrived whole but could not be unpacked for lack of
-// room. As with any kept part, that needs a configured digest (`expected_sha256` not empty);
-// without one, or without a version the server named, the archive is removed instead, since a
-// later download could not tell its bytes from planted ones. Never throws; says whether it kept
-// the archive.
+// room. As with any kept part, that needs its digest: a configured one (`expected_sha256`), or
+// the one the download took (`fetched.sha256`), recorded as the installer's own part
+// (kept_download.h). Without either, or without a version the server named, the archive is
+// removed instead, since a later download could not tell its bytes from planted ones. Never
+// throws; says whether it kept the archive.
 bool keep_downloaded_archive(const std::filesystem::path& destination, const std::string& url,
                              const DownloadOutcome& fetched, std::string_view expected_sha256);
 
