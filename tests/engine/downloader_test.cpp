@@ -1072,9 +1072,10 @@ TEST_F(RetryTest, APartKeptWithoutADigestIsFetchedAgainFromTheFirstByte) {
     ASSERT_TRUE(fetch(address, 1).success());
     EXPECT_EQ(read_file(dest()), pattern_bytes(FILE_SIZE));
     EXPECT_EQ(served(), 400000 + FILE_SIZE);
-    EXPECT_THAT(log_body(), Contains("INFO Not continuing " + path_to_utf8(partial()) +
-                                     " left by an earlier run: without a configured digest its "
-                                     "bytes cannot be checked; downloading from the start"));
+    // Why depends on the file system: one that keeps the time of writing finely shows the
+    // rewrite at once, a coarse one only when the bytes are read again for their digest.
+    EXPECT_THAT(log_body(),
+                Contains(::testing::StartsWith("INFO Not continuing " + path_to_utf8(partial()))));
 }
 
 // A part this process kept itself (the player's pause) holds no one else's bytes: it is
