@@ -16,6 +16,7 @@
 #include "engine/core/game_folder_lock.h"
 #include "engine/core/installer_arguments.h"
 #include "engine/core/logger.h"
+#include "support/log_reader.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
 
@@ -35,6 +36,7 @@ protected:
         fs::copy_file(VIRETH_INSTALLER_EXE, _base / "vireth-installer");
         // Nothing listens at the addresses: every download fails at once.
         write_file(_base / "config.json", R"({"require_admin": false, "download_attempts": 1,
+            "download_rate_limit": "512K",
             "client_download_url": "https://127.0.0.1:9/virethclient.zip",
             "vcredist_zip_url": "https://127.0.0.1:9/vcredist.zip",
             "directx_zip_url": "https://127.0.0.1:9/directx.zip"})");
@@ -57,6 +59,9 @@ TEST_F(UnattendedInstall, AFailedStepExitsOneAndSaysWhy) {
                 HasSubstr("Why: the connection to the download server failed. Check the internet "
                           "connection and try again"));
     EXPECT_THAT(result.output, HasSubstr("Setup failed: the log says why"));
+    EXPECT_THAT(test_support::log_messages(game() / LOG_FILE_NAME),
+                ::testing::Contains("INFO Rate limit: 512.0 KB/s"))
+        << "the configured rate holds without the window too";
     EXPECT_FALSE(fs::exists(game() / CLIENT_STAGING_FOLDER_NAME));
 }
 

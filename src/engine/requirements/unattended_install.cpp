@@ -7,6 +7,7 @@
 #include "engine/core/logger.h"
 #include "engine/requirements/requirement_install.h"
 #include "engine/requirements/system_checks.h"
+#include "engine/transfer/download_rate.h"
 
 namespace vireth {
 
@@ -137,6 +138,8 @@ private:
 
 bool install_unattended(const std::filesystem::path& base_dir, const InstallerSettings& settings,
                         const UnattendedLine& say, StopToken stop) {
+    // As the window does: every download of the run keeps to the configured rate together.
+    set_download_rate_limit(settings.download_rate_limit);
     return UnattendedRun(base_dir, settings, say, std::move(stop)).run();
 }
 
