@@ -237,7 +237,6 @@ QWidget* InstallerWindow::_create_requirements_page() {
     status_row->setObjectName("statusRow");
     _status_row = new QBoxLayout(QBoxLayout::TopToBottom, status_row);
     _status_row->setContentsMargins(0, 0, 0, 0);
-    _status_label->setParent(status_row);
     _status_row->addWidget(_status_label, 1);
     _open_log_button = new OpenLogButton(status_row);
     _open_log_button->setObjectName("openLogButton");

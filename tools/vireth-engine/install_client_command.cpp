@@ -16,7 +16,6 @@
 #include "engine/client/client_public.h"
 #include "engine/core/file_address.h"
 #include "engine/core/logger.h"
-#include "engine/core/utf8.h"
 #include "engine/requirements/requirements_public.h"
 #include "interrupt.h"
 #include "progress_line.h"
@@ -38,14 +37,11 @@ struct InstallClientArguments {
 // `file:` URL names; nothing to download it.
 std::filesystem::path local_archive(const InstallClientArguments& arguments) {
     if (!arguments.source_folder.empty()) {
-        const std::filesystem::path copy =
-            absolute_path(arguments.source_folder) / CLIENT_ARCHIVE_NAME;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(copy, error)) {
+        if (std::filesystem::path copy = archive_in_source_folder(
+                absolute_path(arguments.source_folder), {}, CLIENT_ARCHIVE_NAME);
+            !copy.empty()) {
             return copy;
         }
-        get_logger()->info("{} is not in the source folder {}; downloading it", CLIENT_ARCHIVE_NAME,
-                           path_to_utf8(copy.parent_path()));
     }
     return file_address_path(arguments.url).value_or(std::filesystem::path());
 }

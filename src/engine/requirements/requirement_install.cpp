@@ -32,16 +32,9 @@ Outcome install_game_client(const ClientSource& source, const fs::path& base_dir
 template <typename Source>
 Source taking_from_source_folder(Source source, const InstallerSettings& settings,
                                  const fs::path& base_dir, const char* archive_name) {
-    if (settings.source_folder.empty() || !source.local_file.empty()) {
-        return source;
-    }
-    const fs::path candidate = base_dir / settings.source_folder / archive_name;
-    std::error_code error;
-    if (fs::is_regular_file(candidate, error)) {
-        source.local_file = candidate;
-    } else {
-        get_logger()->info("{} is not in the source folder {}; downloading it", archive_name,
-                           path_to_utf8(candidate.parent_path()));
+    if (!settings.source_folder.empty() && source.local_file.empty()) {
+        source.local_file =
+            archive_in_source_folder(settings.source_folder, base_dir, archive_name);
     }
     return source;
 }
@@ -53,6 +46,18 @@ void begin_stage(const InstallReport& report, InstallStage stage, const char* st
 }
 
 }  // namespace
+
+fs::path archive_in_source_folder(const fs::path& folder, const fs::path& base_dir,
+                                  const char* archive_name) {
+    const fs::path candidate = base_dir / folder / archive_name;
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error)) {
+        return candidate;
+    }
+    get_logger()->info("{} is not in the source folder {}; downloading it", archive_name,
+                       path_to_utf8(candidate.parent_path()));
+    return {};
+}
 
 Outcome install_requirement(Requirement requirement, const fs::path& base_dir,
                             const InstallerSettings& settings, const InstallReport& report,

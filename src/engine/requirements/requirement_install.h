@@ -21,6 +21,13 @@ Outcome install_requirement(Requirement requirement, const std::filesystem::path
                             const InstallerSettings& settings, const InstallReport& report = {},
                             StopToken stop = {});
 
+// The archive `archive_name` in the source folder `folder` (a relative one below `base_dir`)
+// when the folder holds it; empty, after an INFO line saying it is downloaded instead,
+// otherwise.
+std::filesystem::path archive_in_source_folder(const std::filesystem::path& folder,
+                                               const std::filesystem::path& base_dir,
+                                               const char* archive_name);
+
 // The client's install with its two stages told through `report`: the download, then the
 // unpacking, which begins with its first progress report.
 Outcome install_client_reporting(const ClientSource& source, const std::filesystem::path& base_dir,

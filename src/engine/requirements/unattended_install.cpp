@@ -8,6 +8,7 @@
 #include "engine/requirements/requirement_install.h"
 #include "engine/requirements/system_checks.h"
 #include "engine/transfer/download_rate.h"
+#include "engine/transfer/retry_policy.h"
 
 namespace vireth {
 
@@ -99,8 +100,7 @@ private:
         report.status = [this](const std::string& text) {
             // Waits are worth a line, once each, not once a second as their count-down; the
             // running installer's clock is not.
-            const bool wait =
-                text.find("retrying") != std::string::npos || text.starts_with("Waiting");
+            const bool wait = is_retry_status(text) || text.starts_with("Waiting");
             if (wait && without_digits(text) != _last_wait) {
                 _last_wait = without_digits(text);
                 tell("  " + text);
