@@ -2,9 +2,8 @@
 // When a failed download is tried again, and how long it waits first: faults that may pass are
 // retried after a random wait of up to 1, 2, 4, 8 ... seconds (at most 30), or as long as the
 // server asks (Retry-After, up to 60 seconds); a try that took the file further is tried again
-// at once. A
-// server that cannot be reached at all (the network is gone) is not given up on after a count
-// of tries but waited for, up to NETWORK_WAIT_BUDGET without progress.
+// at once. A server that cannot be reached at all (the network is gone) is not given up on
+// after a count of tries but waited for, up to NETWORK_WAIT_BUDGET without progress.
 
 #include <chrono>
 #include <cstdint>
