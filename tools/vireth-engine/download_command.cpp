@@ -81,10 +81,9 @@ CommandRun define_download_command(CLI::App& command) {
         .add_option("--attempts", arguments->attempts,
                     "tries in all when the connection drops or the server is busy (default " +
                         std::to_string(DEFAULT_DOWNLOAD_ATTEMPTS) +
-                        "; 1 tries once at each address); a later try continues where the last one "
-                        "stopped. A "
-                        "server out of reach is waited for up to 10 minutes without progress, "
-                        "however many tries that takes")
+                        "; 1 tries once at each address); a later try continues where the last "
+                        "one stopped. A server out of reach is waited for up to 10 minutes "
+                        "without progress, however many tries that takes")
         ->type_name("N")
         ->check(CLI::Range(1, 100));
     add_limit_rate_option(command, arguments->limit_rate);
