@@ -148,6 +148,26 @@ INSTANTIATE_TEST_SUITE_P(
                       {&BUSY, '-', milliseconds(0)}}}),
     [](const auto& test) { return std::string(test.param.label); });
 
+// A busy server's Retry-After asks for patience with that server: the mirror is asked after the
+// first wait, and the server itself, when it is the only address, as long as it asked.
+TEST(MirrorRotation, TheWaitAServerAskedForIsThatServersOwn) {
+    TransferRequest request;
+    request.url = address_of('a');
+    request.attempts = 5;
+    for (const bool with_mirror : {true, false}) {
+        request.mirrors.clear();
+        if (with_mirror) {
+            request.mirrors.push_back(address_of('b'));
+        }
+        MirrorRotation rotation(request);
+        TryCount count{rotation.tries(), 0, 0};
+        const NextTry next = rotation.after_failure(BUSY, 0, false, 30, FIRST_WAIT, count);
+        EXPECT_EQ(next.wait, with_mirror ? FIRST_WAIT : milliseconds(30000)) << with_mirror;
+        EXPECT_EQ(rotation.address(), address_of(with_mirror ? 'b' : 'a'));
+        EXPECT_EQ(rotation.moved(), with_mirror);
+    }
+}
+
 TEST(MirrorRotation, NamesTheAddressInTheLogOnlyWithMirrors) {
     TransferRequest request;
     request.url = address_of('a');
