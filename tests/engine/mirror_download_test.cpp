@@ -304,7 +304,8 @@ TEST_F(MirroredClientTest, ARepairFetchesItsPiecesFromTheMirrorWhileTheMainAddre
     EXPECT_THAT(
         log(),
         Contains(AllOf(StartsWith("WARNING Attempt 1 at bytes 0-0 of " + _main + " failed: "),
-                       HasSubstr("cannot be reached: trying again in 1.0 s from " + url())))
+                       HasSubstr("cannot be reached: trying again in "),
+                       HasSubstr(" s from " + url())))
             .Times(2));
     EXPECT_THAT(log(), Not(Contains(AllOf(StartsWith("WARNING Attempt "),
                                           Not(HasSubstr("at bytes 0-0 of " + _main))))));

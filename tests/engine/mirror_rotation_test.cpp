@@ -34,19 +34,24 @@ const DownloadOutcome UNTRUSTED = fault(DownloadFailure::CERTIFICATE, 0, false, 
 const DownloadOutcome DISK_FULL = fault(DownloadFailure::DISK, 0, false, false);
 const DownloadOutcome WRONG_DIGEST = fault(DownloadFailure::CONTENT, 0, false, false);
 
-// What the rotation says after one failed try.
+// What the rotation says after one failed try. The waits before a try may be drawn at random
+// below their longest, so a step names the longest.
 struct Step {
     const DownloadOutcome* failed;
-    char next_address;  // the address of the next try; '-' once given up
-    milliseconds wait;  // before it
+    char next_address;     // the address of the next try; '-' once given up
+    milliseconds longest;  // the longest wait before it
 
-    friend bool operator==(const Step&, const Step&) = default;
+    // `seen` is what the rotation said, its wait the one it drew.
+    bool admits(const Step& seen) const {
+        return seen.failed == failed && seen.next_address == next_address &&
+               seen.longest >= milliseconds(0) && seen.longest <= longest;
+    }
 };
 
 std::ostream& operator<<(std::ostream& stream, const Step& step) {
     return stream << "{" << step.failed->http_status << "/"
                   << static_cast<int>(step.failed->failure) << " -> " << step.next_address
-                  << " after " << step.wait.count() << " ms}";
+                  << " within " << step.longest.count() << " ms}";
 }
 
 struct RotationCase {
@@ -66,7 +71,7 @@ std::string address_of(char name) {
 
 class RotationCases : public ::testing::TestWithParam<RotationCase> {};
 
-TEST_P(RotationCases, SayWhichAddressTheNextTryUsesAndHowLongItWaits) {
+TEST_P(RotationCases, SayWhichAddressTheNextTryUsesAndTheLongestItWaits) {
     const RotationCase& c = GetParam();
     TransferRequest request;
     request.url = address_of(c.addresses.front());
@@ -86,7 +91,10 @@ TEST_P(RotationCases, SayWhichAddressTheNextTryUsesAndHowLongItWaits) {
             break;
         }
     }
-    EXPECT_EQ(seen, c.steps);
+    ASSERT_EQ(seen.size(), c.steps.size()) << ::testing::PrintToString(seen);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_TRUE(c.steps[i].admits(seen[i])) << "step " << i << ": " << seen[i];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
