@@ -17,6 +17,29 @@ namespace {
 
 constexpr std::uint64_t MAX_RECORD_SIZE = 64 * 1024;
 
+// The spans of a record, when they are what the downloader writes: pairs in file order, none
+// empty, none overlapping another, none past the file's length.
+std::optional<std::vector<KeptSpan>> spans_of(const nlohmann::json& given, std::int64_t length) {
+    if (!given.is_array()) {
+        return std::nullopt;
+    }
+    std::vector<KeptSpan> spans;
+    std::int64_t previous_end = 0;
+    for (const nlohmann::json& pair : given) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() ||
+            !pair[1].is_number_integer()) {
+            return std::nullopt;
+        }
+        const KeptSpan span{pair[0].get<std::int64_t>(), pair[1].get<std::int64_t>()};
+        if (span.first < previous_end || span.end <= span.first || span.end > length) {
+            return std::nullopt;
+        }
+        previous_end = span.end;
+        spans.push_back(span);
+    }
+    return spans;
+}
+
 void remove_file_itself(const fs::path& path) {
     std::error_code error;
     if (platform::is_link_or_junction(path)) {
@@ -37,11 +60,16 @@ fs::path resume_record_path(const fs::path& dest_path) {
 void write_resume_record(const fs::path& dest_path, const ResumeRecord& record) {
     const fs::path path = resume_record_path(dest_path);
     remove_file_itself(path);
-    const std::string text = nlohmann::json{
-        {"url", record.url},
-        {"validator", record.validator},
-        {"length",
-         record.length}}.dump();
+    nlohmann::json json{
+        {"url", record.url}, {"validator", record.validator}, {"length", record.length}};
+    if (record.spans) {
+        nlohmann::json spans = nlohmann::json::array();
+        for (const KeptSpan& span : *record.spans) {
+            spans.push_back({span.first, span.end});
+        }
+        json["spans"] = std::move(spans);
+    }
+    const std::string text = json.dump();
     platform::NewFile file(path);
     file.write(text.data(), text.size());
     file.close();
@@ -66,6 +94,12 @@ std::optional<ResumeRecord> read_resume_record(const fs::path& dest_path) {
         record.length = parsed["length"].get<std::int64_t>();
         if (record.url.empty() || record.validator.empty() || record.length < 0) {
             return std::nullopt;
+        }
+        if (parsed.contains("spans")) {
+            record.spans = spans_of(parsed["spans"], record.length);
+            if (!record.spans) {
+                return std::nullopt;
+            }
         }
         return record;
     } catch (const platform::FileRefused& refused) {

@@ -9,13 +9,27 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vireth {
+
+// Bytes [first, end) of the file, whole in the kept part.
+struct KeptSpan {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+
+    bool operator==(const KeptSpan&) const = default;
+};
 
 struct ResumeRecord {
     std::string url;
     std::string validator;    // the file's ETag, else its Last-Modified date
     std::int64_t length = 0;  // the whole file's length; 0 when the server gave none
+    // A part fetched over several connections at once holds pieces here and there, with holes
+    // between them: these are the bytes it holds, in file order. Nothing: the part holds the
+    // file's first bytes, as many as it is long. A record without it is what earlier versions
+    // wrote and read; they ignore it.
+    std::optional<std::vector<KeptSpan>> spans = std::nullopt;
 };
 
 // How long a kept part stays worth resuming.
