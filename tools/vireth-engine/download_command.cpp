@@ -1,5 +1,5 @@
-// vireth-engine download URL DEST [--sha256 HEX] [--timeout S] [--attempts N] [--limit-rate RATE]
-// [--log-dir DIR]
+// vireth-engine download URL DEST [--sha256 HEX] [--timeout S] [--attempts N] [--connections N]
+// [--limit-rate RATE] [--log-dir DIR]
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +23,7 @@ struct DownloadArguments {
     std::string sha256;
     int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
     int attempts = DEFAULT_DOWNLOAD_ATTEMPTS;
+    int connections = DEFAULT_DOWNLOAD_CONNECTIONS;
     std::string limit_rate;
     std::string log_dir;
 };
@@ -49,6 +50,7 @@ int run_download(const DownloadArguments& arguments) {
     request.stop = stop_on_interrupt();
     request.timeout_seconds = arguments.timeout_seconds;
     request.attempts = arguments.attempts;
+    request.connections = arguments.connections;
     const DownloadOutcome outcome = download(request);
     line.end();
     // A stopped download has already removed its temporary and left the destination as it was.
@@ -82,6 +84,8 @@ CommandRun define_download_command(CLI::App& command) {
                         "however many tries that takes")
         ->type_name("N")
         ->check(CLI::Range(1, 100));
+    add_connections_option(command, arguments->connections,
+                           std::to_string(DEFAULT_DOWNLOAD_CONNECTIONS));
     add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);
     return [arguments] { return run_download(*arguments); };

@@ -75,6 +75,7 @@ Outcome download_archive(const std::string& url, const fs::path& base_dir,
     request.progress = progress_callback;
     request.stop = std::move(stop);
     request.attempts = options.attempts;
+    request.connections = options.connections;
     request.status = options.status;
     request.unpack_folder = unpack_folder;
     const DownloadOutcome fetched = download(request);

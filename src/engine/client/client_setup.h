@@ -24,6 +24,7 @@ inline constexpr const char* CLIENT_PLACING_STATUS = "Moving game client into pl
 // it moves the client into place.
 struct ClientDownloadOptions {
     int attempts = 1;
+    int connections = 1;  // at once, for a large archive (DownloadRequest::connections)
     std::function<void(const std::string& status_text)> status;
     // Set: the archive is taken from this file; the URL still names it in the record.
     std::filesystem::path local_file;

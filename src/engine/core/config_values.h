@@ -42,6 +42,10 @@ int download_attempts(const ConfigMap& config);
 // 0 or not a rate.
 std::int64_t download_rate_limit(const ConfigMap& config);
 
+// `download_connections`: how many connections a large download takes at once; the default (4)
+// when absent or not a whole number, and a number outside 1..16 as the nearest of those.
+int download_connections(const ConfigMap& config);
+
 // The names in `directx_dlls`: the default list when the value is not a list, and only the
 // texts of a list.
 std::vector<std::string> directx_dll_names(const ConfigMap& config);

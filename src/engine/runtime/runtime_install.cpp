@@ -67,6 +67,7 @@ public:
         request.progress = _report.progress;
         request.status = _report.status;
         request.attempts = _source.attempts;
+        request.connections = _source.connections;
         request.stop = _stop;
         request.unpack_folder = folder.path;
         const DownloadOutcome fetched = download(request);
