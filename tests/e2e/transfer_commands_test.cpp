@@ -799,8 +799,8 @@ TEST_F(TransferCommands, TheConnectionsComeFromTheOptionElseFromTheKey) {
         const char* logged;  // how the log says the pieces come; empty: over one connection
     } cases[] = {
         {{"download", url, (_base / "a.zip").string(), "--connections", "3"}, "over 3 connections"},
-        {{"download", url, (_base / "b.zip").string()}, "over 4 connections"},
-        {{"download", url, (_base / "c.zip").string(), "--connections", "1"}, ""},
+        {{"download", url, (_base / "b.zip").string(), "--connections", "4"}, "over 4 connections"},
+        {{"download", url, (_base / "c.zip").string()}, ""},
         {{"install-client", url, game_dir.string()}, "over 2 connections"},
     };
     for (const auto& c : cases) {

@@ -176,14 +176,17 @@ TEST_F(ParallelDownloadTest, AConnectionBrokenMidPieceCostsOnlyItsBytesInFlight)
     EXPECT_EQ(served(), LARGE_FILE + 1) << "the broken piece was continued, not fetched again";
     EXPECT_EQ(outcome.tries, 2);
     const std::vector<std::string> ranges = ranges_asked();
-    const bool continued = std::any_of(ranges.begin(), ranges.end(), [](const std::string& r) {
-        return r.find("=1000000-") != std::string::npos ||
-               r.find("=" + std::to_string(DOWNLOAD_PIECE_SIZE + 1000000) + "-") !=
-                   std::string::npos ||
-               r.find("=" + std::to_string(2 * DOWNLOAD_PIECE_SIZE + 1000000) + "-") !=
-                   std::string::npos ||
-               r.find("=" + std::to_string(3 * DOWNLOAD_PIECE_SIZE + 1000000) + "-") !=
-                   std::string::npos;
+    // The broken piece, whichever it was, is asked for again from its millionth byte on.
+    std::vector<std::string> continuations;
+    for (std::int64_t first = 0; first < LARGE_FILE; first += DOWNLOAD_PIECE_SIZE) {
+        std::string prefix = "bytes=";
+        prefix += std::to_string(first + 1000000);
+        prefix += '-';
+        continuations.push_back(std::move(prefix));
+    }
+    const bool continued = std::any_of(ranges.begin(), ranges.end(), [&](const std::string& r) {
+        return std::any_of(continuations.begin(), continuations.end(),
+                           [&](const std::string& prefix) { return r.starts_with(prefix); });
     });
     EXPECT_TRUE(continued) << "a piece's second try asks from its first missing byte";
     const std::vector<std::string> lines = log();

@@ -23,7 +23,9 @@ struct DownloadArguments {
     std::string sha256;
     int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
     int attempts = DEFAULT_DOWNLOAD_ATTEMPTS;
-    int connections = DEFAULT_DOWNLOAD_CONNECTIONS;
+    // One, as a download asked of the tool has always been: more first ask the server for the
+    // file's length and version, one request more than a support person may expect to see.
+    int connections = 1;
     std::string limit_rate;
     std::string log_dir;
 };
@@ -85,7 +87,8 @@ CommandRun define_download_command(CLI::App& command) {
         ->type_name("N")
         ->check(CLI::Range(1, 100));
     add_connections_option(command, arguments->connections,
-                           std::to_string(DEFAULT_DOWNLOAD_CONNECTIONS));
+                           "1 (the installer itself takes download_connections, default " +
+                               std::to_string(DEFAULT_DOWNLOAD_CONNECTIONS) + ")");
     add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);
     return [arguments] { return run_download(*arguments); };

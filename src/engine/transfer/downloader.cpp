@@ -447,13 +447,23 @@ enum class BeforeBody {
 // What the server is asked before the body, where the download must know more than the body's
 // own answer tells: whether a part kept whole is still its file, and whether the archive and
 // what it unpacks to fit.
+// `asked`: the server's answer already in, when the download in parts asked it.
 BeforeBody ask_before_body(const DownloadRequest& request, DownloadBody& body,
-                           DownloadOutcome& outcome) {
+                           DownloadOutcome& outcome, std::optional<ArchiveOffer> asked = {}) {
     const bool wants_room = !request.unpack_folder.empty();
     if (!wants_room && !body.kept_whole()) {
         return BeforeBody::FETCH;
     }
-    const ArchiveOffer offer = ask_about_archive(request, wants_room && !body.kept_whole());
+    const bool with_unpacked_size = wants_room && !body.kept_whole();
+    ArchiveOffer offer;
+    if (asked) {
+        offer = std::move(*asked);
+        if (with_unpacked_size) {
+            add_unpacked_size(request, offer);
+        }
+    } else {
+        offer = ask_about_archive(request, with_unpacked_size);
+    }
     if (offer.answer == OfferAnswer::FAILED) {
         outcome = offer.outcome;
         return BeforeBody::REFUSED;
@@ -524,13 +534,14 @@ void log_failed_try(const DownloadOutcome& outcome, const NextTry& next, int att
 
 void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
     check_request(request);
-    if (download_in_parts(request, outcome) == PartsEnd::DONE) {
+    std::optional<ArchiveOffer> asked;
+    if (download_in_parts(request, outcome, asked) == PartsEnd::DONE) {
         return;
     }
     const int tries = std::max(1, request.attempts);
     DownloadBody body(request);
     bool continuing = body.take_up_earlier_part();
-    switch (ask_before_body(request, body, outcome)) {
+    switch (ask_before_body(request, body, outcome, std::move(asked))) {
         case BeforeBody::FETCH:
             continuing = continuing && body.stored() > 0;
             break;

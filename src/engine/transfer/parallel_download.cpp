@@ -726,7 +726,8 @@ private:
 
 }  // namespace
 
-PartsEnd download_in_parts(const DownloadRequest& request, DownloadOutcome& outcome) {
+PartsEnd download_in_parts(const DownloadRequest& request, DownloadOutcome& outcome,
+                           std::optional<ArchiveOffer>& asked) {
     const int connections = std::clamp(request.connections, 1, MAX_DOWNLOAD_CONNECTIONS);
     if (connections == 1) {
         drop_part_with_holes(request);
@@ -746,6 +747,7 @@ PartsEnd download_in_parts(const DownloadRequest& request, DownloadOutcome& outc
     if (const std::string why = why_one_connection(offer); !why.empty()) {
         get_logger()->info("Downloading {} over one connection: {}", request.url, why);
         drop_part_with_holes(request);
+        asked = std::move(offer);
         return PartsEnd::ONE_CONNECTION;
     }
     if (!request.unpack_folder.empty()) {

@@ -11,7 +11,9 @@
 // back 1 MiB at a time. With 16 connections that is under 4 MiB, whatever the file's size.
 
 #include <cstdint>
+#include <optional>
 
+#include "engine/transfer/archive_offer.h"
 #include "engine/transfer/downloader.h"
 
 namespace vireth {
@@ -39,7 +41,9 @@ enum class PartsEnd {
 // follows the download's rules (downloader.h, kept_download.h): a part the installer kept
 // itself is known by the digest of the bytes it holds, in file order. Progress is reported on
 // the caller's thread, counting every connection. Throws only what the download's own
-// boundary catches (a progress callback's failure).
-PartsEnd download_in_parts(const DownloadRequest& request, DownloadOutcome& outcome);
+// boundary catches (a progress callback's failure). When it leaves the file to one connection
+// after asking the server about it, `asked` holds the answer, so that it is not asked twice.
+PartsEnd download_in_parts(const DownloadRequest& request, DownloadOutcome& outcome,
+                           std::optional<ArchiveOffer>& asked);
 
 }  // namespace vireth
