@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,6 +163,19 @@ TEST_F(ParallelDownloadTest, AWrongDigestFailsAndKeepsNothing) {
     EXPECT_EQ(outcome.failure, DownloadFailure::CONTENT);
     EXPECT_EQ(outcome.sha256, sha256_hex(content));
     EXPECT_FALSE(std::filesystem::exists(dest()));
+    EXPECT_FALSE(std::filesystem::exists(partial()));
+    EXPECT_FALSE(std::filesystem::exists(resume_record_path(dest())));
+}
+
+TEST_F(ParallelDownloadTest, AFailingProgressCallbackEndsEveryConnectionAndKeepsNothing) {
+    DownloadRequest asked = request(publish(pattern_bytes(LARGE_FILE)));
+    asked.progress = [](std::int64_t current, std::int64_t) {
+        if (current > 0) {
+            throw std::runtime_error("display went away");
+        }
+    };
+    EXPECT_EQ(download(asked).failure, DownloadFailure::UNEXPECTED);
+    EXPECT_THAT(log(), Contains("ERROR Unexpected download error: display went away"));
     EXPECT_FALSE(std::filesystem::exists(partial()));
     EXPECT_FALSE(std::filesystem::exists(resume_record_path(dest())));
 }

@@ -773,7 +773,15 @@ PartsEnd download_in_parts(const DownloadRequest& request, DownloadOutcome& outc
         parts.discard();
         return PartsEnd::DONE;
     }
-    switch (parts.fetch_pieces(outcome)) {
+    PiecesEnd end = PiecesEnd::ENDED;
+    try {
+        end = parts.fetch_pieces(outcome);
+    } catch (...) {
+        // A failure of the installer's own (a progress callback's): nothing of it is kept.
+        parts.discard();
+        throw;
+    }
+    switch (end) {
         case PiecesEnd::WHOLE:
             parts.finish(outcome);
             return PartsEnd::DONE;
