@@ -7,8 +7,10 @@
 // it, read back from where the pieces landed. The resume record (resume_record.h) names the
 // bytes the part holds, so a stop, a kill or a broken connection costs only what was in flight.
 //
-// Memory: each connection holds libcurl's buffers and one piece step (64 KiB); the digest reads
-// back 1 MiB at a time. With 16 connections that is under 4 MiB, whatever the file's size.
+// Memory: each connection holds libcurl's receive buffer (16 KiB) and its TLS state, and writes
+// what arrives straight into the part; the digest reads back 1 MiB at a time. With 16
+// connections that is under 4 MiB, whatever the file's size (vireth-engine's whole process
+// peaks at about 17.5 MB fetching 1 GiB over 4).
 
 #include <cstdint>
 #include <optional>
