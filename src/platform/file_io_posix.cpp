@@ -173,6 +173,86 @@ std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* buffer, std::size_
     return total;
 }
 
+PieceFile::PieceFile(const std::filesystem::path& path, FileStart start)
+    : _path(path), _handle(-1) {
+    if (start == FileStart::NEW_FILE) {
+        const int descriptor =
+            ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (descriptor < 0) {
+            fail("cannot create file", path, errno);
+        }
+        _handle = descriptor;
+        return;
+    }
+    // O_NONBLOCK: opening a FIFO fails or returns at once instead of waiting for a reader.
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0) {
+        fail_to_open(path, errno, true);
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        fail("cannot read file size", path, error);
+    }
+    refuse_unless_own(descriptor, path, status, true);
+    ::fcntl(descriptor, F_SETFL, 0);  // writes wait again, as for any file
+    _handle = descriptor;
+    _size_at_open = static_cast<std::uint64_t>(status.st_size);
+}
+
+PieceFile::~PieceFile() {
+    if (_handle >= 0) {
+        ::close(static_cast<int>(_handle));
+    }
+}
+
+void PieceFile::write_at(std::uint64_t offset, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written =
+            ::pwrite(static_cast<int>(_handle), data, size, static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot write file", _path, errno);
+        }
+        data += written;
+        offset += static_cast<std::uint64_t>(written);
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+std::size_t PieceFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t count = ::pread(static_cast<int>(_handle), buffer + total, size - total,
+                                      static_cast<off_t>(offset + total));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot read file", _path, errno);
+        }
+        if (count == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(count);
+    }
+    return total;
+}
+
+void PieceFile::close() {
+    if (_handle < 0) {
+        return;
+    }
+    const int descriptor = static_cast<int>(_handle);
+    _handle = -1;
+    if (::close(descriptor) != 0 && errno != EINTR) {
+        fail("cannot close file", _path, errno);
+    }
+}
+
 }  // namespace vireth::platform
 
 namespace vireth::platform {

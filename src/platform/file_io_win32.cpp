@@ -186,6 +186,86 @@ std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* buffer, std::size_
     return total;
 }
 
+PieceFile::PieceFile(const std::filesystem::path& path, FileStart start)
+    : _path(path), _handle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
+    const bool new_file = start == FileStart::NEW_FILE;
+    // An existing part: the link itself is opened, never its target, and then refused.
+    const HANDLE file = ::CreateFileW(
+        path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+        new_file ? CREATE_NEW : OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | (new_file ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (new_file) {
+            fail("cannot create file", path);
+        }
+        fail_to_open(path);
+    }
+    if (!new_file) {
+        _size_at_open = size_unless_refused(file, path, true);
+    }
+    _handle = reinterpret_cast<std::intptr_t>(file);
+}
+
+PieceFile::~PieceFile() {
+    if (handle_of(_handle) != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle_of(_handle));
+    }
+}
+
+// An offset in OVERLAPPED on a handle opened for synchronous use reads or writes there without
+// a shared position; the system takes the calls of several threads one after the other.
+void PieceFile::write_at(std::uint64_t offset, const char* data, std::size_t size) {
+    while (size > 0) {
+        OVERLAPPED position{};
+        position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+        position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        const DWORD piece =
+            static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
+        DWORD written = 0;
+        if (!::WriteFile(handle_of(_handle), data, piece, &written, &position)) {
+            fail("cannot write file", _path);
+        }
+        data += written;
+        offset += written;
+        size -= written;
+    }
+}
+
+std::size_t PieceFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
+    std::size_t total = 0;
+    while (total < size) {
+        OVERLAPPED position{};
+        const std::uint64_t at = offset + total;
+        position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        position.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const DWORD piece = static_cast<DWORD>(
+            std::min<std::size_t>(size - total, std::numeric_limits<DWORD>::max()));
+        DWORD count = 0;
+        if (!::ReadFile(handle_of(_handle), buffer + total, piece, &count, &position)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            fail("cannot read file", _path);
+        }
+        if (count == 0) {
+            break;
+        }
+        total += count;
+    }
+    return total;
+}
+
+void PieceFile::close() {
+    const HANDLE file = handle_of(_handle);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    _handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    if (!::CloseHandle(file)) {
+        fail("cannot close file", _path);
+    }
+}
+
 }  // namespace vireth::platform
 
 namespace vireth::platform {

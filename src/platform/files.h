@@ -155,6 +155,38 @@ private:
     std::uint64_t _size = 0;
 };
 
+// A download's part filled in pieces by several connections at once, each writing at its own
+// offsets, and read back behind them for the digest, all through one handle: Windows lets no
+// second handle read a file that this process holds open for writing. Opened as NewFile opens
+// for FileStart::NEW_FILE (nothing may be at the path) or FileStart::CONTINUE_EXISTING (only a
+// regular file with no other name, never through a link); writes and reads keep no shared
+// file position, so threads never disturb each other. Failures are thrown as
+// std::filesystem::filesystem_error.
+class PieceFile {
+public:
+    PieceFile(const std::filesystem::path& path, FileStart start);
+    ~PieceFile();  // closes without reporting failures
+    PieceFile(const PieceFile&) = delete;
+    PieceFile& operator=(const PieceFile&) = delete;
+
+    // Writes all of `size` bytes at `offset`; a file shorter than that grows (with zeros
+    // between its end and `offset`).
+    void write_at(std::uint64_t offset, const char* data, std::size_t size);
+
+    // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size);
+
+    // Closes the file; throws when the system reports that the data could not be stored.
+    void close();
+
+    std::uint64_t size_at_open() const { return _size_at_open; }
+
+private:
+    std::filesystem::path _path;
+    std::intptr_t _handle;
+    std::uint64_t _size_at_open = 0;
+};
+
 // The whole of one of the installer's own files (FileReading::OWN), of at most `largest_size`
 // bytes: a larger one is refused before anything is read, so that a file planted in its place
 // never costs more memory than a true one would. Failures as for ReadOnlyFile; a missing file

@@ -808,6 +808,51 @@ TEST_F(TransferCommands, TheRateLimitComesFromTheOptionElseFromTheKey) {
     }
 }
 
+TEST_F(TransferCommands, TheConnectionsComeFromTheOptionElseFromTheKey) {
+    // Above the size a download takes several connections for, in four pieces.
+    test_support::make_zip(HttpsTestServer::get().serve_dir() / "connections-client.zip",
+                           {{"entries",
+                             {{{"name", "main.exe"}, {"text", "MZ"}},
+                              {{"name", "data.pak"}, {"pattern", 25 * 1024 * 1024}}}}});
+    const std::string url =
+        HttpsTestServer::get().url("/_test/published?name=connections-client.zip&id=connections-" +
+                                   std::to_string(::getpid()));
+    const std::filesystem::path game_dir = _base / "Vireth Game";
+    std::filesystem::create_directories(game_dir);
+    test_support::write_file(game_dir / "config.json", R"({"download_connections": 2})");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* logged;  // how the log says the pieces come; empty: over one connection
+    } cases[] = {
+        {{"download", url, (_base / "a.zip").string(), "--connections", "3"}, "over 3 connections"},
+        {{"download", url, (_base / "b.zip").string(), "--connections", "4"}, "over 4 connections"},
+        {{"download", url, (_base / "c.zip").string()}, ""},
+        {{"install-client", url, game_dir.string()}, "over 2 connections"},
+    };
+    for (const auto& c : cases) {
+        const TempDir logs;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--log-dir", logs.path().string()});
+        const auto result = run(arguments);
+        EXPECT_EQ(result.exit_code, 0) << arguments[0] << ": " << result.output;
+        std::vector<std::string> fetching;
+        for (const std::string& message : log_messages(logs / LOG_FILE_NAME)) {
+            if (message.starts_with("INFO Fetching ")) {
+                fetching.push_back(message);
+            }
+        }
+        if (*c.logged) {
+            EXPECT_THAT(fetching, ::testing::ElementsAre(::testing::EndsWith(c.logged)))
+                << arguments.back();
+        } else {
+            EXPECT_THAT(fetching, ::testing::IsEmpty()) << arguments[0];
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(game_dir / "data.pak"));
+    EXPECT_EQ(run({"download", url, (_base / "d.zip").string(), "--connections", "17"}).exit_code,
+              2);
+}
+
 TEST_F(TransferCommands, MalformedTimeOutIsAUsageError) {
     const auto result =
         run({"download", "https://127.0.0.1/x", (_base / "f").string(), "--timeout", "soon"});

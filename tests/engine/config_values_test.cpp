@@ -108,6 +108,28 @@ TEST(DownloadAttempts, AWholeNumberFromOneToAHundredElseTheDefaultWithAWarning) 
     }
 }
 
+TEST(DownloadConnections, AWholeNumberTakenIntoOneToSixteenElseTheDefaultWithAWarning) {
+    const struct {
+        nlohmann::ordered_json value;
+        int connections;
+        bool warned;
+    } cases[] = {{1, 1, false},  {4, 4, false},      {16, 16, false},        {0, 1, true},
+                 {-2, 1, true},  {17, 16, true},     {5000000000, 16, true}, {2.5, 4, true},
+                 {"8", 4, true}, {nullptr, 4, true}, {true, 4, true}};
+    EXPECT_EQ(download_connections(DEFAULT_CONFIG), 4);
+    for (const auto& item : cases) {
+        ConfigMap config = DEFAULT_CONFIG;
+        config["download_connections"] = item.value;
+        EXPECT_EQ(download_connections(config), item.connections) << item.value;
+        EXPECT_EQ(config_type_warnings(config).size(), item.warned ? 1u : 0u) << item.value;
+    }
+    ConfigMap config = DEFAULT_CONFIG;
+    config["download_connections"] = 40;
+    EXPECT_THAT(config_type_warnings(config),
+                ElementsAre("Configuration key download_connections is 40, outside 1 to 16; "
+                            "using 16"));
+}
+
 TEST(DownloadRateLimit, ANumberOrATextWithKOrMElseNoLimitWithAWarning) {
     const struct {
         nlohmann::ordered_json value;

@@ -37,6 +37,7 @@ TEST(InstallerSettings, TheDefaultsGiveEveryFieldItsDefault) {
         EXPECT_THAT(source->expected_sha256, IsEmpty());
         EXPECT_THAT(source->digest_error, IsEmpty());
         EXPECT_EQ(source->attempts, 5);
+        EXPECT_EQ(source->connections, 4);
     }
     EXPECT_EQ(settings.required_arch, "x64");
     EXPECT_THAT(settings.directx_dlls, SizeIs(19));
@@ -63,6 +64,7 @@ TEST(InstallerSettings, EachKeyReachesItsOwnField) {
     config["directx_dlls"] = {"one.dll", "two.dll"};
     config["developer_password_sha256"] = digest_of('4');
     config["download_attempts"] = 7;
+    config["download_connections"] = 3;
 
     const InstallerSettings settings = read_settings(config);
     EXPECT_FALSE(settings.require_admin);
@@ -83,6 +85,10 @@ TEST(InstallerSettings, EachKeyReachesItsOwnField) {
     EXPECT_EQ(settings.client.attempts, 7);
     EXPECT_EQ(settings.vcredist.attempts, 7);
     EXPECT_EQ(settings.directx.attempts, 7);
+    EXPECT_EQ(settings.download_connections, 3);
+    EXPECT_EQ(settings.client.connections, 3);
+    EXPECT_EQ(settings.vcredist.connections, 3);
+    EXPECT_EQ(settings.directx.connections, 3);
     EXPECT_THAT(settings.warnings, IsEmpty());
 }
 

@@ -370,6 +370,13 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         self.send_head(200, len(body))
         self.wfile.write(body)
 
+    def route_most_concurrent(self, n):
+        """How many answers for the published file ?id= were sent at once at most, as decimal
+        text."""
+        body = str(self.ranged_file(asked_for=False).get("most_active", 0)).encode()
+        self.send_head(200, len(body))
+        self.wfile.write(body)
+
     @staticmethod
     def asked_range(header, size):
         """(first, last) of a single range "bytes=A-B", "bytes=A-" or "bytes=-N" in a file of
@@ -396,9 +403,13 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         ?validator=date: its Last-Modified date; ?validator=none: neither) and single ranges
         with If-Range, unless ?ranges=0 (?shift=K: each range answered with bytes from K further
         on). ?rate=B sends the body at B bytes a second, as over a slow line, in tenths of a
-        second. The body bytes of every answer count towards ?id= as they are sent (see
-        /_test/served and /_test/answers), and each request's Range header is kept (see
-        /_test/ranges)."""
+        second. ?flip=N: from the N-th answer on (counting from 1), the file is served with
+        every byte changed and an ETag of its own, as a file replaced on the server. ?cut=K:
+        the first ?cuts= answers (default 1) to a range other than the first byte's are cut
+        after K bytes of their body, their connection closed, as a line that breaks. The body
+        bytes of every answer count towards ?id= as they are sent (see /_test/served and
+        /_test/answers), each request's Range header is kept (see /_test/ranges), and so is
+        how many answers were sent at once at most (see /_test/most-concurrent)."""
         path = self.local_path("/" + self.query.get("name", [""])[0])
         if path is None or not os.path.isfile(path):
             self.route_status(404)
@@ -410,6 +421,14 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
             self.hold_event(hold).wait(STALL_SECONDS)
         with open(path, "rb") as source:
             data = source.read()
+        state = self.ranged_file()
+        with self.ranged_lock:
+            state["answers"] += 1
+            answer = state["answers"]
+            state["ranges"].append(self.headers.get("Range", ""))
+        flip = self.query_number("flip", 0)
+        if flip and answer >= flip:
+            data = bytes(b ^ 0x5A for b in data)
         kind = self.query.get("validator", ["etag"])[0]
         etag = '"%s"' % hashlib.sha1(data).hexdigest()[:16]
         date = email.utils.formatdate(os.path.getmtime(path), usegmt=True)
@@ -425,10 +444,6 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
             if if_range is None or (if_range == etag and kind == "etag") or (
                     if_range == date and kind == "date"):
                 asked = self.asked_range(self.headers.get("Range", ""), len(data))
-        state = self.ranged_file()
-        with self.ranged_lock:
-            state["answers"] += 1
-            state["ranges"].append(self.headers.get("Range", ""))
         if asked == "unsatisfiable":
             self.send_head(416, 0, [("Content-Range", "bytes */%d" % len(data))])
             return
@@ -442,16 +457,32 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
             body = data[first + shift:last + 1 + shift].ljust(last + 1 - first, b"\0")
             extra.append(("Content-Range", "bytes %d-%d/%d" % (first, last, len(data))))
             self.send_head(206, len(body), extra)
-        rate = self.query_number("rate", 0)
-        block_size = max(1, rate // 10) if rate > 0 else len(body)
-        for offset in range(0, len(body), max(1, block_size)):
-            block = body[offset:offset + block_size]
-            self.wfile.write(block)
-            self.wfile.flush()
+        cut_after = None
+        if asked is not None and asked != (0, 0) and self.query_number("cut", 0) > 0:
             with self.ranged_lock:
-                state["served"] += len(block)
-            if rate > 0:
-                time.sleep(0.1)
+                if state.get("cut", 0) < self.query_number("cuts", 1):
+                    state["cut"] = state.get("cut", 0) + 1
+                    cut_after = self.query_number("cut", 0)
+        if cut_after is not None:
+            body = body[:cut_after]
+            self.close_connection = True
+        with self.ranged_lock:
+            state["active"] = state.get("active", 0) + 1
+            state["most_active"] = max(state.get("most_active", 0), state["active"])
+        try:
+            rate = self.query_number("rate", 0)
+            block_size = max(1, rate // 10) if rate > 0 else len(body)
+            for offset in range(0, len(body), max(1, block_size)):
+                block = body[offset:offset + block_size]
+                self.wfile.write(block)
+                self.wfile.flush()
+                with self.ranged_lock:
+                    state["served"] += len(block)
+                if rate > 0:
+                    time.sleep(0.1)
+        finally:
+            with self.ranged_lock:
+                state["active"] -= 1
 
     holds = {}
     holds_lock = threading.Lock()
@@ -475,6 +506,7 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         "answers": route_answers,                      # /_test/answers?id=: answers given so far
         "connections": route_connections,              # /_test/connections?id=: connections used
         "ranges": route_ranges,                        # /_test/ranges?id=: Range headers asked
+        "most-concurrent": route_most_concurrent,      # /_test/most-concurrent?id=: answers at once
         "published": route_published,                  # /_test/published?name=FILE (above)
         "release": route_release,                      # /_test/release?id=: held answers go
         "bytes": route_bytes,                          # /_test/bytes/N: N bytes, length announced

@@ -155,6 +155,27 @@ std::optional<InstallerSettings> load_base_settings(const std::filesystem::path&
     }
 }
 
+void add_connections_option(CLI::App& command, int& connections, const std::string& without) {
+    command
+        .add_option("--connections", connections,
+                    "fetch a large file (16 MiB or more) from a server that takes ranges over N "
+                    "connections at once, in pieces (1: one connection); without it, " +
+                        without)
+        ->type_name("N")
+        ->check(CLI::Range(1, MAX_DOWNLOAD_CONNECTIONS));
+}
+
+int configured_download_connections(const std::filesystem::path& base_dir, int given) {
+    if (given > 0) {
+        return given;
+    }
+    try {
+        return read_settings(load_config(base_dir)).download_connections;
+    } catch (const ConfigError&) {
+        return read_settings(DEFAULT_CONFIG).download_connections;
+    }
+}
+
 int configured_download_attempts(const std::filesystem::path& base_dir) {
     try {
         return read_settings(load_config(base_dir)).download_attempts;

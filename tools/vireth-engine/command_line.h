@@ -64,6 +64,14 @@ void open_log(const std::string& log_dir);
 std::optional<InstallerSettings> load_base_settings(const std::filesystem::path& base_dir,
                                                     const std::string& command);
 
+// --connections N: how many connections a large download takes at once, 1 to 16; `connections`
+// keeps its value when the option is not given. `without` says what holds then.
+void add_connections_option(CLI::App& command, int& connections, const std::string& without);
+
+// `given` when the option gave it (above 0), else `download_connections` of BASEDIR/config.json
+// as the window reads it (the default when the file cannot be used).
+int configured_download_connections(const std::filesystem::path& base_dir, int given);
+
 // `download_attempts` of BASEDIR/config.json, as the window reads it; the default when the file
 // cannot be used.
 int configured_download_attempts(const std::filesystem::path& base_dir);

@@ -1,5 +1,5 @@
 // vireth-engine download URL DEST [--mirror URL]... [--sha256 HEX] [--timeout S] [--attempts N]
-// [--limit-rate RATE] [--log-dir DIR]
+//                         [--connections N] [--limit-rate RATE] [--log-dir DIR]
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +25,9 @@ struct DownloadArguments {
     std::string sha256;
     int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
     int attempts = DEFAULT_DOWNLOAD_ATTEMPTS;
+    // One, as a download asked of the tool has always been: more first ask the server for the
+    // file's length and version, one request more than a support person may expect to see.
+    int connections = 1;
     std::string limit_rate;
     std::string log_dir;
 };
@@ -52,6 +55,7 @@ int run_download(const DownloadArguments& arguments) {
     request.stop = stop_on_interrupt();
     request.timeout_seconds = arguments.timeout_seconds;
     request.attempts = arguments.attempts;
+    request.connections = arguments.connections;
     const DownloadOutcome outcome = download(request);
     line.end();
     // A stopped download has already removed its temporary and left the destination as it was.
@@ -86,6 +90,9 @@ CommandRun define_download_command(CLI::App& command) {
                         "without progress, however many tries that takes")
         ->type_name("N")
         ->check(CLI::Range(1, 100));
+    add_connections_option(command, arguments->connections,
+                           "1 (the installer itself takes download_connections, default " +
+                               std::to_string(DEFAULT_DOWNLOAD_CONNECTIONS) + ")");
     add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);
     return [arguments] { return run_download(*arguments); };

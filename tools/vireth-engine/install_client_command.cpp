@@ -1,5 +1,5 @@
-// vireth-engine install-client URL BASEDIR [--mirror URL]... [--sha256 HEX] [--limit-rate RATE]
-// [--log-dir DIR]:
+// vireth-engine install-client URL BASEDIR [--mirror URL]... [--sha256 HEX] [--connections N]
+//                               [--limit-rate RATE] [--log-dir DIR]:
 // downloads the client archive, unpacks it into a staging folder, verifies main.exe there, moves
 // the client into BASEDIR and deletes the archive. On a client the installer installed (one with a
 // record), it updates instead: only what differs from the archive at URL is fetched. A failure or
@@ -32,6 +32,7 @@ struct InstallClientArguments {
     std::string base_dir;
     std::string sha256;
     std::string limit_rate;
+    int connections = 0;  // 0: as config.json says
     std::string log_dir;
     std::string source_folder;
 };
@@ -55,6 +56,7 @@ int run_update_client(const InstallClientArguments& arguments,
     ClientRepairOptions options;
     options.attempts = configured_download_attempts(base_dir);
     options.mirrors = arguments.mirrors;
+    options.connections = configured_download_connections(base_dir, arguments.connections);
     options.expected_sha256 = arguments.sha256;
     const Outcome outcome =
         update_client(arguments.url, base_dir, line.report(), options, stop_on_interrupt());
@@ -98,6 +100,7 @@ int run_install_client(const InstallClientArguments& arguments) {
     source.mirrors = arguments.mirrors;
     source.expected_sha256 = arguments.sha256;
     source.attempts = configured_download_attempts(base_dir);
+    source.connections = configured_download_connections(base_dir, arguments.connections);
     source.local_file = local_archive(arguments);
     const Outcome outcome = install_client_reporting(source, base_dir, report, stop_on_interrupt());
     line.end();
@@ -129,6 +132,8 @@ CommandRun define_install_client_command(CLI::App& command) {
     add_required_argument(command, "BASEDIR", arguments->base_dir, "the game folder");
     add_mirror_option(command, arguments->mirrors);
     add_sha256_option(command, arguments->sha256);
+    add_connections_option(command, arguments->connections,
+                           "download_connections of BASEDIR/config.json (default 4)");
     add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);
     add_source_option(command, arguments->source_folder);

@@ -1,6 +1,7 @@
-// vireth-engine install-runtime vcredist|directx BASEDIR [--mirror URL]... [--limit-rate RATE]
-// [--log-dir DIR]: the install sequence's step for one runtime, with BASEDIR/config.json as the
-// installer reads it: download, extract into its folder, run its batch file, clean up.
+// vireth-engine install-runtime vcredist|directx BASEDIR [--mirror URL]... [--connections N]
+//                                [--limit-rate RATE] [--log-dir DIR]:
+// the install sequence's step for one runtime, with BASEDIR/config.json as the installer reads
+// it: download, extract into its folder, run its batch file, clean up.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,7 @@ struct InstallRuntimeArguments {
     std::string base_dir;
     std::vector<std::string> mirrors;  // in place of config.json's, when given
     std::string limit_rate;
+    int connections = 0;  // 0: as config.json says
     std::string log_dir;
     std::string source_folder;
 };
@@ -75,6 +77,10 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
     if (!arguments.mirrors.empty()) {
         ((*settings).*component.source).mirrors = arguments.mirrors;
     }
+    if (arguments.connections > 0) {
+        settings->vcredist.connections = arguments.connections;
+        settings->directx.connections = arguments.connections;
+    }
     const Outcome outcome = install_requirement(requirement_of(component), base_dir, *settings,
                                                 report, stop_on_interrupt());
     line.end();
@@ -115,6 +121,8 @@ CommandRun define_install_runtime_command(CLI::App& command) {
     add_required_argument(command, "BASEDIR", arguments->base_dir,
                           "the game folder, which holds config.json");
     add_mirror_option(command, arguments->mirrors);
+    add_connections_option(command, arguments->connections,
+                           "download_connections of BASEDIR/config.json (default 4)");
     add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);
     add_source_option(command, arguments->source_folder);

@@ -42,6 +42,7 @@ int run_repair(const RepairArguments& arguments) {
     ClientRepairOptions options;
     options.attempts = configured_download_attempts(base_dir);
     options.mirrors = arguments.mirrors;
+    options.connections = configured_download_connections(base_dir, 0);
     options.expected_sha256 = arguments.sha256;
     const Outcome outcome =
         repair_client(arguments.url, base_dir, line.report(), options, stop_on_interrupt());

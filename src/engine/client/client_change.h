@@ -41,6 +41,8 @@ struct ClientRepairOptions {
     int attempts = 1;  // tries in all for a fault of the connection that may pass
     // Further addresses of the client archive, tried in turn when a try fails at one.
     std::vector<std::string> mirrors;
+    // At once, for the archive when it is fetched whole (DownloadRequest::connections).
+    int connections = 1;
     // When it differs from the record's digest, the archive has changed: it is fetched whole
     // and checked against this digest.
     std::string expected_sha256;

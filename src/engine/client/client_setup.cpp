@@ -76,6 +76,7 @@ Outcome download_archive(const std::string& url, const fs::path& base_dir,
     request.stop = std::move(stop);
     request.attempts = options.attempts;
     request.mirrors = options.mirrors;
+    request.connections = options.connections;
     request.status = options.status;
     request.unpack_folder = unpack_folder;
     const DownloadOutcome fetched = download(request);

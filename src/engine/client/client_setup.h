@@ -28,6 +28,7 @@ struct ClientDownloadOptions {
     // Further addresses of the archive, tried in turn when a try fails at one; the record
     // still names the URL.
     std::vector<std::string> mirrors;
+    int connections = 1;  // at once, for a large archive (DownloadRequest::connections)
     std::function<void(const std::string& status_text)> status;
     // Set: the archive is taken from this file; the URL still names it in the record.
     std::filesystem::path local_file;

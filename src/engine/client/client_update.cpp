@@ -445,6 +445,7 @@ private:
         client_setup::ClientDownloadOptions download_options;
         download_options.attempts = _options.attempts;
         download_options.mirrors = _options.mirrors;
+        download_options.connections = _options.connections;
         download_options.status = _report.status;
         const Outcome fetched = client_setup::download_client(
             _url, _base_dir, _report.progress, _options.expected_sha256, _stop, download_options);

@@ -18,6 +18,10 @@ constexpr std::size_t DIGEST_LENGTH = 64;
 // keep a player waiting on a server that is gone.
 constexpr int DEFAULT_ATTEMPTS = 5;
 constexpr int MAX_DOWNLOAD_ATTEMPTS = 100;
+// As the downloader's DEFAULT_DOWNLOAD_CONNECTIONS and MAX_DOWNLOAD_CONNECTIONS, which this lower
+// wing cannot include.
+constexpr int DEFAULT_CONNECTIONS = 4;
+constexpr int MAX_CONNECTIONS = 16;
 
 constexpr std::array<const char*, 4> DIGEST_KEYS = {
     config_keys::VCREDIST_ZIP_SHA256, config_keys::DIRECTX_ZIP_SHA256,
@@ -262,6 +266,19 @@ std::vector<std::string> config_type_warnings(const ConfigMap& config) {
     for (const char* key : MIRROR_KEYS) {
         mirror_warnings(config, key, warnings);
     }
+    if (const auto connections = config.find(config_keys::DOWNLOAD_CONNECTIONS);
+        connections != config.end()) {
+        if (!connections->is_number_integer() && !connections->is_number_unsigned()) {
+            warnings.push_back("Configuration key download_connections is " +
+                               kind_of(*connections) + ", not a whole number; using the default " +
+                               std::to_string(DEFAULT_CONNECTIONS));
+        } else if (const int used = download_connections(config);
+                   connections->get<std::int64_t>() != used) {
+            warnings.push_back("Configuration key download_connections is " + connections->dump() +
+                               ", outside 1 to " + std::to_string(MAX_CONNECTIONS) + "; using " +
+                               std::to_string(used));
+        }
+    }
     for (const char* key : DIGEST_KEYS) {
         if (const DigestSetting setting = digest_setting(config, key); !setting.error.empty()) {
             warnings.push_back(setting.error + "; what relies on it fails until it is mended");
@@ -276,6 +293,18 @@ int download_attempts(const ConfigMap& config) {
         return DEFAULT_ATTEMPTS;
     }
     return attempts_value(*found).value_or(DEFAULT_ATTEMPTS);
+}
+
+int download_connections(const ConfigMap& config) {
+    const auto found = config.find(config_keys::DOWNLOAD_CONNECTIONS);
+    if (found == config.end() || (!found->is_number_integer() && !found->is_number_unsigned())) {
+        return DEFAULT_CONNECTIONS;
+    }
+    if (found->is_number_unsigned()) {
+        return found->get<std::uint64_t>() > MAX_CONNECTIONS ? MAX_CONNECTIONS : found->get<int>();
+    }
+    return static_cast<int>(
+        std::clamp<std::int64_t>(found->get<std::int64_t>(), 1, MAX_CONNECTIONS));
 }
 
 std::int64_t download_rate_limit(const ConfigMap& config) {

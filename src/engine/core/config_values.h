@@ -52,6 +52,9 @@ bool is_https_address(std::string_view address);
 // in the list is skipped, and so is an address given twice. Nothing when the key is absent or
 // not a list (config_type_warnings names what was skipped).
 std::vector<std::string> mirror_addresses(const ConfigMap& config, std::string_view key);
+// `download_connections`: how many connections a large download takes at once; the default (4)
+// when absent or not a whole number, and a number outside 1..16 as the nearest of those.
+int download_connections(const ConfigMap& config);
 
 // The names in `directx_dlls`: the default list when the value is not a list, and only the
 // texts of a list.

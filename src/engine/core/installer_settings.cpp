@@ -20,6 +20,7 @@ void read_archive_source(ArchiveSource& source, const ConfigMap& config, const c
     source.expected_sha256 = std::move(digest.digest);
     source.digest_error = std::move(digest.error);
     source.attempts = attempts;
+    source.connections = download_connections(config);
 }
 
 }  // namespace
@@ -32,6 +33,7 @@ InstallerSettings read_settings(const ConfigMap& config) {
     settings.enable_test_overrides = is_flag_on(config, key::ENABLE_TEST_OVERRIDES);
     settings.download_attempts = download_attempts(config);
     settings.download_rate_limit = download_rate_limit(config);
+    settings.download_connections = download_connections(config);
     read_archive_source(settings.client, config, key::CLIENT_DOWNLOAD_URL,
                         key::CLIENT_DOWNLOAD_MIRRORS, key::CLIENT_ZIP_SHA256,
                         settings.download_attempts);

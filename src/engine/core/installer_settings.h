@@ -23,7 +23,8 @@ struct ArchiveSource {
     // Set, naming the key, when a digest is configured but is not one: whatever relies on it
     // must fail rather than go on unchecked.
     std::string digest_error;
-    int attempts = 1;  // tries in all for a download whose fault may pass
+    int attempts = 1;     // tries in all for a download whose fault may pass
+    int connections = 1;  // at once, for a large download from a server that takes ranges
     // Set: the archive is taken from this file rather than fetched (a `file:` address, or the
     // source folder's copy); `url` still names it in the installed client's record.
     std::filesystem::path local_file;
@@ -50,6 +51,8 @@ struct InstallerSettings {
     // As configured; empty when none is, and then no password is accepted.
     std::string developer_password_sha256;
     int download_attempts = 1;
+    // How many connections a large download takes at once; 1: one, as before.
+    int download_connections = 1;
     // A folder (or network share) holding the archives by their file names, taken from there
     // instead of the server when present; empty: none. Relative to the game folder.
     std::filesystem::path source_folder;

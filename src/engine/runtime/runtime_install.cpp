@@ -68,6 +68,7 @@ public:
         request.status = _report.status;
         request.attempts = _source.attempts;
         request.mirrors = _source.mirrors;
+        request.connections = _source.connections;
         request.stop = _stop;
         request.unpack_folder = folder.path;
         const DownloadOutcome fetched = download(request);

@@ -73,10 +73,22 @@ ArchiveOffer ask_about_archive(const TransferRequest& request, bool with_unpacke
         offer.length = static_cast<std::int64_t>(fetch.file_length);
         offer.validator = fetch.validator;
         offer.address = fetch.address;
-        if (!with_unpacked_size) {
-            return offer;
+        offer.takes_ranges = fetch.answer == PieceAnswer::PIECE;
+        if (with_unpacked_size) {
+            add_unpacked_size(request, offer);
         }
-        if (fetch.answer != PieceAnswer::PIECE) {
+    } catch (...) {
+        log_exception("Unexpected error asking about " + request.url);
+        offer.answer = OfferAnswer::FAILED;
+        offer.outcome.failure = DownloadFailure::UNEXPECTED;
+        offer.outcome.error = describe_failure(std::current_exception()).description;
+    }
+    return offer;
+}
+
+void add_unpacked_size(const TransferRequest& request, ArchiveOffer& offer) {
+    try {
+        if (!offer.takes_ranges) {
             offer.unknown_why = "the server takes no ranges";
         } else if (offer.length == 0) {
             offer.unknown_why = "the server named no length";
@@ -91,7 +103,6 @@ ArchiveOffer ask_about_archive(const TransferRequest& request, bool with_unpacke
         offer.outcome.failure = DownloadFailure::UNEXPECTED;
         offer.outcome.error = describe_failure(std::current_exception()).description;
     }
-    return offer;
 }
 
 }  // namespace vireth

@@ -25,6 +25,8 @@ struct ArchiveOffer {
     std::int64_t length = 0;
     std::string validator;
     std::string address;  // the address that answered, and named `validator`
+    // The server answered the first byte with that byte, not with the whole file.
+    bool takes_ranges = false;
     // The sum of the sizes the directory declares for the entries; nothing when it could not
     // be read before the body (`unknown_why` says why).
     std::optional<std::uint64_t> unpacked_size;
@@ -35,5 +37,9 @@ struct ArchiveOffer {
 // `with_unpacked_size` and the server answers with that byte, for the archive's directory.
 // Never throws.
 ArchiveOffer ask_about_archive(const TransferRequest& request, bool with_unpacked_size);
+
+// Adds to an answered offer the room its contents take unpacked, as `with_unpacked_size` above
+// does. Never throws.
+void add_unpacked_size(const TransferRequest& request, ArchiveOffer& offer);
 
 }  // namespace vireth

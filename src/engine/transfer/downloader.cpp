@@ -16,10 +16,12 @@
 #include "engine/transfer/archive_offer.h"
 #include "engine/transfer/background_hasher.h"
 #include "engine/transfer/download_events.h"
+#include "engine/transfer/download_room.h"
 #include "engine/transfer/http_transfer.h"
 #include "engine/transfer/kept_download.h"
 #include "engine/transfer/local_archive.h"
 #include "engine/transfer/mirror_rotation.h"
+#include "engine/transfer/parallel_download.h"
 #include "engine/transfer/partial_download.h"
 #include "engine/transfer/resume_record.h"
 #include "engine/transfer/retry_policy.h"
@@ -486,55 +488,6 @@ private:
     std::int64_t _next_space_check = 0;
 };
 
-// The folder whose free space a folder that may not exist yet takes: the nearest one that does.
-fs::path existing_folder(const fs::path& folder) {
-    fs::path existing = folder;
-    std::error_code error;
-    while (!fs::is_directory(existing, error) && existing.has_relative_path() &&
-           existing.has_parent_path() && existing.parent_path() != existing) {
-        existing = existing.parent_path();
-    }
-    return existing;
-}
-
-// Whether `inner` is `outer` or lies below it, so that both are on one volume. The folders a
-// download unpacks into lie below the game folder, and the installer never follows a link or
-// junction at its own folders' names (own_folders.h), so they share the archive's volume.
-bool lies_below(const fs::path& inner, const fs::path& outer) {
-    const fs::path relative = inner.lexically_normal().lexically_relative(outer.lexically_normal());
-    return !relative.empty() && *relative.begin() != "..";
-}
-
-// The refusal of a volume that has less than `needed` free in `folder`; empty when it has room.
-std::string shortage_in(const fs::path& folder, std::uint64_t needed) {
-    const std::uintmax_t available = free_space_in(existing_folder(folder));
-    return available >= needed ? std::string() : space_shortage_text(needed, folder, available);
-}
-
-// Room for what is still to come of the archive and, when the directory told it, for what the
-// archive unpacks to; on one volume the two add up.
-std::string room_shortage_before(const DownloadRequest& request, const ArchiveOffer& offer,
-                                 std::int64_t kept) {
-    const fs::path archive_folder = folder_of(request.destination);
-    const auto archive_bytes =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(0, offer.length - kept));
-    if (!offer.unpacked_size) {
-        get_logger()->info(
-            "The room {} takes unpacked cannot be known before it arrives: {}; checking room for "
-            "the archive alone",
-            request.url, offer.unknown_why);
-        return shortage_in(archive_folder, archive_bytes);
-    }
-    const std::uint64_t unpacked = *offer.unpacked_size;
-    if (lies_below(request.unpack_folder, archive_folder)) {
-        return shortage_in(archive_folder, archive_bytes + unpacked);
-    }
-    if (std::string shortage = shortage_in(archive_folder, archive_bytes); !shortage.empty()) {
-        return shortage;
-    }
-    return shortage_in(request.unpack_folder, unpacked);
-}
-
 enum class BeforeBody {
     FETCH,     // the body is to be fetched
     FINISHED,  // the kept part was the whole file: the outcome says how its placing went
@@ -544,13 +497,23 @@ enum class BeforeBody {
 // What the server is asked before the body, where the download must know more than the body's
 // own answer tells: whether a part kept whole is still its file, and whether the archive and
 // what it unpacks to fit.
+// `asked`: the server's answer already in, when the download in parts asked it.
 BeforeBody ask_before_body(const DownloadRequest& request, DownloadBody& body,
-                           DownloadOutcome& outcome) {
+                           DownloadOutcome& outcome, std::optional<ArchiveOffer> asked = {}) {
     const bool wants_room = !request.unpack_folder.empty();
     if (!wants_room && !body.kept_whole()) {
         return BeforeBody::FETCH;
     }
-    const ArchiveOffer offer = ask_about_archive(request, wants_room && !body.kept_whole());
+    const bool with_unpacked_size = wants_room && !body.kept_whole();
+    ArchiveOffer offer;
+    if (asked) {
+        offer = std::move(*asked);
+        if (with_unpacked_size) {
+            add_unpacked_size(request, offer);
+        }
+    } else {
+        offer = ask_about_archive(request, with_unpacked_size);
+    }
     if (offer.answer == OfferAnswer::FAILED) {
         outcome = offer.outcome;
         return BeforeBody::REFUSED;
@@ -632,11 +595,15 @@ void log_failed_try(const DownloadOutcome& outcome, const NextTry& next, int att
 
 void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
     check_request(request);
+    std::optional<ArchiveOffer> asked;
+    if (download_in_parts(request, outcome, asked) == PartsEnd::DONE) {
+        return;
+    }
     MirrorRotation rotation(request);
     const int tries = rotation.tries();
     DownloadBody body(request);
     bool continuing = body.take_up_earlier_part();
-    switch (ask_before_body(request, body, outcome)) {
+    switch (ask_before_body(request, body, outcome, std::move(asked))) {
         case BeforeBody::FETCH:
             continuing = continuing && body.stored() > 0;
             break;

@@ -24,6 +24,11 @@ inline constexpr std::int64_t DEFAULT_CHUNK_SIZE = 8192;
 // stopped before it would leave less than this free on the destination's volume.
 inline constexpr std::uintmax_t FREE_SPACE_RESERVE = std::uintmax_t{512} * 1024 * 1024;
 
+// How many connections a large download takes at once where the server allows it (config.json's
+// download_connections), and the most it is allowed: more would ask much of a server for little.
+inline constexpr int DEFAULT_DOWNLOAD_CONNECTIONS = 4;
+inline constexpr int MAX_DOWNLOAD_CONNECTIONS = 16;
+
 // One download of a whole file, as a value: the fetch (with neither a range nor a version of its
 // own: the whole file, of whichever version the server has), and where it goes, what digest it
 // must have and how its progress is reported.
@@ -42,6 +47,10 @@ struct DownloadRequest : TransferRequest {
     // Empty: room for the archive alone is checked, from the length its answer announces. A
     // local file is not asked about.
     std::filesystem::path unpack_folder;
+    // How many connections a large file from a server that takes ranges comes over at once, in
+    // pieces (parallel_download.h); 1, and any file too small to gain from it, takes one.
+    // Values outside 1..MAX_DOWNLOAD_CONNECTIONS are taken as the nearest of those.
+    int connections = 1;
 };
 
 // Stores the body of a GET for the request's URL at its destination. The body is written to

@@ -133,7 +133,18 @@ std::optional<KeptDownload> kept_download(const fs::path& dest_path, const std::
         if (expected_sha256.empty() && !digest_of_part_kept_here(partial)) {
             return std::nullopt;  // the download would start again from its first byte
         }
-        return KeptDownload{static_cast<std::int64_t>(part->size), record->length};
+        // A part fetched over several connections holds its spans, not its length's worth.
+        std::int64_t kept_bytes = static_cast<std::int64_t>(part->size);
+        if (record->spans) {
+            kept_bytes = 0;
+            for (const KeptSpan& span : *record->spans) {
+                kept_bytes += span.end - span.first;
+            }
+        }
+        if (kept_bytes == 0) {
+            return std::nullopt;
+        }
+        return KeptDownload{kept_bytes, record->length};
     } catch (const std::exception&) {
         return std::nullopt;
     }

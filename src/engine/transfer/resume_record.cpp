@@ -17,6 +17,29 @@ namespace {
 
 constexpr std::uint64_t MAX_RECORD_SIZE = 64 * 1024;
 
+// The spans of a record, when they are what the downloader writes: pairs in file order, none
+// empty, none overlapping another, none past the file's length.
+std::optional<std::vector<KeptSpan>> spans_of(const nlohmann::json& given, std::int64_t length) {
+    if (!given.is_array()) {
+        return std::nullopt;
+    }
+    std::vector<KeptSpan> spans;
+    std::int64_t previous_end = 0;
+    for (const nlohmann::json& pair : given) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() ||
+            !pair[1].is_number_integer()) {
+            return std::nullopt;
+        }
+        const KeptSpan span{pair[0].get<std::int64_t>(), pair[1].get<std::int64_t>()};
+        if (span.first < previous_end || span.end <= span.first || span.end > length) {
+            return std::nullopt;
+        }
+        previous_end = span.end;
+        spans.push_back(span);
+    }
+    return spans;
+}
+
 void remove_file_itself(const fs::path& path) {
     std::error_code error;
     if (platform::is_link_or_junction(path)) {
@@ -41,6 +64,13 @@ void write_resume_record(const fs::path& dest_path, const ResumeRecord& record) 
         {"url", record.url}, {"validator", record.validator}, {"length", record.length}};
     if (!record.validator_url.empty()) {
         fields["validator_url"] = record.validator_url;
+    }
+    if (record.spans) {
+        nlohmann::json spans = nlohmann::json::array();
+        for (const KeptSpan& span : *record.spans) {
+            spans.push_back({span.first, span.end});
+        }
+        fields["spans"] = std::move(spans);
     }
     const std::string text = fields.dump();
     platform::NewFile file(path);
@@ -71,6 +101,12 @@ std::optional<ResumeRecord> read_resume_record(const fs::path& dest_path) {
         }
         if (record.url.empty() || record.validator.empty() || record.length < 0) {
             return std::nullopt;
+        }
+        if (parsed.contains("spans")) {
+            record.spans = spans_of(parsed["spans"], record.length);
+            if (!record.spans) {
+                return std::nullopt;
+            }
         }
         return record;
     } catch (const platform::FileRefused& refused) {

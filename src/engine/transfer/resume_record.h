@@ -9,8 +9,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vireth {
+
+// Bytes [first, end) of the file, whole in the kept part.
+struct KeptSpan {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+
+    bool operator==(const KeptSpan&) const = default;
+};
 
 struct ResumeRecord {
     std::string url;
@@ -19,6 +28,11 @@ struct ResumeRecord {
     // The mirror that named the validator, when it was not `url` (mirror_rotation.h); empty:
     // `url` named it.
     std::string validator_url = {};
+    // A part fetched over several connections at once holds pieces here and there, with holes
+    // between them: these are the bytes it holds, in file order. Nothing: the part holds the
+    // file's first bytes, as many as it is long. A record without it is what earlier versions
+    // wrote and read; they ignore it.
+    std::optional<std::vector<KeptSpan>> spans = std::nullopt;
 };
 
 // How long a kept part stays worth resuming.
