@@ -4,6 +4,9 @@
 REPO_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BENCH_BUILD="$REPO_DIR/build/bench"
 ENGINE="$BENCH_BUILD/tools/vireth-engine/vireth-engine"
+# Where the scripts keep their data, servers and output (each in a folder of its own):
+# VIRETH_BENCH_DIR, for example /dev/shm when the disk is short of room, else /tmp.
+BENCH_DATA=${VIRETH_BENCH_DIR:-/tmp}
 
 # Builds the named targets of the benchmark build.
 build_bench_targets() {

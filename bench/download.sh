@@ -17,14 +17,15 @@
 # SHA-256 is checked and nginx's access log tells how many requests served how many body bytes,
 # over which TLS version and cipher.
 #
-# usage: bench/download.sh [PAIRS] [RATE]     (data and server live in /tmp/vireth-bench-download)
+# usage: bench/download.sh [PAIRS] [RATE]
+#   (data, server and output in vireth-bench-download, below $VIRETH_BENCH_DIR or /tmp)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 PAIRS=${1:-5}
 export TURN_PAIRS=$PAIRS
 RATE=${2:-20m}
-WORK=/tmp/vireth-bench-download
+WORK=$BENCH_DATA/vireth-bench-download
 PORT=${VIRETH_BENCH_PORT:-18443}
 OPEN_PORT=$((PORT + 1))
 SIZE=1073741824
@@ -86,7 +87,7 @@ CONF
 : >"$WORK/logs/access.log"
 taskset -c "$SERVER_CORES" nginx -c "$WORK/nginx.conf" -p "$WORK" &
 NGINX_PID=$!
-trap 'kill "$NGINX_PID" 2>/dev/null; wait "$NGINX_PID" 2>/dev/null; rm -f "$WORK/out-"*' EXIT
+trap 'kill "$NGINX_PID" 2>/dev/null; wait "$NGINX_PID" 2>/dev/null || true; rm -f "$WORK/out-"*' EXIT
 for _ in $(seq 50); do
     curl -s --cacert "$WORK/ca.pem" -o /dev/null "https://127.0.0.1:$OPEN_PORT/" && break
     sleep 0.1

@@ -7,13 +7,14 @@
 # the same cores (VIRETH_BENCH_CORES, else the 4 quietest), taking turns, the server on others
 # (VIRETH_BENCH_SERVER_CORES, else the next 2 quietest); every output's digest is checked.
 #
-# usage: bench/download_drops.sh [PAIRS]     (work files in /tmp/vireth-bench-drops)
+# usage: bench/download_drops.sh [PAIRS]
+#   (work files in vireth-bench-drops, below $VIRETH_BENCH_DIR or /tmp)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 PAIRS=${1:-5}
 export TURN_PAIRS=$PAIRS
-WORK=/tmp/vireth-bench-drops
+WORK=$BENCH_DATA/vireth-bench-drops
 SIZE=1073741824
 DROP=104857600
 mkdir -p "$WORK"
@@ -24,7 +25,12 @@ SERVER_CORES=${VIRETH_BENCH_SERVER_CORES:-$(quiet_cores 2 "$TURN_CORES")}
 taskset -c "$SERVER_CORES" python3 "$REPO_DIR/tests/support/https_test_server.py" \
     --workdir "$WORK/certificates" >"$WORK/server.out" 2>/dev/null &
 SERVER_PID=$!
-trap 'kill "$SERVER_PID" 2>/dev/null; wait "$SERVER_PID" 2>/dev/null; rm -f "$WORK/out-"*' EXIT
+stop_server() {
+    kill "$SERVER_PID" 2>/dev/null
+    wait "$SERVER_PID" 2>/dev/null || true
+    rm -f "$WORK/out-"*
+}
+trap stop_server EXIT
 for _ in $(seq 300); do
     grep -q READY "$WORK/server.out" 2>/dev/null && break
     sleep 0.1

@@ -4,13 +4,14 @@
 # folder, all pinned to the same cores (VIRETH_BENCH_CORES, else the 4 quietest). Medians and
 # spread of several runs, peak memory; every run's output is counted (files and bytes).
 #
-# usage: bench/extract.sh [PAIRS]     (archive and output live in /tmp/vireth-bench-extract)
+# usage: bench/extract.sh [PAIRS]
+#   (archive and output in vireth-bench-extract, below $VIRETH_BENCH_DIR or /tmp)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 PAIRS=${1:-5}
 export TURN_PAIRS=$PAIRS
-WORK=/tmp/vireth-bench-extract
+WORK=$BENCH_DATA/vireth-bench-extract
 mkdir -p "$WORK"
 
 build_engine
@@ -29,8 +30,12 @@ export TURN_CORES=${VIRETH_BENCH_CORES:-$(quiet_cores 4)}
 # syncs), and the archive in the page cache, so that no run pays for another's writes or reads
 # the archive from disk where another read it from memory.
 export TURN_PREPARE="rm -rf ${OUT[*]}; cat $ARCHIVE >/dev/null"
-FILES=$(python3 -c "import sys, zipfile; print(sum(1 for i in zipfile.ZipFile(sys.argv[1]).infolist() if not i.is_dir()))" "$ARCHIVE")
-BYTES=$(python3 -c "import sys, zipfile; print(sum(i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()))" "$ARCHIVE")
+read -r FILES BYTES < <(python3 - "$ARCHIVE" <<'PY'
+import sys, zipfile
+entries = [e for e in zipfile.ZipFile(sys.argv[1]).infolist() if not e.is_dir()]
+print(len(entries), sum(e.file_size for e in entries))
+PY
+)
 check_extract() {
     local out="$WORK/out-$1" files bytes
     read -r files bytes < <(find "$out" -type f -printf '%s\n' |
