@@ -87,7 +87,12 @@ CONF
 : >"$WORK/logs/access.log"
 taskset -c "$SERVER_CORES" nginx -c "$WORK/nginx.conf" -p "$WORK" &
 NGINX_PID=$!
-trap 'kill "$NGINX_PID" 2>/dev/null; wait "$NGINX_PID" 2>/dev/null || true; rm -f "$WORK/out-"*' EXIT
+stop_server() {
+    kill "$NGINX_PID" 2>/dev/null
+    wait "$NGINX_PID" 2>/dev/null || true
+    rm -f "$WORK/out-"*
+}
+trap stop_server EXIT
 for _ in $(seq 50); do
     curl -s --cacert "$WORK/ca.pem" -o /dev/null "https://127.0.0.1:$OPEN_PORT/" && break
     sleep 0.1
@@ -120,7 +125,8 @@ check_download() {
         sleep 0.1
     done
     awk '{ bytes += $2; tls[$3] = 1 }
-         END { printf "requests=%d bytes-sent=%d", NR, bytes; for (t in tls) printf " TLS=%s", t }' \
+         END { printf "requests=%d bytes-sent=%d", NR, bytes
+               for (t in tls) printf " TLS=%s", t }' \
         <<<"$lines"
 }
 export TURN_CHECK=check_download
@@ -164,12 +170,14 @@ export TURN_BYTES=$SIZE
 echo
 echo "Without a cap (the machine's limit for TLS over loopback):"
 echo "  (open-curl: curl -s -o, no digest; open-curl-dgst: the same, then openssl dgst -sha256"
-echo "   of the stored file; open-vireth*: vireth-engine download --sha256; open-aria2: aria2c -x 4 -s 4)"
+echo "   of the stored file; open-vireth*: vireth-engine download --sha256;"
+echo "   open-aria2: aria2c -x 4 -s 4)"
 take_turns "$WORK/results-open.txt" \
     "${OPEN_ENGINE_SIDES[@]}" \
     open-aria2 "$(aria2_command "$OPEN" open-aria2)" \
     open-curl "$(curl_command "$OPEN" open-curl)" \
-    open-curl-dgst "$(curl_command "$OPEN" open-curl-dgst) && openssl dgst -sha256 $WORK/out-open-curl-dgst"
+    open-curl-dgst "$(curl_command "$OPEN" open-curl-dgst) &&
+                    openssl dgst -sha256 $WORK/out-open-curl-dgst"
 turns_table "$WORK/results-open.txt" "${OPEN_ENGINE_LABELS[@]}" open-aria2 open-curl open-curl-dgst
 turns_ratio "$WORK/results-open.txt" "${OPEN_ENGINE_LABELS[0]}" open-curl
 turns_ratio "$WORK/results-open.txt" "${OPEN_ENGINE_LABELS[0]}" open-curl-dgst
@@ -177,7 +185,8 @@ turns_ratio "$WORK/results-open.txt" "${OPEN_ENGINE_LABELS[0]}" open-aria2
 
 echo
 echo "Each connection held to $RATE/s by nginx:"
-echo "  (vireth*: vireth-engine download --sha256; aria2: aria2c -x 4 -s 4; curl: curl -s -o, no digest)"
+echo "  (vireth*: vireth-engine download --sha256; aria2: aria2c -x 4 -s 4;"
+echo "   curl: curl -s -o, no digest)"
 TURN_WARMUP=0 take_turns "$WORK/results-capped.txt" \
     "${ENGINE_SIDES[@]}" \
     aria2 "$(aria2_command "$CAPPED" aria2)" \
@@ -188,16 +197,17 @@ for label in "${ENGINE_LABELS[@]}"; do
     turns_ratio "$WORK/results-capped.txt" "$label" curl
 done
 
-# The limits of one machine's parts, on the same cores.
+# The machine's own limits, on the same cores: reading and copying the file through the page
+# cache, and hashing it.
 echo
-echo "The page cache and SHA-256 alone (1 GiB, warm):"
+echo "The page cache and SHA-256 alone (1 GiB, warm; cache-copy: dd to a new file):"
 prepare_run
 check_nothing() { :; }
 TURN_CHECK=check_nothing TURN_BYTES=$SIZE take_turns "$WORK/results-parts.txt" \
     cache-read "dd if=$WORK/www/archive.bin of=/dev/null bs=1M" \
-    cache-write "dd if=$WORK/www/archive.bin of=$WORK/out-write bs=1M" \
+    cache-copy "dd if=$WORK/www/archive.bin of=$WORK/out-write bs=1M" \
     dgst "openssl dgst -sha256 $WORK/www/archive.bin"
-turns_table "$WORK/results-parts.txt" cache-read cache-write dgst
+turns_table "$WORK/results-parts.txt" cache-read cache-copy dgst
 FIRST_CORE=${TURN_CORES%%[,-]*}
 echo
 echo "openssl speed -evp sha256 on core $FIRST_CORE, blocks of 16 KiB, 3 s each:"
@@ -205,5 +215,6 @@ for _ in $(seq "$PAIRS"); do
     taskset -c "$FIRST_CORE" openssl speed -evp sha256 -bytes 16384 -seconds 3 2>/dev/null |
         awk '/^sha256/ { print ($NF + 0) / 1000 }'
 done | sort -n |
-    awk '{ v[NR] = $1 } END { printf "  median %.0f MB/s (runs %.0f-%.0f)\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+    awk '{ v[NR] = $1 }
+         END { printf "  median %.0f MB/s (runs %.0f-%.0f)\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
