@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A 1 GiB download over a connection that breaks every 100 MiB: `vireth-engine download`
 # (retrying and continuing with Range/If-Range) against curl in a loop that continues with
-# `-C -` after each break, as a person would script it. The server is the tests' HTTPS server
+# `-C -` after each break, as a person would script it, with and without `openssl dgst -sha256`
+# of the stored file afterwards. The server is the tests' HTTPS server
 # (tests/support/https_test_server.py, route /_test/ranged), which counts the body bytes it
 # served; both must end with the whole file and fetch about its size in all. Both run pinned to
 # the same cores (VIRETH_BENCH_CORES, else the 4 quietest), taking turns, the server on others
@@ -63,16 +64,23 @@ check_drops() {
 }
 export TURN_CHECK=check_drops
 
+curl_loop() {  # LABEL
+    echo "for _ in \$(seq 20); do
+              curl -s --retry 10 --cacert $CA -C - -o $WORK/out-$1 $URL && break || true
+          done"
+}
+
 RESULTS="$WORK/results.txt"
 take_turns "$RESULTS" \
     vireth "$ENGINE download $URL $WORK/out-vireth --sha256 $EXPECTED" \
-    curl "for _ in \$(seq 20); do
-              curl -s --retry 10 --cacert $CA -C - -o $WORK/out-curl $URL && break || true
-          done"
+    curl "$(curl_loop curl)" \
+    curl-dgst "$(curl_loop curl-dgst) && openssl dgst -sha256 $WORK/out-curl-dgst"
 
 echo "1 GiB over HTTPS broken every 100 MiB, $PAIRS counted rounds, the order turned round each"
 echo "round; commands on cores $TURN_CORES, the server on cores $SERVER_CORES"
 echo "  (vireth: vireth-engine download, its default 5 tries, with --sha256;"
-echo "   curl: curl --retry 10 -C - in a loop, no digest)"
-turns_table "$RESULTS" vireth curl
+echo "   curl: curl --retry 10 -C - in a loop, no digest;"
+echo "   curl-dgst: the same loop, then openssl dgst -sha256 of the stored file)"
+turns_table "$RESULTS" vireth curl curl-dgst
 turns_ratio "$RESULTS" vireth curl
+turns_ratio "$RESULTS" vireth curl-dgst
