@@ -1180,6 +1180,33 @@ TEST_F(RetryTest, ABusyServerIsWaitedForAsLongAsItAsks) {
     EXPECT_THAT(_statuses, ElementsAre("Server busy (503) - retrying in 1 s (attempt 2 of 5)", ""));
 }
 
+// The wait is drawn from zero to the rule's longest, and what the player is told is the wait
+// drawn: the status line counts down from it, and the log names it.
+TEST_F(RetryTest, TheStatusLineCountsDownTheWaitThatWasDrawn) {
+    std::vector<std::chrono::milliseconds> longest;
+    set_retry_jitter([&longest](std::chrono::milliseconds up_to) {
+        longest.push_back(up_to);
+        return std::chrono::milliseconds(1500);
+    });
+    DownloadRequest request;
+    // The first try takes the file further and is tried again at once; the second starts again
+    // from the first byte and waits.
+    request.url = ranged("drop=100000&drops=2&ranges=0");
+    request.destination = dest();
+    request.attempts = 3;
+    request.first_retry_wait = std::chrono::seconds(8);
+    request.status = [this](const std::string& text) { _statuses.push_back(text); };
+    const DownloadOutcome outcome = vireth::download(request);
+    set_retry_jitter({});
+    ASSERT_TRUE(outcome.success()) << outcome.error;
+    EXPECT_THAT(longest, ElementsAre(std::chrono::milliseconds(8000)));
+    EXPECT_THAT(_statuses, ElementsAre("Connection lost - retrying in 2 s (attempt 2 of 3)",
+                                       "Connection lost - retrying in 1 s (attempt 2 of 3)", ""));
+    EXPECT_THAT(error_lines(),
+                Contains(AllOf(StartsWith("WARNING Download attempt 1 of 3 failed: "),
+                               HasSubstr("; trying again in 1.5 s"))));
+}
+
 // A network that goes away for a few seconds and comes back: the download waits for it beyond
 // the tries a fault of the server would get, and then goes on where it stood, so that each byte
 // crosses the network once.

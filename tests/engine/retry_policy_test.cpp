@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +48,16 @@ std::ostream& operator<<(std::ostream& stream, const RetryCase& c) {
     return stream << c.label;
 }
 
-class NextTryTable : public ::testing::TestWithParam<RetryCase> {};
+// Pins every drawn wait to its longest, so that the rule's waits show as plain numbers.
+class LongestWaits : public ::testing::Test {
+protected:
+    LongestWaits() {
+        set_retry_jitter([](milliseconds longest) { return longest; });
+    }
+    ~LongestWaits() override { set_retry_jitter({}); }
+};
+
+class NextTryTable : public LongestWaits, public ::testing::WithParamInterface<RetryCase> {};
 
 TEST_P(NextTryTable, AnswersEachFailedTry) {
     TryCount count{GetParam().tries, 0, 0};
@@ -117,7 +127,9 @@ DownloadOutcome unreachable() {
 using Clock = std::chrono::steady_clock;
 using std::chrono::seconds;
 
-TEST(NetworkWait, ANetworkThatIsGoneIsWaitedForUntilTheBudgetIsSpent) {
+class NetworkWait : public LongestWaits {};
+
+TEST_F(NetworkWait, ANetworkThatIsGoneIsWaitedForUntilTheBudgetIsSpent) {
     const Clock::time_point start = Clock::now();
     TryCount count{2, 0, 0};
     count.network_budget = seconds(100);
@@ -141,7 +153,7 @@ TEST(NetworkWait, ANetworkThatIsGoneIsWaitedForUntilTheBudgetIsSpent) {
         next_try(unreachable(), 0, false, std::nullopt, milliseconds(1000), count, now).give_up);
 }
 
-TEST(NetworkWait, ProgressStartsTheBudgetAgain) {
+TEST_F(NetworkWait, ProgressStartsTheBudgetAgain) {
     const Clock::time_point start = Clock::now();
     TryCount count{2, 0, 0};
     count.network_budget = seconds(10);
@@ -162,7 +174,7 @@ TEST(NetworkWait, ProgressStartsTheBudgetAgain) {
                     .give_up);
 }
 
-TEST(NetworkWait, CountedFaultsStillCountAndOneTryIsOneTry) {
+TEST_F(NetworkWait, CountedFaultsStillCountAndOneTryIsOneTry) {
     const Clock::time_point start = Clock::now();
     TryCount count{2, 0, 0};
     count.last_progress = start;
@@ -181,6 +193,116 @@ TEST(NetworkWait, CountedFaultsStillCountAndOneTryIsOneTry) {
     EXPECT_TRUE(next_try(unreachable(), 0, false, std::nullopt, milliseconds(1000), once).give_up);
     EXPECT_TRUE(next_try(failure(false), 0, false, std::nullopt, milliseconds(1000), count).give_up)
         << "a fault that cannot pass";
+}
+
+// The waits as the process draws them: from zero to the rule's longest, spread over the whole
+// of it, so that the players an outage cut off together come back one by one.
+TEST(JitteredWait, EachDrawLiesBetweenZeroAndTheLongestAndTheDrawsCoverIt) {
+    for (const milliseconds longest : {milliseconds(1000), milliseconds(30000), milliseconds(7)}) {
+        constexpr int DRAWS = 4000;
+        constexpr int BINS = 8;
+        std::vector<int> in_bin(BINS, 0);
+        std::set<milliseconds::rep> distinct;
+        double sum = 0;
+        for (int i = 0; i < DRAWS; ++i) {
+            const milliseconds wait = jittered_wait(longest);
+            ASSERT_GE(wait, milliseconds(0)) << longest.count();
+            ASSERT_LE(wait, longest) << longest.count();
+            ++in_bin[std::min<std::size_t>(
+                BINS - 1, static_cast<std::size_t>(wait.count() * BINS / longest.count()))];
+            distinct.insert(wait.count());
+            sum += static_cast<double>(wait.count());
+        }
+        // A uniform draw puts 500 in each eighth, give or take 21: far below 250 is no chance.
+        for (int bin = 0; bin < BINS; ++bin) {
+            EXPECT_GT(in_bin[static_cast<std::size_t>(bin)], DRAWS / BINS / 2)
+                << "eighth " << bin << " of " << longest.count() << " ms";
+        }
+        EXPECT_NEAR(sum / DRAWS, static_cast<double>(longest.count()) / 2,
+                    static_cast<double>(longest.count()) * 0.05);
+        if (longest == milliseconds(7)) {
+            EXPECT_EQ(distinct.size(), 8u) << "both ends are drawn too";
+        }
+    }
+    EXPECT_EQ(jittered_wait(milliseconds(0)), milliseconds(0));
+}
+
+TEST(JitteredWait, TheRulesWaitsAreDrawnUpToTheirLongestAndRetryAfterIsKeptExactly) {
+    const struct {
+        int failed_tries;
+        milliseconds longest;
+    } cases[] = {{1, milliseconds(1000)},
+                 {2, milliseconds(2000)},
+                 {3, milliseconds(4000)},
+                 {6, milliseconds(30000)},
+                 {40, milliseconds(30000)}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(longest_wait_before_retry(c.failed_tries), c.longest) << c.failed_tries;
+        std::set<milliseconds::rep> drawn;
+        for (int i = 0; i < 200; ++i) {
+            const milliseconds wait = wait_before_retry(c.failed_tries, std::nullopt);
+            EXPECT_GE(wait, milliseconds(0)) << c.failed_tries;
+            EXPECT_LE(wait, c.longest) << c.failed_tries;
+            drawn.insert(wait.count());
+        }
+        EXPECT_GT(drawn.size(), 100u) << "not one wait for all: " << c.failed_tries;
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(wait_before_retry(c.failed_tries, 7), milliseconds(7000));
+            EXPECT_EQ(wait_before_retry(c.failed_tries, 0), milliseconds(0));
+            EXPECT_EQ(wait_before_retry(c.failed_tries, 3600), milliseconds(60000));
+        }
+    }
+}
+
+// The wait next_try answers is the one drawn, not its longest: the status line counts down
+// what the transfer really waits.
+TEST(JitteredWait, NextTryWaitsWhatWasDrawnFromTheLongest) {
+    std::vector<milliseconds> asked;
+    set_retry_jitter([&asked](milliseconds longest) {
+        asked.push_back(longest);
+        return longest * 3 / 8;
+    });
+    TryCount count{4, 0, 0};
+    EXPECT_EQ(next_try(failure(true), 0, false, std::nullopt, milliseconds(1000), count).wait,
+              milliseconds(375));
+    EXPECT_EQ(next_try(failure(true), 0, false, std::nullopt, milliseconds(1000), count).wait,
+              milliseconds(750));
+    EXPECT_EQ(next_try(failure(true), 0, false, 5, milliseconds(1000), count).wait,
+              milliseconds(5000))
+        << "the server's Retry-After is not drawn from";
+    EXPECT_EQ(asked, (std::vector<milliseconds>{milliseconds(1000), milliseconds(2000)}));
+
+    set_retry_jitter([](milliseconds longest) { return longest * 2; });
+    EXPECT_EQ(wait_before_retry(1, std::nullopt), milliseconds(1000))
+        << "no draw waits longer than the rule's longest";
+    set_retry_jitter({});
+}
+
+// Downloads on several threads draw from the one generator at once: every draw stays in bounds
+// and the threads do not all draw the same waits.
+TEST(JitteredWait, ThreadsDrawAtOnceAndEachGetsItsOwnWaits) {
+    constexpr int THREADS = 8;
+    constexpr int DRAWS = 500;
+    std::vector<std::vector<milliseconds>> drawn(THREADS);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < THREADS; ++t) {
+            threads.emplace_back([&waits = drawn[static_cast<std::size_t>(t)]] {
+                for (int i = 0; i < DRAWS; ++i) {
+                    waits.push_back(jittered_wait(milliseconds(30000)));
+                }
+            });
+        }
+    }
+    std::set<std::vector<milliseconds>> different(drawn.begin(), drawn.end());
+    EXPECT_EQ(different.size(), static_cast<std::size_t>(THREADS));
+    for (const auto& waits : drawn) {
+        ASSERT_EQ(waits.size(), static_cast<std::size_t>(DRAWS));
+        for (const milliseconds wait : waits) {
+            EXPECT_GE(wait, milliseconds(0));
+            EXPECT_LE(wait, milliseconds(30000));
+        }
+    }
 }
 
 TEST(RetryStatusText, SaysTheAttemptOnlyWhenTheTryCounts) {

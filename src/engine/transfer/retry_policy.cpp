@@ -2,11 +2,81 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <random>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "engine/core/seam.h"
+
 namespace vireth {
+
+namespace {
+
+Seam<RetryJitter>& jitter_seam() {
+    static Seam<RetryJitter> seam;
+    return seam;
+}
+
+// One generator for the process, seeded once: the draws of its downloads, pieces and threads
+// differ from each other, and from those of every other player's installer. The clock goes into
+// the seed beside the random device, for a library whose device gives the same words each run.
+class WaitDraw {
+public:
+    WaitDraw() {
+        std::random_device device;
+        const auto ticks = static_cast<std::uint64_t>(
+            std::chrono::high_resolution_clock::now().time_since_epoch().count());
+        std::seed_seq seed{device(),
+                           device(),
+                           device(),
+                           device(),
+                           device(),
+                           device(),
+                           static_cast<std::uint32_t>(ticks),
+                           static_cast<std::uint32_t>(ticks >> 32)};
+        _generator.seed(seed);
+    }
+
+    std::chrono::milliseconds draw(std::chrono::milliseconds longest) {
+        std::uniform_int_distribution<std::chrono::milliseconds::rep> wait(0, longest.count());
+        const std::lock_guard lock(_mutex);
+        return std::chrono::milliseconds(wait(_generator));
+    }
+
+private:
+    std::mutex _mutex;
+    std::mt19937_64 _generator;
+};
+
+}  // namespace
+
+void set_retry_jitter(RetryJitter draw) {
+    jitter_seam().replace(std::move(draw));
+}
+
+std::chrono::milliseconds jittered_wait(std::chrono::milliseconds longest) {
+    if (longest <= std::chrono::milliseconds(0)) {
+        return std::chrono::milliseconds(0);
+    }
+    const std::chrono::milliseconds drawn = jitter_seam().call(
+        [](std::chrono::milliseconds up_to) {
+            static WaitDraw process_draw;
+            return process_draw.draw(up_to);
+        },
+        longest);
+    return std::clamp(drawn, std::chrono::milliseconds(0), longest);
+}
+
+std::chrono::milliseconds longest_wait_before_retry(int failed_tries,
+                                                    std::chrono::milliseconds first_wait) {
+    std::chrono::milliseconds wait = first_wait;
+    for (int tried = 1; tried < failed_tries && wait < LONGEST_RETRY_WAIT; ++tried) {
+        wait *= 2;
+    }
+    return std::min<std::chrono::milliseconds>(wait, LONGEST_RETRY_WAIT);
+}
 
 std::chrono::milliseconds wait_before_retry(int failed_tries,
                                             std::optional<int> retry_after_seconds,
@@ -15,11 +85,7 @@ std::chrono::milliseconds wait_before_retry(int failed_tries,
         return std::chrono::seconds(
             std::min<std::int64_t>(*retry_after_seconds, LONGEST_RETRY_AFTER.count()));
     }
-    std::chrono::milliseconds wait = first_wait;
-    for (int tried = 1; tried < failed_tries && wait < LONGEST_RETRY_WAIT; ++tried) {
-        wait *= 2;
-    }
-    return std::min<std::chrono::milliseconds>(wait, LONGEST_RETRY_WAIT);
+    return jittered_wait(longest_wait_before_retry(failed_tries, first_wait));
 }
 
 namespace {

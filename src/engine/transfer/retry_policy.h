@@ -1,9 +1,9 @@
 #pragma once
 // When a failed download is tried again, and how long it waits first: faults that may pass are
-// retried, waiting 1, 2, 4, 8 ... seconds (at most 30), or as long as the server asks
-// (Retry-After, up to 60 seconds); a try that took the file further is tried again at once. A
-// server that cannot be reached at all (the network is gone) is not given up on after a count
-// of tries but waited for, up to NETWORK_WAIT_BUDGET without progress.
+// retried after a random wait of up to 1, 2, 4, 8 ... seconds (at most 30), or as long as the
+// server asks (Retry-After, up to 60 seconds); a try that took the file further is tried again
+// at once. A server that cannot be reached at all (the network is gone) is not given up on
+// after a count of tries but waited for, up to NETWORK_WAIT_BUDGET without progress.
 
 #include <chrono>
 #include <cstdint>
@@ -29,12 +29,24 @@ inline constexpr std::int64_t SMALLEST_PROGRESS = 64 * 1024;
 // download over a flaky line is never given up on while it still gets anywhere.
 inline constexpr std::chrono::minutes NETWORK_WAIT_BUDGET{10};
 
-// The wait before the next try, after `failed_tries` tries have failed: twice the last wait,
-// starting at `first_wait`, at most LONGEST_RETRY_WAIT; a Retry-After the server sent replaces
-// it, up to LONGEST_RETRY_AFTER.
+// The longest wait before the next try, after `failed_tries` tries have failed: twice the last
+// one, starting at `first_wait`, at most LONGEST_RETRY_WAIT.
+std::chrono::milliseconds longest_wait_before_retry(
+    int failed_tries, std::chrono::milliseconds first_wait = FIRST_RETRY_WAIT);
+
+// The wait before the next try: a random time from zero to longest_wait_before_retry ("full
+// jitter"), so that the thousands of players a server's restart cut off at the same moment do
+// not all come back at the same moment, and again at each doubling; a Retry-After the server
+// sent replaces it exactly, up to LONGEST_RETRY_AFTER, since the server chose it.
 std::chrono::milliseconds wait_before_retry(
     int failed_tries, std::optional<int> retry_after_seconds,
     std::chrono::milliseconds first_wait = FIRST_RETRY_WAIT);
+
+// Draws the wait from zero to `longest`, both included. Tests stand in for the process's random
+// draw with set_retry_jitter, to pin a wait down; an empty function restores the draw.
+using RetryJitter = std::function<std::chrono::milliseconds(std::chrono::milliseconds longest)>;
+void set_retry_jitter(RetryJitter draw);
+std::chrono::milliseconds jittered_wait(std::chrono::milliseconds longest);
 
 // Where a transfer stands across its tries (a whole download's, or a piece's).
 struct TryCount {
@@ -66,8 +78,8 @@ struct NextTry {
 // that took the transfer further is tried again at once, however many failed before it (one
 // try allowed means one try, however far it got). A server out of reach (`failed.unreachable`)
 // is tried again as long as `count.network_budget` has not passed since the last progress,
-// however many tries that takes, the waits growing as for any fault up to LONGEST_RETRY_WAIT
-// and the last ending when the budget does. Updates `count`.
+// however many tries that takes, the longest waits growing as for any fault up to
+// LONGEST_RETRY_WAIT and none running past the budget's end. Updates `count`.
 NextTry next_try(const DownloadOutcome& failed, std::int64_t stored, bool range_refused,
                  std::optional<int> retry_after_seconds, std::chrono::milliseconds first_wait,
                  TryCount& count,
