@@ -51,7 +51,8 @@ void CheckWorker::run() {
         if (!client_kept && results[Requirement::GAME_FILES].status == CheckStatus::MISSING &&
             client_remedy(results[Requirement::GAME_FILES]) == ClientRemedy::INSTALL) {
             const std::uint64_t length =
-                ask_archive_length(_settings.client.url, _stop.get_token());
+                ask_archive_length(_settings.client.url, _stop.get_token(),
+                                   ARCHIVE_LENGTH_TIMEOUT_SECONDS, _settings.client.mirrors);
             if (_stop.stop_requested()) {
                 return;
             }

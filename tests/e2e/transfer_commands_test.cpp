@@ -175,6 +175,32 @@ TEST_F(TransferCommands, InstallClientReportsSuccessOrTheFailedStep) {
     EXPECT_EQ(mismatch.exit_code, 1);
 }
 
+// --mirror, given once per mirror: a main address that has not got the file hands the download
+// and the client's install to the mirrors, in the order given, and the client's record keeps
+// the main address.
+TEST_F(TransferCommands, DownloadAndInstallClientTakeTheArchiveFromTheMirrors) {
+    const std::string lagging = HttpsTestServer::get().url("/_test/status/404");
+    const auto downloaded =
+        run({"download", lagging, (_base / "file.bin").string(), "--mirror",
+             HttpsTestServer::get().url("/_test/status/410"), "--mirror",
+             HttpsTestServer::get().url("/_test/bytes/3000"), "--log-dir", _base.path().string()});
+    EXPECT_EQ(downloaded.exit_code, 0) << downloaded.output;
+    EXPECT_EQ(read_file(_base / "file.bin"), test_support::pattern_bytes(3000));
+    EXPECT_THAT(
+        log_messages(_base / LOG_FILE_NAME),
+        Contains("INFO Downloaded from " + HttpsTestServer::get().url("/_test/bytes/3000")));
+
+    test_support::make_zip(HttpsTestServer::get().serve_dir() / "mirrored-client.zip",
+                           {{"entries", {{{"name", "main.exe"}, {"text", "MZ mirrored"}}}}});
+    const std::filesystem::path game_dir = _base / "Vireth";
+    std::filesystem::create_directories(game_dir);
+    const auto installed = run({"install-client", lagging, game_dir.string(), "--mirror",
+                                HttpsTestServer::get().url("/mirrored-client.zip")});
+    EXPECT_EQ(installed.output, "result: True\n");
+    EXPECT_EQ(read_file(game_dir / "main.exe"), "MZ mirrored");
+    EXPECT_THAT(read_file(game_dir / "virethclient.record"), ::testing::HasSubstr(lagging));
+}
+
 // An administrator's share of archives, and a file: address, stand in for the server.
 TEST_F(TransferCommands, InstallClientTakesTheArchiveFromTheSourceOrAFileAddress) {
     const std::filesystem::path share = _base / "share";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/installer_settings.h"
 #include "engine/core/ordered_json_reader.h"
@@ -149,6 +150,55 @@ TEST(DownloadRateLimit, ANumberOrATextWithKOrMElseNoLimitWithAWarning) {
                 ElementsAre("Configuration key download_rate_limit is the text 'fast', not a rate "
                             "in bytes a second (a whole number, or one with K or M such as 512K "
                             "or 2M); it is ignored and downloads are not limited"));
+}
+
+TEST(MirrorAddresses, TakeTheHttpsAddressesOfAListOnceEachAndNameTheRest) {
+    const struct {
+        const char* label;
+        nlohmann::ordered_json value;
+        std::vector<std::string> addresses;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"TwoMirrors",
+         {"https://m1.example/c.zip", "HTTPS://m2.example/c.zip"},
+         {"https://m1.example/c.zip", "HTTPS://m2.example/c.zip"},
+         {}},
+        {"Empty", nlohmann::ordered_json::array(), {}, {}},
+        {"GivenTwice",
+         {"https://m1.example/c.zip", "https://m1.example/c.zip"},
+         {"https://m1.example/c.zip"},
+         {}},
+        {"BadEntriesSkipped",
+         {"http://m1.example/c.zip", 7, "https://m2.example/c.zip", "https://", "ftp://x",
+          "https://m3.example/a b.zip", nullptr},
+         {"https://m2.example/c.zip"},
+         {"Configuration key client_download_mirrors holds 'http://m1.example/c.zip', which is "
+          "not an https address; it is skipped",
+          "Configuration key client_download_mirrors holds a number among its addresses; it is "
+          "skipped",
+          "Configuration key client_download_mirrors holds 'https://', which is not an https "
+          "address; it is skipped",
+          "Configuration key client_download_mirrors holds 'ftp://x', which is not an https "
+          "address; it is skipped",
+          "Configuration key client_download_mirrors holds 'https://m3.example/a b.zip', which is "
+          "not an https address; it is skipped",
+          "Configuration key client_download_mirrors holds null among its addresses; it is "
+          "skipped"}},
+        {"ATextNotAList",
+         "https://m1.example/c.zip",
+         {},
+         {"Configuration key client_download_mirrors is a text, not a list of https addresses; "
+          "no mirrors are used"}},
+    };
+    EXPECT_THAT(mirror_addresses(DEFAULT_CONFIG, "client_download_mirrors"), IsEmpty());
+    for (const auto& item : cases) {
+        ConfigMap config = DEFAULT_CONFIG;
+        config["client_download_mirrors"] = item.value;
+        EXPECT_EQ(mirror_addresses(config, "client_download_mirrors"), item.addresses)
+            << item.label;
+        EXPECT_EQ(config_type_warnings(config), item.warnings) << item.label;
+        EXPECT_THAT(unknown_key_warnings(config), IsEmpty()) << "a key the installer knows";
+    }
 }
 
 TEST(DirectxDllNames, TakeTheTextsOfAList) {

@@ -356,5 +356,29 @@ TEST_F(RuntimeRoomTest, ARuntimeUnpackingRefusedForRoomKeepsItsArchive) {
     EXPECT_TRUE(read_resume_record(runtime_archive()).has_value());
 }
 
+// The runtime's main address has not got the archive; its mirror has. The archive that cannot
+// be unpacked is kept under the main address, with the mirror that named its version.
+TEST_F(RuntimeRoomTest, ARuntimeFromAMirrorIsKeptUnderItsMainAddress) {
+    std::atomic<bool> arrived = false;
+    const PlayedFreeSpace played(
+        [&arrived](const fs::path&) { return arrived ? UNPACKED_SIZE - 1 : PLENTY; });
+    InstallReport report;
+    report.progress = [&arrived](std::int64_t current, std::int64_t total) {
+        arrived = arrived || (total > 0 && current == total);
+    };
+    RuntimeSource mirrored = source();
+    mirrored.url = HttpsTestServer::get().url("/_test/status/404");
+    mirrored.mirrors = {url()};
+
+    const Outcome outcome = install_runtime(VCREDIST_RUNTIME, game(), mirrored, report);
+
+    EXPECT_EQ(outcome, Outcome::failed(VCREDIST_RUNTIME.extract_failure));
+    EXPECT_EQ(fs::file_size(partial_download_path(runtime_archive())), archive_size());
+    const auto record = read_resume_record(runtime_archive());
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->url, mirrored.url);
+    EXPECT_EQ(record->validator_url, url());
+}
+
 }  // namespace
 }  // namespace vireth

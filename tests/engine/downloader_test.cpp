@@ -568,9 +568,11 @@ private:
             const std::string answer =
                 "HTTP/1.1 407 Proxy Authentication Required\r\n"
                 "Proxy-Authenticate: Basic realm=\"school\"\r\nContent-Length: 0\r\n\r\n";
+            // Counted before the answer leaves: the download may read the count the moment
+            // the answer reaches it.
+            ++_answered;
             (void)::write(client, answer.data(), answer.size());
             ::close(client);
-            ++_answered;
         }
     }
 

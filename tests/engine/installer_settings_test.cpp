@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace vireth {
 namespace {
 
@@ -118,6 +120,38 @@ TEST(InstallerSettings, AnUnknownKeyIsWarnedAboutWithTheNearestKnownOne) {
             << unknown.key;
     }
     EXPECT_THAT(read_settings(DEFAULT_CONFIG).warnings, IsEmpty()) << "every default is known";
+}
+
+}  // namespace
+}  // namespace vireth
+
+namespace vireth {
+namespace {
+
+// Each archive's mirrors from config.json as the installer loads it: its own list, in order,
+// behind its main address, with what is no https address left out and named.
+TEST(InstallerSettings, EachArchiveTakesTheMirrorsOfItsOwnList) {
+    test_support::TempDir base;
+    test_support::write_file(base / "config.json", R"({
+        "client_download_mirrors": ["https://m1.example/client.zip", "https://m2.example/client.zip"],
+        "vcredist_zip_mirrors": ["https://m3.example/vc.zip", "file:///srv/vc.zip", 5],
+        "directx_zip_mirrors": "https://m4.example/dx.zip"
+    })");
+    const InstallerSettings settings = read_settings(load_config(base.path()));
+    EXPECT_THAT(settings.client.url, ::testing::EndsWith("/installers/virethclient.zip"))
+        << "the main address stays, and stays first";
+    EXPECT_THAT(settings.client.mirrors,
+                ElementsAre("https://m1.example/client.zip", "https://m2.example/client.zip"));
+    EXPECT_THAT(settings.vcredist.mirrors, ElementsAre("https://m3.example/vc.zip"));
+    EXPECT_THAT(settings.directx.mirrors, IsEmpty());
+    EXPECT_THAT(settings.warnings,
+                ElementsAre("Configuration key directx_zip_mirrors is a text, not a list of https "
+                            "addresses; no mirrors are used",
+                            "Configuration key vcredist_zip_mirrors holds 'file:///srv/vc.zip', "
+                            "which is not an https address; it is skipped",
+                            "Configuration key vcredist_zip_mirrors holds a number among its "
+                            "addresses; it is skipped"));
+    EXPECT_THAT(read_settings(DEFAULT_CONFIG).client.mirrors, IsEmpty()) << "none by default";
 }
 
 }  // namespace

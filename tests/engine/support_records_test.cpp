@@ -16,6 +16,7 @@ namespace vireth {
 namespace {
 
 using test_support::MatchesRegex;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
@@ -90,6 +91,16 @@ TEST(SupportRecords, SayVersionRunSystemTimeSpaceAuthoritiesAndAddresses) {
                     "VC++ archive: https://cdn.example/v.zip",
                     "DirectX archive: " + DEFAULT_CONFIG["directx_zip_url"].get<std::string>()));
     EXPECT_THAT(run_id(), MatchesRegex("[0-9a-f]{8}"));
+}
+
+TEST(SupportRecords, NameAnArchivesMirrorsBehindItsAddress) {
+    test_support::TempDir base;
+    ConfigMap config = DEFAULT_CONFIG;
+    config["directx_zip_url"] = "https://cdn.example/d.zip";
+    config["directx_zip_mirrors"] = {"https://m1.example/d.zip", "https://m2.example/d.zip"};
+    EXPECT_THAT(support_records(base.path(), read_settings(config)),
+                Contains("DirectX archive: https://cdn.example/d.zip (mirrors: "
+                         "https://m1.example/d.zip, https://m2.example/d.zip)"));
 }
 
 }  // namespace

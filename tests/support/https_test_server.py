@@ -287,7 +287,8 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
         the first M requests 503 with Retry-After: ?retry_after= (default 1). ?outage=S: the
         first answer that is cut (see ?drop=) also takes the server away for S seconds, every
         connection refused as when the network is gone, and then it listens again (its state
-        kept), as a network that comes back."""
+        kept), as a network that comes back. ?tag=NAME puts NAME into the ETag, as a mirror
+        names the same file by a version of its own."""
         state = self.ranged_file()
         with self.ranged_lock:
             busy = state["busy"] < self.query_number("busy", 0)
@@ -300,7 +301,8 @@ class TestHandler(http.server.BaseHTTPRequestHandler):
             self.send_head(503, 0, [("Retry-After", str(self.query_number("retry_after", 1)))])
             return
         version = 2 if self.query_number("change", 0) and answer >= 1 else 1
-        etag = '"v%d-%d"' % (version, n)
+        tag = self.query.get("tag", [""])[0]
+        etag = '"%sv%d-%d"' % (tag + "-" if tag else "", version, n)
         start, status = 0, 200
         asked = self.headers.get("Range", "")
         if (self.query_number("ranges", 1) and asked.startswith("bytes=") and asked.endswith("-")

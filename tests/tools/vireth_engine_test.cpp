@@ -363,6 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"RuntimeWithoutBaseDir", {"install-runtime", "vcredist"}, "BASEDIR"},
         UsageErrorCase{"UnknownRuntime", {"install-runtime", "physx", "base"}, "physx"},
         UsageErrorCase{"RateNotARate", {"download", "u", "d", "--limit-rate", "fast"}, "fast"},
+        UsageErrorCase{
+            "MirrorNotHttps", {"download", "u", "d", "--mirror", "http://m.example/a"}, "http://"},
+        UsageErrorCase{"MirrorWithoutValue", {"repair", "u", "b", "--mirror"}, "--mirror"},
         UsageErrorCase{"RateWithAUnitOfItsOwn", {"repair", "u", "b", "--limit-rate", "2MB"}, "2MB"},
         UsageErrorCase{
             "RateBelowZero", {"install-client", "u", "b", "--limit-rate", "-5K"}, "--limit-rate"},

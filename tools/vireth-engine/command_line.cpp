@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/core/byte_rate.h"
+#include "engine/core/config_values.h"
 #include "engine/core/installer_settings.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
@@ -48,6 +49,29 @@ void add_sha256_option(CLI::App& command, std::string& digest) {
                     "the archive's SHA-256 digest in hexadecimal; a mismatch deletes the file "
                     "and fails")
         ->type_name("HEX");
+}
+
+namespace {
+
+const CLI::Validator HTTPS_ADDRESS(
+    [](std::string& address) -> std::string {
+        return is_https_address(address) ? std::string()
+                                         : "a mirror is an https address, not " + address;
+    },
+    "");
+
+}  // namespace
+
+void add_mirror_option(CLI::App& command, std::vector<std::string>& mirrors) {
+    command
+        .add_option("--mirror", mirrors,
+                    "a further https address of the same archive, tried when a try at the one "
+                    "before fails (a busy or unreachable server, a file it has not got); give it "
+                    "once for each mirror, in the order they are to be tried")
+        ->type_name("URL")
+        // One address each time, so that it never takes a positional argument.
+        ->allow_extra_args(false)
+        ->check(HTTPS_ADDRESS);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/game_folder_lock.h"
 #include "engine/core/installer_settings.h"
@@ -34,6 +35,10 @@ void add_source_option(CLI::App& command, std::string& folder);
 
 // --sha256 HEX: the digest the downloaded archive must have.
 void add_sha256_option(CLI::App& command, std::string& digest);
+
+// --mirror URL, repeatable: further https addresses of the archive, tried in turn when a try
+// fails at one.
+void add_mirror_option(CLI::App& command, std::vector<std::string>& mirrors);
 
 // --timeout S: a positive whole number of seconds; `seconds` keeps its value when the option is
 // not given (count() of the returned option tells).

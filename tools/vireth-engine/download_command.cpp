@@ -1,10 +1,11 @@
-// vireth-engine download URL DEST [--sha256 HEX] [--timeout S] [--attempts N] [--limit-rate RATE]
-// [--log-dir DIR]
+// vireth-engine download URL DEST [--mirror URL]... [--sha256 HEX] [--timeout S] [--attempts N]
+// [--limit-rate RATE] [--log-dir DIR]
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "commands.h"
@@ -19,6 +20,7 @@ namespace {
 
 struct DownloadArguments {
     std::string url;
+    std::vector<std::string> mirrors;
     std::string dest;
     std::string sha256;
     int timeout_seconds = DEFAULT_TIMEOUT_SECONDS;
@@ -37,6 +39,7 @@ int run_download(const DownloadArguments& arguments) {
     line.begin("Downloading", ProgressUnit::BYTES);
     DownloadRequest request;
     request.url = arguments.url;
+    request.mirrors = arguments.mirrors;
     request.destination = dest;
     request.expected_sha256 = arguments.sha256;
     request.progress = [&](std::int64_t current, std::int64_t total) {
@@ -68,6 +71,7 @@ CommandRun define_download_command(CLI::App& command) {
     auto arguments = std::make_shared<DownloadArguments>();
     add_required_argument(command, "URL", arguments->url, "the HTTPS address to download");
     add_required_argument(command, "DEST", arguments->dest, "the file to write");
+    add_mirror_option(command, arguments->mirrors);
     add_sha256_option(command, arguments->sha256);
     add_timeout_option(command, arguments->timeout_seconds,
                        "give up when connecting, or any single wait for data, takes longer than "
@@ -77,9 +81,9 @@ CommandRun define_download_command(CLI::App& command) {
         .add_option("--attempts", arguments->attempts,
                     "tries in all when the connection drops or the server is busy (default " +
                         std::to_string(DEFAULT_DOWNLOAD_ATTEMPTS) +
-                        "; 1 tries once); a later try continues where the last one stopped. A "
-                        "server out of reach is waited for up to 10 minutes without progress, "
-                        "however many tries that takes")
+                        "; 1 tries once at each address); a later try continues where the last "
+                        "one stopped. A server out of reach is waited for up to 10 minutes "
+                        "without progress, however many tries that takes")
         ->type_name("N")
         ->check(CLI::Range(1, 100));
     add_limit_rate_option(command, arguments->limit_rate);

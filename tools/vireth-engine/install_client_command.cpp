@@ -1,4 +1,5 @@
-// vireth-engine install-client URL BASEDIR [--sha256 HEX] [--limit-rate RATE] [--log-dir DIR]:
+// vireth-engine install-client URL BASEDIR [--mirror URL]... [--sha256 HEX] [--limit-rate RATE]
+// [--log-dir DIR]:
 // downloads the client archive, unpacks it into a staging folder, verifies main.exe there, moves
 // the client into BASEDIR and deletes the archive. On a client the installer installed (one with a
 // record), it updates instead: only what differs from the archive at URL is fetched. A failure or
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client_work_line.h"
 #include "command_line.h"
@@ -26,6 +28,7 @@ namespace {
 
 struct InstallClientArguments {
     std::string url;
+    std::vector<std::string> mirrors;
     std::string base_dir;
     std::string sha256;
     std::string limit_rate;
@@ -51,6 +54,7 @@ int run_update_client(const InstallClientArguments& arguments,
     ClientWorkLine line;
     ClientRepairOptions options;
     options.attempts = configured_download_attempts(base_dir);
+    options.mirrors = arguments.mirrors;
     options.expected_sha256 = arguments.sha256;
     const Outcome outcome =
         update_client(arguments.url, base_dir, line.report(), options, stop_on_interrupt());
@@ -91,6 +95,7 @@ int run_install_client(const InstallClientArguments& arguments) {
     };
     ClientSource source;
     source.url = arguments.url;
+    source.mirrors = arguments.mirrors;
     source.expected_sha256 = arguments.sha256;
     source.attempts = configured_download_attempts(base_dir);
     source.local_file = local_archive(arguments);
@@ -122,6 +127,7 @@ CommandRun define_install_client_command(CLI::App& command) {
     add_required_argument(command, "URL", arguments->url,
                           "the HTTPS address of the client archive (or a file: address)");
     add_required_argument(command, "BASEDIR", arguments->base_dir, "the game folder");
+    add_mirror_option(command, arguments->mirrors);
     add_sha256_option(command, arguments->sha256);
     add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);

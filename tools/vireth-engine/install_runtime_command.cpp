@@ -1,6 +1,6 @@
-// vireth-engine install-runtime vcredist|directx BASEDIR [--limit-rate RATE] [--log-dir DIR]: the
-// install sequence's step for one runtime, with BASEDIR/config.json as the installer reads it:
-// download, extract into its folder, run its batch file, clean up.
+// vireth-engine install-runtime vcredist|directx BASEDIR [--mirror URL]... [--limit-rate RATE]
+// [--log-dir DIR]: the install sequence's step for one runtime, with BASEDIR/config.json as the
+// installer reads it: download, extract into its folder, run its batch file, clean up.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "commands.h"
@@ -24,6 +25,7 @@ namespace {
 struct InstallRuntimeArguments {
     std::string runtime;  // a name find_runtime_component knows; the parse checks it
     std::string base_dir;
+    std::vector<std::string> mirrors;  // in place of config.json's, when given
     std::string limit_rate;
     std::string log_dir;
     std::string source_folder;
@@ -70,6 +72,9 @@ int run_install_runtime(const InstallRuntimeArguments& arguments) {
     if (!arguments.source_folder.empty()) {
         settings->source_folder = absolute_path(arguments.source_folder);
     }
+    if (!arguments.mirrors.empty()) {
+        ((*settings).*component.source).mirrors = arguments.mirrors;
+    }
     const Outcome outcome = install_requirement(requirement_of(component), base_dir, *settings,
                                                 report, stop_on_interrupt());
     line.end();
@@ -109,6 +114,7 @@ CommandRun define_install_runtime_command(CLI::App& command) {
         ->check(RUNTIME_NAME);
     add_required_argument(command, "BASEDIR", arguments->base_dir,
                           "the game folder, which holds config.json");
+    add_mirror_option(command, arguments->mirrors);
     add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);
     add_source_option(command, arguments->source_folder);

@@ -1,4 +1,5 @@
-// vireth-engine repair URL BASEDIR [--sha256 HEX] [--limit-rate RATE] [--log-dir DIR]: the window's
+// vireth-engine repair URL BASEDIR [--mirror URL]... [--sha256 HEX] [--limit-rate RATE]
+// [--log-dir DIR]: the window's
 // "Repair Game": checks every file of the installed client against its record and fetches only the
 // missing or damaged ones again (and what a newer client changed) from the client archive at URL,
 // by ranges where the server takes them.
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client_work_line.h"
 #include "command_line.h"
@@ -21,6 +23,7 @@ namespace {
 
 struct RepairArguments {
     std::string url;
+    std::vector<std::string> mirrors;
     std::string base_dir;
     std::string sha256;
     std::string limit_rate;
@@ -38,6 +41,7 @@ int run_repair(const RepairArguments& arguments) {
     ClientWorkLine line;
     ClientRepairOptions options;
     options.attempts = configured_download_attempts(base_dir);
+    options.mirrors = arguments.mirrors;
     options.expected_sha256 = arguments.sha256;
     const Outcome outcome =
         repair_client(arguments.url, base_dir, line.report(), options, stop_on_interrupt());
@@ -58,6 +62,7 @@ CommandRun define_repair_command(CLI::App& command) {
     add_required_argument(command, "URL", arguments->url,
                           "the HTTPS address of the client archive");
     add_required_argument(command, "BASEDIR", arguments->base_dir, "the game folder");
+    add_mirror_option(command, arguments->mirrors);
     add_sha256_option(command, arguments->sha256);
     add_limit_rate_option(command, arguments->limit_rate);
     add_log_dir_option(command, arguments->log_dir);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/client/client_verify.h"
 #include "engine/core/outcome.h"
@@ -38,6 +39,8 @@ struct ClientWorkReport {
 
 struct ClientRepairOptions {
     int attempts = 1;  // tries in all for a fault of the connection that may pass
+    // Further addresses of the client archive, tried in turn when a try fails at one.
+    std::vector<std::string> mirrors;
     // When it differs from the record's digest, the archive has changed: it is fetched whole
     // and checked against this digest.
     std::string expected_sha256;

@@ -75,6 +75,7 @@ Outcome download_archive(const std::string& url, const fs::path& base_dir,
     request.progress = progress_callback;
     request.stop = std::move(stop);
     request.attempts = options.attempts;
+    request.mirrors = options.mirrors;
     request.status = options.status;
     request.unpack_folder = unpack_folder;
     const DownloadOutcome fetched = download(request);
@@ -125,7 +126,13 @@ Outcome run_steps(const std::string& url, const fs::path& base_dir,
         !downloaded.success) {
         return Outcome::failed("Download failed: " + downloaded.error, downloaded.reason);
     }
-    identity.validator = fetched.validator;
+    // The record names the archive by its main address, and by the version that address
+    // names: a mirror's version would never match what the main address answers later, so a
+    // client that came from a mirror is recorded without one (and compared by length and
+    // directory instead).
+    if (fetched.address.empty() || fetched.address == url) {
+        identity.validator = fetched.validator;
+    }
     get_logger()->info("Step 2/4: Extracting client...");
     if (Outcome extraction = extract_client(base_dir, extract_progress, stop);
         !extraction.success) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/client/client_files.h"
 #include "engine/core/outcome.h"
@@ -24,6 +25,9 @@ inline constexpr const char* CLIENT_PLACING_STATUS = "Moving game client into pl
 // it moves the client into place.
 struct ClientDownloadOptions {
     int attempts = 1;
+    // Further addresses of the archive, tried in turn when a try fails at one; the record
+    // still names the URL.
+    std::vector<std::string> mirrors;
     std::function<void(const std::string& status_text)> status;
     // Set: the archive is taken from this file; the URL still names it in the record.
     std::filesystem::path local_file;

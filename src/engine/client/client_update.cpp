@@ -17,6 +17,7 @@
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
 #include "engine/transfer/download_failure.h"
+#include "engine/transfer/mirror_rotation.h"
 #include "engine/transfer/piece_download.h"
 #include "engine/transfer/remote_archive.h"
 #include "engine/zip/zip_entry_data.h"
@@ -33,18 +34,25 @@ namespace {
 // What the server offers at the client's address, from a request for its first byte: the
 // answer names the archive's version and length, and whether the server takes ranges, without
 // sending the archive.
+//
+// With mirrors, the answer may come from one of them; the identity then holds no version, since
+// a mirror names the file by a version of its own, which the main address's (the record's)
+// would never match.
 struct Offer {
     bool answered = false;
     bool ranges = false;
     DownloadOutcome outcome;
     ArchiveIdentity identity;
+    // The addresses of the archive, the one that answered first, and the version it named.
+    TransferRequest source;
 };
 
-Offer ask_for_offer(const std::string& url, std::string_view expected_sha256, StopToken stop,
-                    int timeout_seconds, int attempts,
-                    const std::function<void(const std::string&)>& status) {
+Offer ask_for_offer(const std::string& url, const std::vector<std::string>& mirrors,
+                    std::string_view expected_sha256, StopToken stop, int timeout_seconds,
+                    int attempts, const std::function<void(const std::string&)>& status) {
     TransferRequest request;
     request.url = url;
+    request.mirrors = mirrors;
     request.range = ByteRange{0, 0};
     request.stop = std::move(stop);
     request.timeout_seconds = timeout_seconds;
@@ -55,8 +63,11 @@ Offer ask_for_offer(const std::string& url, std::string_view expected_sha256, St
     offer.answered = fetch.answer != PieceAnswer::FAILED;
     offer.ranges = fetch.answer == PieceAnswer::PIECE;
     offer.outcome = fetch.outcome;
-    offer.identity = {url, fetch.validator, fetch.file_length,
+    const std::string main_version = fetch.address == url ? fetch.validator : std::string();
+    offer.identity = {url, main_version, fetch.file_length,
                       platform::ascii_lower_case(expected_sha256)};
+    request.range.reset();
+    offer.source = starting_at(request, fetch.address, fetch.validator);
     return offer;
 }
 
@@ -114,9 +125,10 @@ bool offer_is_installed(const ClientRecord& record, const Offer& offer) {
 RemoteArchive remote_of(const Offer& offer, StopToken stop, int attempts,
                         const std::function<void(const std::string&)>& status) {
     RemoteArchive archive;
-    archive.url = offer.identity.url;
+    archive.url = offer.source.url;
+    archive.mirrors = offer.source.mirrors;
     archive.length = offer.identity.length;
-    archive.validator = offer.identity.validator;
+    archive.validator = offer.source.validator;
     archive.stop = std::move(stop);
     archive.attempts = attempts;
     archive.status = status;
@@ -137,9 +149,9 @@ UpdateCheck no_answer(std::string reason) {
     return {UpdateAnswer::NO_ANSWER, 0, std::move(reason)};
 }
 
-UpdateCheck run_check(const std::string& url, const fs::path& base_dir,
-                      std::string_view expected_sha256, std::chrono::milliseconds limit,
-                      const StopToken& stop) {
+UpdateCheck run_check(const std::string& url, const std::vector<std::string>& mirrors,
+                      const fs::path& base_dir, std::string_view expected_sha256,
+                      std::chrono::milliseconds limit, const StopToken& stop) {
     const std::optional<ClientRecord> record = read_client_record(base_dir);
     if (!record) {
         return {UpdateAnswer::NONE, 0};
@@ -160,7 +172,7 @@ UpdateCheck run_check(const std::string& url, const fs::path& base_dir,
     });
     const int timeout_seconds = std::max(1, static_cast<int>((limit.count() + 999) / 1000));
     const Offer offer =
-        ask_for_offer(url, expected_sha256, deadline.get_token(), timeout_seconds, 1, {});
+        ask_for_offer(url, mirrors, expected_sha256, deadline.get_token(), timeout_seconds, 1, {});
     if (!offer.answered) {
         if (stop.stop_requested()) {
             return {UpdateAnswer::NO_ANSWER, 0};
@@ -262,8 +274,8 @@ public:
                                         : check_recorded_files(_base_dir, _record);
         begin(ClientStage::FETCHING, "Looking for a new client...");
         const Offer offer =
-            ask_for_offer(_url, _options.expected_sha256, _stop, DEFAULT_TIMEOUT_SECONDS,
-                          _options.attempts, _report.status);
+            ask_for_offer(_url, _options.mirrors, _options.expected_sha256, _stop,
+                          DEFAULT_TIMEOUT_SECONDS, _options.attempts, _report.status);
         if (!offer.answered) {
             fail_fetch(offer.outcome);
         }
@@ -405,6 +417,9 @@ private:
         get_logger()->info("Fetching {} bytes of {} for {} new or changed files",
                            remote_entries_size(directory.directory, plan.wanted), _url,
                            plan.wanted.size());
+        // First from the address that sent the directory, of the version it named.
+        static_cast<TransferRequest&>(archive) =
+            starting_at(archive, directory.address, directory.validator);
         const FetchedEntries fetched = fetch_remote_entries(
             archive, directory.directory, plan.wanted, _paths.pieces, _report.progress);
         if (fetched.answer == RemoteAnswer::FAILED) {
@@ -429,6 +444,7 @@ private:
         begin(ClientStage::FETCHING, "Downloading the client...");
         client_setup::ClientDownloadOptions download_options;
         download_options.attempts = _options.attempts;
+        download_options.mirrors = _options.mirrors;
         download_options.status = _report.status;
         const Outcome fetched = client_setup::download_client(
             _url, _base_dir, _report.progress, _options.expected_sha256, _stop, download_options);
@@ -468,9 +484,9 @@ private:
 
 UpdateCheck check_for_update(const std::string& url, const fs::path& base_dir,
                              std::string_view expected_sha256, std::chrono::milliseconds limit,
-                             StopToken stop) {
+                             StopToken stop, const std::vector<std::string>& mirrors) {
     try {
-        return run_check(url, base_dir, expected_sha256, limit, stop);
+        return run_check(url, mirrors, base_dir, expected_sha256, limit, stop);
     } catch (...) {
         log_exception("Could not ask whether a new client is offered");
         return {UpdateAnswer::NO_ANSWER, 0, "an unexpected failure"};

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/client/client_change.h"
 #include "engine/core/outcome.h"
@@ -48,11 +49,12 @@ inline constexpr std::chrono::milliseconds DEFAULT_UPDATE_CHECK_LIMIT{30000};
 // Returns within about `limit` whatever the network does: a server that does not answer in
 // time is NO_ANSWER. Without a record (a client placed by hand) NONE. `expected_sha256` is the
 // configured digest: when it differs from the record's, the client has changed. A stop ends
-// the question at once (NO_ANSWER). Never throws.
+// the question at once (NO_ANSWER). `mirrors` are further addresses of the archive, each asked
+// in turn when the one before it fails, within the same limit. Never throws.
 UpdateCheck check_for_update(const std::string& url, const std::filesystem::path& base_dir,
                              std::string_view expected_sha256 = {},
                              std::chrono::milliseconds limit = DEFAULT_UPDATE_CHECK_LIMIT,
-                             StopToken stop = {});
+                             StopToken stop = {}, const std::vector<std::string>& mirrors = {});
 
 // Updates the client installed in `base_dir` to the archive at `url`, as described above; a
 // client already current is left as it is (success, nothing fetched but the question), and

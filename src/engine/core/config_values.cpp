@@ -22,6 +22,9 @@ constexpr int MAX_DOWNLOAD_ATTEMPTS = 100;
 constexpr std::array<const char*, 4> DIGEST_KEYS = {
     config_keys::VCREDIST_ZIP_SHA256, config_keys::DIRECTX_ZIP_SHA256,
     config_keys::CLIENT_ZIP_SHA256, config_keys::DEVELOPER_PASSWORD_SHA256};
+constexpr std::array<const char*, 3> MIRROR_KEYS = {config_keys::CLIENT_DOWNLOAD_MIRRORS,
+                                                    config_keys::DIRECTX_ZIP_MIRRORS,
+                                                    config_keys::VCREDIST_ZIP_MIRRORS};
 constexpr std::array<const char*, 7> TEXT_KEYS = {
     config_keys::CLIENT_DOWNLOAD_URL,  config_keys::DIRECTX_ZIP_URL,
     config_keys::VCREDIST_ZIP_URL,     config_keys::DIRECTX_FOLDER_NAME,
@@ -75,6 +78,29 @@ std::optional<int> attempts_value(const nlohmann::ordered_json& value) {
     return static_cast<int>(attempts);
 }
 
+// What a mirror list holds that is not used, one line each.
+void mirror_warnings(const ConfigMap& config, const char* key, std::vector<std::string>& warnings) {
+    const auto found = config.find(key);
+    if (found == config.end()) {
+        return;
+    }
+    if (!found->is_array()) {
+        warnings.push_back("Configuration key " + std::string(key) + " is " + kind_of(*found) +
+                           ", not a list of https addresses; no mirrors are used");
+        return;
+    }
+    for (const auto& entry : *found) {
+        if (!entry.is_string()) {
+            warnings.push_back("Configuration key " + std::string(key) + " holds " +
+                               kind_of(entry) + " among its addresses; it is skipped");
+        } else if (!is_https_address(entry.get_ref<const std::string&>())) {
+            warnings.push_back("Configuration key " + std::string(key) + " holds '" +
+                               entry.get<std::string>() +
+                               "', which is not an https address; it is skipped");
+        }
+    }
+}
+
 // A rate as config.json may give it: a whole number of bytes a second, or a text byte_rate.h reads.
 std::optional<std::int64_t> rate_value(const nlohmann::ordered_json& value) {
     if (value.is_number_unsigned()) {
@@ -95,6 +121,21 @@ std::optional<std::int64_t> rate_value(const nlohmann::ordered_json& value) {
 }
 
 }  // namespace
+
+bool is_https_address(std::string_view address) {
+    constexpr std::string_view SCHEME = "https://";
+    if (address.size() <= SCHEME.size() || address[SCHEME.size()] == '/') {
+        return false;
+    }
+    for (std::size_t i = 0; i < SCHEME.size(); ++i) {
+        const char c = address[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != SCHEME[i]) {
+            return false;
+        }
+    }
+    return std::none_of(address.begin(), address.end(),
+                        [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; });
+}
 
 DigestSetting digest_setting(const ConfigMap& config, std::string_view key) {
     DigestSetting setting;
@@ -218,6 +259,9 @@ std::vector<std::string> config_type_warnings(const ConfigMap& config) {
                            ", not a rate in bytes a second (a whole number, or one with K or M "
                            "such as 512K or 2M); it is ignored and downloads are not limited");
     }
+    for (const char* key : MIRROR_KEYS) {
+        mirror_warnings(config, key, warnings);
+    }
     for (const char* key : DIGEST_KEYS) {
         if (const DigestSetting setting = digest_setting(config, key); !setting.error.empty()) {
             warnings.push_back(setting.error + "; what relies on it fails until it is mended");
@@ -240,6 +284,22 @@ std::int64_t download_rate_limit(const ConfigMap& config) {
         return 0;
     }
     return rate_value(*found).value_or(0);
+}
+
+std::vector<std::string> mirror_addresses(const ConfigMap& config, std::string_view key) {
+    std::vector<std::string> addresses;
+    const auto found = config.find(std::string(key));
+    if (found == config.end() || !found->is_array()) {
+        return addresses;
+    }
+    for (const auto& entry : *found) {
+        if (entry.is_string() && is_https_address(entry.get_ref<const std::string&>()) &&
+            std::find(addresses.begin(), addresses.end(), entry.get<std::string>()) ==
+                addresses.end()) {
+            addresses.push_back(entry.get<std::string>());
+        }
+    }
+    return addresses;
 }
 
 std::vector<std::string> directx_dll_names(const ConfigMap& config) {

@@ -42,6 +42,17 @@ int download_attempts(const ConfigMap& config);
 // 0 or not a rate.
 std::int64_t download_rate_limit(const ConfigMap& config);
 
+// Whether `address` may be a mirror's: the installer fetches over HTTPS only, and a blank or a
+// control character is a sign of a value pasted wrong.
+bool is_https_address(std::string_view address);
+
+// `client_download_mirrors`, `directx_zip_mirrors` or `vcredist_zip_mirrors` (`key`): the
+// further addresses of an archive, in the order given. Only https addresses count (a text
+// beginning "https://" and naming a host, without blanks or control characters); anything else
+// in the list is skipped, and so is an address given twice. Nothing when the key is absent or
+// not a list (config_type_warnings names what was skipped).
+std::vector<std::string> mirror_addresses(const ConfigMap& config, std::string_view key);
+
 // The names in `directx_dlls`: the default list when the value is not a list, and only the
 // texts of a list.
 std::vector<std::string> directx_dll_names(const ConfigMap& config);

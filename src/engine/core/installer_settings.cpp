@@ -10,8 +10,9 @@ namespace vireth {
 namespace {
 
 void read_archive_source(ArchiveSource& source, const ConfigMap& config, const char* url_key,
-                         const char* digest_key, int attempts) {
+                         const char* mirrors_key, const char* digest_key, int attempts) {
     source.url = config_text(config, url_key);
+    source.mirrors = mirror_addresses(config, mirrors_key);
     if (std::optional<std::filesystem::path> file = file_address_path(source.url)) {
         source.local_file = std::move(*file);
     }
@@ -31,13 +32,14 @@ InstallerSettings read_settings(const ConfigMap& config) {
     settings.enable_test_overrides = is_flag_on(config, key::ENABLE_TEST_OVERRIDES);
     settings.download_attempts = download_attempts(config);
     settings.download_rate_limit = download_rate_limit(config);
-    read_archive_source(settings.client, config, key::CLIENT_DOWNLOAD_URL, key::CLIENT_ZIP_SHA256,
+    read_archive_source(settings.client, config, key::CLIENT_DOWNLOAD_URL,
+                        key::CLIENT_DOWNLOAD_MIRRORS, key::CLIENT_ZIP_SHA256,
                         settings.download_attempts);
-    read_archive_source(settings.vcredist, config, key::VCREDIST_ZIP_URL, key::VCREDIST_ZIP_SHA256,
-                        settings.download_attempts);
+    read_archive_source(settings.vcredist, config, key::VCREDIST_ZIP_URL, key::VCREDIST_ZIP_MIRRORS,
+                        key::VCREDIST_ZIP_SHA256, settings.download_attempts);
     settings.vcredist.folder_name = config_text(config, key::VCREDIST_FOLDER_NAME);
-    read_archive_source(settings.directx, config, key::DIRECTX_ZIP_URL, key::DIRECTX_ZIP_SHA256,
-                        settings.download_attempts);
+    read_archive_source(settings.directx, config, key::DIRECTX_ZIP_URL, key::DIRECTX_ZIP_MIRRORS,
+                        key::DIRECTX_ZIP_SHA256, settings.download_attempts);
     settings.directx.folder_name = config_text(config, key::DIRECTX_FOLDER_NAME);
     settings.required_arch = config_text(config, key::REQUIRED_ARCH);
     settings.source_folder = utf8_to_path(config_text(config, key::SOURCE_FOLDER, ""));

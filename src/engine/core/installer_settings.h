@@ -16,6 +16,9 @@ namespace vireth {
 // Where one archive comes from.
 struct ArchiveSource {
     std::string url;
+    // Further https addresses of the same archive (`*_mirrors`), tried in turn when a try fails
+    // at one; `url` stays first and names the archive in records.
+    std::vector<std::string> mirrors;
     std::string expected_sha256;  // 64 lower-case hexadecimal digits; empty: not verified
     // Set, naming the key, when a digest is configured but is not one: whatever relies on it
     // must fail rather than go on unchecked.

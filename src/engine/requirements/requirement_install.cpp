@@ -100,6 +100,7 @@ Outcome install_client_reporting(const ClientSource& source, const fs::path& bas
     };
     client_setup::ClientDownloadOptions options;
     options.attempts = source.attempts;
+    options.mirrors = source.mirrors;
     options.status = report.status;
     options.local_file = source.local_file;
     begin_stage(report, InstallStage::DOWNLOADING, install.download_status);
@@ -139,6 +140,7 @@ Outcome update_client_reporting(const ClientSource& source, const fs::path& base
     work.status = report.status;
     ClientRepairOptions options;
     options.attempts = source.attempts;
+    options.mirrors = source.mirrors;
     options.expected_sha256 = source.expected_sha256;
     // Every file is read for its CRC-32: a file damaged in place keeps its size, and the player
     // who asks for a repair or an update wants a client that is whole afterwards. It costs

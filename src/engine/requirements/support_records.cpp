@@ -50,6 +50,20 @@ std::string free_space_text(std::uintmax_t bytes) {
                        format_thousands(static_cast<std::int64_t>(bytes)));
 }
 
+namespace {
+
+// "https://main/x.zip (mirrors: https://m1/x.zip, https://m2/x.zip)", or the address alone.
+std::string with_mirrors(const ArchiveSource& source) {
+    std::string text = source.url;
+    for (std::size_t i = 0; i < source.mirrors.size(); ++i) {
+        text += (i == 0 ? " (mirrors: " : ", ");
+        text += source.mirrors[i];
+    }
+    return source.mirrors.empty() ? text : text + ")";
+}
+
+}  // namespace
+
 std::vector<std::string> support_records(const std::filesystem::path& base_dir,
                                          const InstallerSettings& settings) {
     return {
@@ -59,9 +73,9 @@ std::vector<std::string> support_records(const std::filesystem::path& base_dir,
         "UTC offset: " + utc_offset_text(std::time(nullptr)),
         free_space_record(base_dir),
         "Certificate authorities: " + certificate_store_description(),
-        "Client archive: " + settings.client.url,
-        "VC++ archive: " + settings.vcredist.url,
-        "DirectX archive: " + settings.directx.url,
+        "Client archive: " + with_mirrors(settings.client),
+        "VC++ archive: " + with_mirrors(settings.vcredist),
+        "DirectX archive: " + with_mirrors(settings.directx),
     };
 }
 

@@ -21,7 +21,7 @@ UpdateCheck ask_for_update(const ClientSource& source, const std::filesystem::pa
             return none;
         }
         return check_for_update(source.url, base_dir, source.expected_sha256, limit,
-                                std::move(stop));
+                                std::move(stop), source.mirrors);
     } catch (const std::exception& failure) {
         get_logger()->warn("Could not check for updates: {}", failure.what());
         return {UpdateAnswer::NO_ANSWER, 0, failure.what()};

@@ -67,6 +67,7 @@ public:
         request.progress = _report.progress;
         request.status = _report.status;
         request.attempts = _source.attempts;
+        request.mirrors = _source.mirrors;
         request.stop = _stop;
         request.unpack_folder = folder.path;
         const DownloadOutcome fetched = download(request);

@@ -4,9 +4,11 @@
 
 namespace vireth {
 
-std::uint64_t ask_archive_length(const std::string& url, StopToken stop, int timeout_seconds) {
+std::uint64_t ask_archive_length(const std::string& url, StopToken stop, int timeout_seconds,
+                                 const std::vector<std::string>& mirrors) {
     TransferRequest request;
     request.url = url;
+    request.mirrors = mirrors;
     request.stop = std::move(stop);
     request.timeout_seconds = timeout_seconds;
     const ArchiveOffer offer = ask_about_archive(request, false);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/stop_token.h"
 
@@ -13,9 +14,10 @@ namespace vireth {
 // A short wait: the answer only decorates a card, and a slow server must not hold anything up.
 inline constexpr int ARCHIVE_LENGTH_TIMEOUT_SECONDS = 10;
 
-// The archive's length at `url`; 0 when the server did not say (no answer, an error status,
-// a stop). Tried once. Never throws.
+// The archive's length at `url`, or at the first of its `mirrors` that answers; 0 when none
+// said (no answer, an error status, a stop). Tried once at each address. Never throws.
 std::uint64_t ask_archive_length(const std::string& url, StopToken stop = {},
-                                 int timeout_seconds = ARCHIVE_LENGTH_TIMEOUT_SECONDS);
+                                 int timeout_seconds = ARCHIVE_LENGTH_TIMEOUT_SECONDS,
+                                 const std::vector<std::string>& mirrors = {});
 
 }  // namespace vireth

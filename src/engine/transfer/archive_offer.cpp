@@ -1,6 +1,7 @@
 #include "engine/transfer/archive_offer.h"
 
 #include "engine/core/logger.h"
+#include "engine/transfer/mirror_rotation.h"
 #include "engine/transfer/piece_download.h"
 #include "engine/transfer/remote_archive.h"
 #include "engine/zip/extraction_failure.h"
@@ -27,9 +28,9 @@ std::uint64_t declared_size(const ZipDirectory& directory) {
 // says what it is.
 void read_unpacked_size(const TransferRequest& request, ArchiveOffer& offer) {
     RemoteArchive archive;
-    static_cast<TransferRequest&>(archive) = request;
+    // From the address that answered, of the version it named.
+    static_cast<TransferRequest&>(archive) = starting_at(request, offer.address, offer.validator);
     archive.range.reset();
-    archive.validator = offer.validator;
     archive.length = static_cast<std::uint64_t>(offer.length);
     try {
         const RemoteDirectory remote = fetch_remote_directory(archive);
@@ -71,6 +72,7 @@ ArchiveOffer ask_about_archive(const TransferRequest& request, bool with_unpacke
         offer.outcome = {};
         offer.length = static_cast<std::int64_t>(fetch.file_length);
         offer.validator = fetch.validator;
+        offer.address = fetch.address;
         if (!with_unpacked_size) {
             return offer;
         }

@@ -24,6 +24,7 @@ struct ArchiveOffer {
     DownloadOutcome outcome;
     std::int64_t length = 0;
     std::string validator;
+    std::string address;  // the address that answered, and named `validator`
     // The sum of the sizes the directory declares for the entries; nothing when it could not
     // be read before the body (`unknown_why` says why).
     std::optional<std::uint64_t> unpacked_size;

@@ -42,6 +42,9 @@ struct DownloadOutcome {
     // its Last-Modified date); empty when it named none. What a later request for a piece of
     // the same file asks for with If-Range.
     std::string validator;
+    // The address the last try asked (the main one, or a mirror): the one `validator` belongs
+    // to. Empty when no server was asked.
+    std::string address;
     // The SHA-256 of the stored file, in lower-case hexadecimal, once it is whole; empty when it
     // could not be had.
     std::string sha256;

@@ -19,6 +19,7 @@
 #include "engine/transfer/http_transfer.h"
 #include "engine/transfer/kept_download.h"
 #include "engine/transfer/local_archive.h"
+#include "engine/transfer/mirror_rotation.h"
 #include "engine/transfer/partial_download.h"
 #include "engine/transfer/resume_record.h"
 #include "engine/transfer/retry_policy.h"
@@ -111,6 +112,7 @@ public:
             return false;
         }
         _validator = record->validator;
+        _validator_address = record->validator_url.empty() ? _request.url : record->validator_url;
         _total = record->length;
         get_logger()->info("Resuming the download kept from an earlier run at {}",
                            amount_text(_stored, _total));
@@ -128,32 +130,64 @@ public:
         return false;
     }
 
-    // What a try asks the server for: when `continuing`, the rest of the file from the bytes
+    // What a try asks `address` for: when `continuing`, the rest of the file from the bytes
     // stored so far, of their version; else the whole file. The download's own fields stay
     // behind: the try needs none of them.
-    TransferRequest try_request(bool continuing) const {
+    TransferRequest try_request(bool continuing, const std::string& address) {
         TransferRequest attempt = _request;
+        attempt.url = address;
+        _asking = address;
+        _by_length = false;
         if (continuing) {
             attempt.range = ByteRange{static_cast<std::uint64_t>(_stored), std::nullopt};
-            attempt.validator = _validator;
+            // Another host names the file by a version of its own, and would answer If-Range
+            // with the kept bytes' version by sending the whole file again. With a digest,
+            // which refuses a splice of two files once the whole has arrived, the rest is
+            // taken from there when its length is the file's; without one, only a host that
+            // names the very same version continues the kept bytes.
+            _by_length =
+                address != _validator_address && !_request.expected_sha256.empty() && _total > 0;
+            attempt.validator = _by_length ? std::string() : _validator;
         }
         return attempt;
     }
+
+    // The last try's answer was a range of a file of another length, from a host asked for the
+    // rest by length alone: that host holds another file, and the kept bytes cannot go on
+    // with it.
+    bool other_file() const { return _other_file; }
 
     // The kept bytes cannot be continued: the next try starts the file again.
     void restart() {
         _partial.reset();  // its destructor removes the temporary
         _hasher.reset();
         _stored = 0;
+        _other_file = false;
         forget_kept_part();
     }
 
     bool begin_body(const ResponseFacts& facts, DownloadOutcome& outcome) override {
         if (facts.status == 206) {
-            _total = facts.content_range->total.value_or(0);
+            const std::int64_t total = facts.content_range->total.value_or(0);
+            if (_by_length && total != _total) {
+                _other_file = true;
+                outcome.failure = DownloadFailure::CONTENT;
+                outcome.passing = true;
+                outcome.error = fmt::format(
+                    "Content error: {} holds a file of {} bytes, not the {} bytes begun", _asking,
+                    format_thousands(total), format_thousands(_total));
+                return false;
+            }
+            _total = total;
             get_logger()->info("Download size: {} bytes ({:.2f} MB)", format_thousands(_total),
                                static_cast<double>(_total) / 1048576.0);
-            get_logger()->info("Resuming at {}", amount_text(_stored, _total));
+            if (_by_length) {
+                get_logger()->info(
+                    "Resuming at {} from {}, by the file's length: the digest checks the whole",
+                    amount_text(_stored, _total), _asking);
+            } else {
+                get_logger()->info("Resuming at {}", amount_text(_stored, _total));
+            }
         } else {
             // A whole file: either the first answer, or the server has no ranges or the file
             // changed since the kept bytes came. Those go.
@@ -168,6 +202,7 @@ public:
         _total_known = facts.status == 206 ? facts.content_range->total.has_value()
                                            : facts.content_length.has_value();
         _validator = facts.validator;
+        _validator_address = _asking;
         return has_room(outcome) && open_partial(outcome) && record_for_resuming(outcome);
     }
 
@@ -285,16 +320,22 @@ public:
     }
 
     // How many of the bytes kept so far belong to the file the server now offers, and so need
-    // not come again.
+    // not come again. An offer from another host than the one that named the kept bytes'
+    // version is held to the length alone where the digest checks the whole (try_request).
     std::int64_t kept_of(const ArchiveOffer& offer) const {
-        const bool same_file =
-            !_validator.empty() && _validator == offer.validator && _total == offer.length;
-        return _partial && same_file ? _stored : 0;
+        if (!_partial || _total != offer.length) {
+            return 0;
+        }
+        const bool same_version = !_validator.empty() && _validator == offer.validator;
+        const bool by_length =
+            offer.address != _validator_address && !_request.expected_sha256.empty() && _total > 0;
+        return same_version || by_length ? _stored : 0;
     }
 
     std::int64_t stored() const { return _stored; }
     std::int64_t total() const { return _total; }
     const std::string& validator() const { return _validator; }
+    const std::string& validator_address() const { return _validator_address; }
 
 private:
     // With the length known, a volume that cannot take what is still to come is refused before
@@ -338,7 +379,10 @@ private:
             return true;
         }
         try {
-            write_resume_record(_request.destination, {_request.url, _validator, _total});
+            // The record names the file by its main address, as the next run asks for it.
+            const std::string named_by =
+                _validator_address == _request.url ? std::string() : _validator_address;
+            write_resume_record(_request.destination, {_request.url, _validator, _total, named_by});
         } catch (const fs::filesystem_error& error) {
             fail_on_disk(outcome, describe_file_error(error));
             return false;
@@ -433,6 +477,12 @@ private:
     std::int64_t _total = 0;
     bool _total_known = false;
     std::string _validator;
+    // The address that named `_validator`, and the one the current try asks.
+    std::string _validator_address = _request.url;
+    std::string _asking = _request.url;
+    // The current try asks for the rest by its length alone (try_request).
+    bool _by_length = false;
+    bool _other_file = false;
     std::int64_t _next_space_check = 0;
 };
 
@@ -549,29 +599,41 @@ void check_request(const DownloadRequest& request) {
     }
 }
 
-// The log's WARNING for a try that failed and is followed by another.
+// The log's WARNING for a try that failed and is followed by another: with mirrors, it names
+// the address the try asked and the one the next try asks.
 void log_failed_try(const DownloadOutcome& outcome, const NextTry& next, int attempt,
-                    int failed_in_a_row, int tries) {
+                    int failed_in_a_row, int tries, const MirrorRotation& rotation) {
     const double wait = std::chrono::duration<double>(next.wait).count();
+    const std::string from = rotation.from_text(outcome.address);
+    const std::string next_from = rotation.from_text(rotation.address());
     if (next.went_further) {
         get_logger()->warn(
-            "Download attempt {} of {} failed: {}; it took the file further, so trying again "
-            "at once",
-            failed_in_a_row, tries, outcome.error);
+            "Download attempt {} of {}{} failed: {}; it took the file further, so trying again "
+            "at once{}",
+            failed_in_a_row, tries, from, outcome.error, next_from);
+    } else if (rotation.moved_at_once()) {
+        get_logger()->warn("Download attempt {} of {}{} failed: {}; trying again at once{}",
+                           failed_in_a_row, tries, from, outcome.error, next_from);
+    } else if (next.waiting_for_network && rotation.moved()) {
+        get_logger()->warn(
+            "Download attempt {}{} failed: {}; the server cannot be reached: trying again in "
+            "{:.1f} s{}",
+            attempt, from, outcome.error, wait, next_from);
     } else if (next.waiting_for_network) {
         get_logger()->warn(
-            "Download attempt {} failed: {}; the server cannot be reached, waiting for the "
-            "network: trying again in {:.1f} s",
-            attempt, outcome.error, wait);
+            "Download attempt {}{} failed: {}; the server cannot be reached, waiting for the "
+            "network: trying again in {:.1f} s{}",
+            attempt, from, outcome.error, wait, next_from);
     } else {
-        get_logger()->warn("Download attempt {} of {} failed: {}; trying again in {:.1f} s",
-                           failed_in_a_row, tries, outcome.error, wait);
+        get_logger()->warn("Download attempt {} of {}{} failed: {}; trying again in {:.1f} s{}",
+                           failed_in_a_row, tries, from, outcome.error, wait, next_from);
     }
 }
 
 void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
     check_request(request);
-    const int tries = std::max(1, request.attempts);
+    MirrorRotation rotation(request);
+    const int tries = rotation.tries();
     DownloadBody body(request);
     bool continuing = body.take_up_earlier_part();
     switch (ask_before_body(request, body, outcome)) {
@@ -583,6 +645,7 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
             outcome.announced = body.total();
             if (outcome.success()) {
                 outcome.validator = body.validator();
+                outcome.address = body.validator_address();
             }
             return;
         case BeforeBody::REFUSED:
@@ -604,10 +667,12 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
     TryCount count{tries, 0, body.stored()};
     count.network_budget = request.network_wait_budget;
     for (int attempt = 1;; ++attempt) {
-        const TryEnd end = run_try(body.try_request(continuing),
+        const std::string address = rotation.address();
+        const TryEnd end = run_try(body.try_request(continuing, address),
                                    static_cast<std::size_t>(request.chunk_size), body);
         outcome = end.outcome;
         outcome.tries = attempt;
+        outcome.address = address;
         if (outcome.success()) {
             body.finish(outcome);
         }
@@ -615,6 +680,9 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
         outcome.announced = body.total();
         if (outcome.success()) {
             outcome.validator = body.validator();
+            if (rotation.has_mirrors()) {
+                get_logger()->info("Downloaded from {}", address);
+            }
             return;
         }
         if (outcome.failure == DownloadFailure::STOPPED) {
@@ -622,8 +690,9 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
             return;
         }
         const int failed_in_a_row = count.failed_in_a_row + 1;
-        const NextTry next = next_try(outcome, body.stored(), end.range_refused,
-                                      end.retry_after_seconds, request.first_retry_wait, count);
+        const NextTry next =
+            rotation.after_failure(outcome, body.stored(), end.range_refused,
+                                   end.retry_after_seconds, request.first_retry_wait, count);
         if (next.give_up) {
             if (outcome.passing) {
                 body.keep_for_later();
@@ -632,15 +701,15 @@ void run_download(const DownloadRequest& request, DownloadOutcome& outcome) {
             }
             return;
         }
-        log_failed_try(outcome, next, attempt, failed_in_a_row, tries);
-        if (end.range_refused) {
+        log_failed_try(outcome, next, attempt, failed_in_a_row, tries, rotation);
+        if (end.range_refused || body.other_file()) {
             body.restart();
             continuing = false;
         } else {
             continuing = body.can_continue();
         }
         const bool waited =
-            next.went_further ||
+            next.went_further || rotation.moved_at_once() ||
             wait_telling_status(next.wait, request.stop, request.status, outcome,
                                 next.waiting_for_network ? 0 : failed_in_a_row + 1, tries);
         if (!waited) {
@@ -714,7 +783,9 @@ bool keep_downloaded_archive(const fs::path& destination, const std::string& url
         const fs::path partial = partial_download_path(destination);
         remove_file_or_link(partial);
         fs::rename(destination, partial);
-        write_resume_record(destination, {url, fetched.validator, fetched.announced});
+        const std::string named_by =
+            fetched.address.empty() || fetched.address == url ? std::string() : fetched.address;
+        write_resume_record(destination, {url, fetched.validator, fetched.announced, named_by});
         if (!fetched.sha256.empty()) {
             // Known as the installer's own at the next try, digest configured or not.
             remember_part_kept_here(partial, fetched.sha256);

@@ -8,6 +8,7 @@
 #include "engine/core/file_writer.h"
 #include "engine/core/logger.h"
 #include "engine/transfer/http_transfer.h"
+#include "engine/transfer/mirror_rotation.h"
 #include "engine/transfer/retry_policy.h"
 
 namespace vireth {
@@ -26,12 +27,26 @@ public:
           _first(request.range->first),
           _last(*request.range->last),
           _sink(sink),
-          _validator(request.validator) {}
+          _validator(request.validator),
+          _validator_address(request.url),
+          _asking(request.url) {}
 
     bool begin_body(const ResponseFacts& facts, DownloadOutcome& outcome) override {
         if (facts.status == 206) {
-            _file_length = static_cast<std::uint64_t>(facts.content_range->total.value_or(0));
-            if (_validator.empty() || facts.validator.empty() || facts.validator == _validator) {
+            const auto length = static_cast<std::uint64_t>(facts.content_range->total.value_or(0));
+            // Bytes of a file of another length (a mirror that holds another version) never go
+            // on from those of this one.
+            const bool same_length = !_answered_length || *_answered_length == length;
+            _file_length = length;
+            _answered_length = length;
+            if (same_length && _asking != _validator_address) {
+                // Asked by length alone: from here on, this address's version is the one held.
+                _validator = facts.validator;
+                _validator_address = _asking;
+                return true;
+            }
+            if (same_length &&
+                (_validator.empty() || facts.validator.empty() || facts.validator == _validator)) {
                 if (_validator.empty()) {
                     _validator = facts.validator;
                 }
@@ -66,12 +81,18 @@ public:
     bool no_piece() const { return _no_piece; }
     std::uint64_t file_length() const { return _file_length; }
     const std::string& validator() const { return _no_piece ? _answered_validator : _validator; }
+    const std::string& validator_address() const {
+        return _no_piece ? _asking : _validator_address;
+    }
 
-    // What the next try asks for: the rest of the piece, of the version seen so far.
-    TransferRequest rest() const {
+    // What the next try asks `address` for: the rest of the piece, of the version seen so far
+    // when that address named it, else of the file's length (begin_body).
+    TransferRequest rest(const std::string& address) {
         TransferRequest attempt = _request;
+        attempt.url = address;
         attempt.range = ByteRange{_first + _stored, _last};
-        attempt.validator = _validator;
+        attempt.validator = address == _validator_address ? _validator : std::string();
+        _asking = address;
         return attempt;
     }
 
@@ -81,14 +102,18 @@ private:
     std::uint64_t _last;
     const PieceSink& _sink;
     std::string _validator;
+    // The address that named `_validator`, and the one the current try asks.
+    std::string _validator_address;
+    std::string _asking;
     std::string _answered_validator;
     std::uint64_t _stored = 0;
     std::uint64_t _file_length = 0;
+    std::optional<std::uint64_t> _answered_length;
     bool _no_piece = false;
 };
 
 PieceFetch answer_of(PieceAnswer answer, const DownloadOutcome& outcome, const PieceBody& body) {
-    return {answer, outcome, body.file_length(), body.validator()};
+    return {answer, outcome, body.file_length(), body.validator(), body.validator_address()};
 }
 
 PieceFetch run_fetch(const TransferRequest& request, const PieceSink& sink) {
@@ -97,13 +122,16 @@ PieceFetch run_fetch(const TransferRequest& request, const PieceSink& sink) {
         throw std::invalid_argument("a piece needs a range that names its last byte");
     }
     PieceBody body(request, sink);
-    const int tries = std::max(1, request.attempts);
+    MirrorRotation rotation(request);
+    const int tries = rotation.tries();
     TryCount count{tries, 0, 0};
     count.network_budget = request.network_wait_budget;
     for (int attempt = 1;; ++attempt) {
-        const TryEnd end = run_try(body.rest(), PIECE_CHUNK_SIZE, body);
+        const std::string address = rotation.address();
+        const TryEnd end = run_try(body.rest(address), PIECE_CHUNK_SIZE, body);
         DownloadOutcome outcome = end.outcome;
         outcome.tries = attempt;
+        outcome.address = address;
         outcome.received = static_cast<std::int64_t>(body.stored());
         outcome.announced = static_cast<std::int64_t>(body.wanted());
         if (body.no_piece() || end.range_refused) {
@@ -123,26 +151,34 @@ PieceFetch run_fetch(const TransferRequest& request, const PieceSink& sink) {
             return answer_of(PieceAnswer::FAILED, outcome, body);
         }
         const int failed_in_a_row = count.failed_in_a_row + 1;
-        const NextTry next =
-            next_try(outcome, static_cast<std::int64_t>(body.stored()), end.range_refused,
-                     end.retry_after_seconds, request.first_retry_wait, count);
+        const NextTry next = rotation.after_failure(
+            outcome, static_cast<std::int64_t>(body.stored()), end.range_refused,
+            end.retry_after_seconds, request.first_retry_wait, count);
         if (next.give_up) {
             return answer_of(PieceAnswer::FAILED, outcome, body);
         }
         const double wait = std::chrono::duration<double>(next.wait).count();
-        if (next.waiting_for_network) {
+        // With mirrors, the address of the next try too.
+        const std::string next_from = rotation.from_text(rotation.address());
+        if (rotation.moved_at_once()) {
             get_logger()->warn(
-                "Attempt {} at bytes {}-{} of {} failed: {}; the server cannot be reached, "
-                "waiting for the network: trying again in {:.1f} s",
-                attempt, range->first, *range->last, request.url, outcome.error, wait);
+                "Attempt {} of {} at bytes {}-{} of {} failed: {}; trying again at once{}",
+                failed_in_a_row, tries, range->first, *range->last, address, outcome.error,
+                next_from);
+        } else if (next.waiting_for_network) {
+            get_logger()->warn(
+                "Attempt {} at bytes {}-{} of {} failed: {}; the server cannot be reached{}: "
+                "trying again in {:.1f} s{}",
+                attempt, range->first, *range->last, address, outcome.error,
+                rotation.moved() ? "" : ", waiting for the network", wait, next_from);
         } else {
             get_logger()->warn(
-                "Attempt {} of {} at bytes {}-{} of {} failed: {}; trying again in {:.1f} s",
-                failed_in_a_row, tries, range->first, *range->last, request.url, outcome.error,
-                wait);
+                "Attempt {} of {} at bytes {}-{} of {} failed: {}; trying again in {:.1f} s{}",
+                failed_in_a_row, tries, range->first, *range->last, address, outcome.error, wait,
+                next_from);
         }
         const bool waited =
-            next.went_further ||
+            next.went_further || rotation.moved_at_once() ||
             wait_telling_status(next.wait, request.stop, request.status, outcome,
                                 next.waiting_for_network ? 0 : failed_in_a_row + 1, tries);
         if (!waited) {

@@ -26,13 +26,18 @@ struct PieceFetch {
     DownloadOutcome outcome;
     std::uint64_t file_length = 0;  // the whole file's, as the answer named it; 0 when it did not
     std::string validator;          // the version the answer named
+    std::string address;            // the address that gave the answer, and named `validator`
 };
 
 // Where the piece's bytes go, in order, as they arrive (which is also how a caller counts them).
 // A std::filesystem::filesystem_error it throws fails the fetch as a disk fault.
 using PieceSink = std::function<void(const char* data, std::size_t size)>;
 
-// The bytes of the request's range, which must name its last byte. Never throws; a failure of
+// The bytes of the request's range, which must name its last byte, from the request's address
+// or its mirrors (mirror_rotation.h): the request's version is held only to its own address,
+// and a mirror that names another (or none) is held to the file's length instead, its bytes
+// checked by what the caller knows of them (the archive's directory, each entry's CRC-32).
+// Never throws; a failure of
 // the installer's own (a request without such a range among them) is logged and FAILED as
 // UNEXPECTED.
 PieceFetch fetch_piece(const TransferRequest& request, const PieceSink& sink);

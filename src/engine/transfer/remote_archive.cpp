@@ -5,6 +5,7 @@
 #include "engine/core/file_writer.h"
 #include "engine/core/logger.h"
 #include "engine/transfer/archive_spans.h"
+#include "engine/transfer/mirror_rotation.h"
 #include "engine/transfer/piece_download.h"
 #include "engine/zip/archive_bytes.h"
 #include "engine/zip/extraction_failure.h"
@@ -49,6 +50,14 @@ TextPiece fetch_text(const RemoteArchive& archive, std::uint64_t first, std::uin
     return piece;
 }
 
+// The archive as the next piece is to be asked of it: first of the address that sent `fetch`,
+// of the version that address named.
+RemoteArchive following(const RemoteArchive& archive, const PieceFetch& fetch) {
+    RemoteArchive next = archive;
+    static_cast<TransferRequest&>(next) = starting_at(archive, fetch.address, fetch.validator);
+    return next;
+}
+
 // Bytes that came by range and do not read as the archive's parts: the server (a mirror, a
 // cache) answered the range request with bytes of something else. Named as such, not as the
 // archive's own fault, which the same bytes fetched whole may not have.
@@ -74,6 +83,7 @@ RemoteDirectory fetch_remote_directory(const RemoteArchive& archive) {
     result.answer = answer_of(tail.fetch, archive);
     result.outcome = tail.fetch.outcome;
     result.validator = tail.fetch.validator;
+    result.address = tail.fetch.address;
     if (result.answer != RemoteAnswer::READ) {
         return result;
     }
@@ -81,11 +91,12 @@ RemoteDirectory fetch_remote_directory(const RemoteArchive& archive) {
         ArchiveTail held(archive.length, tail_start, std::move(tail.bytes));
         const std::uint64_t directory_start = find_zip_directory(held);
         if (directory_start < tail_start) {
-            RemoteArchive same_version = archive;
-            same_version.validator = result.validator;
-            TextPiece before = fetch_text(same_version, directory_start, tail_start - 1);
+            TextPiece before =
+                fetch_text(following(archive, tail.fetch), directory_start, tail_start - 1);
             result.answer = answer_of(before.fetch, archive);
             result.outcome = before.fetch.outcome;
+            result.validator = before.fetch.validator;
+            result.address = before.fetch.address;
             if (result.answer != RemoteAnswer::READ) {
                 return result;
             }
@@ -125,10 +136,11 @@ FetchedEntries fetch_remote_entries(const RemoteArchive& archive, const ZipDirec
     ZipDirectory gathered;
     // Where each wanted entry's local header lies in the pieces file, in the order of `wanted`.
     std::vector<std::uint64_t> offsets(wanted.size());
+    RemoteArchive asked = archive;
     {
         FileWriter pieces(pieces_path);
         for (const ArchiveSpan& span : spans) {
-            const TransferRequest request = piece_request(archive, span.first, span.end - 1);
+            const TransferRequest request = piece_request(asked, span.first, span.end - 1);
             const std::uint64_t written_before = gathered.offset;
             // The sink also counts what arrived, for the progress of all the spans together.
             const PieceFetch fetch = fetch_piece(request, [&](const char* data, std::size_t size) {
@@ -144,6 +156,7 @@ FetchedEntries fetch_remote_entries(const RemoteArchive& archive, const ZipDirec
             if (result.answer != RemoteAnswer::READ) {
                 return result;
             }
+            asked = following(archive, fetch);
             for (const std::size_t i : span.members) {
                 offsets[i] =
                     written_before + directory.entries[wanted[i]].local_header_offset - span.first;

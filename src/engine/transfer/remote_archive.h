@@ -26,7 +26,8 @@ inline constexpr const char* RANGE_OTHER_BYTES =
 // The archive, and how each of its pieces is fetched: every piece is asked with this request,
 // its own range in place of the request's. Another version than the request's is answered
 // whole, and counts as "no ranges"; without a version, whatever the server holds is checked by
-// its length only.
+// its length only. With mirrors, each piece is asked first of the address that sent the piece
+// before it.
 struct RemoteArchive : TransferRequest {
     std::uint64_t length = 0;  // the length the archive is known to have
 };
@@ -42,6 +43,7 @@ struct RemoteDirectory {
     DownloadOutcome outcome;
     ZipDirectory directory;
     std::string validator;  // the version the server named
+    std::string address;    // the address that sent the directory, and named `validator`
 };
 
 // The archive's central directory, from a range request on its tail (and, for a directory

@@ -37,11 +37,12 @@ fs::path resume_record_path(const fs::path& dest_path) {
 void write_resume_record(const fs::path& dest_path, const ResumeRecord& record) {
     const fs::path path = resume_record_path(dest_path);
     remove_file_itself(path);
-    const std::string text = nlohmann::json{
-        {"url", record.url},
-        {"validator", record.validator},
-        {"length",
-         record.length}}.dump();
+    nlohmann::json fields{
+        {"url", record.url}, {"validator", record.validator}, {"length", record.length}};
+    if (!record.validator_url.empty()) {
+        fields["validator_url"] = record.validator_url;
+    }
+    const std::string text = fields.dump();
     platform::NewFile file(path);
     file.write(text.data(), text.size());
     file.close();
@@ -64,6 +65,10 @@ std::optional<ResumeRecord> read_resume_record(const fs::path& dest_path) {
         record.url = parsed["url"].get<std::string>();
         record.validator = parsed["validator"].get<std::string>();
         record.length = parsed["length"].get<std::int64_t>();
+        if (const auto named_by = parsed.find("validator_url");
+            named_by != parsed.end() && named_by->is_string()) {
+            record.validator_url = named_by->get<std::string>();
+        }
         if (record.url.empty() || record.validator.empty() || record.length < 0) {
             return std::nullopt;
         }

@@ -16,6 +16,9 @@ struct ResumeRecord {
     std::string url;
     std::string validator;    // the file's ETag, else its Last-Modified date
     std::int64_t length = 0;  // the whole file's length; 0 when the server gave none
+    // The mirror that named the validator, when it was not `url` (mirror_rotation.h); empty:
+    // `url` named it.
+    std::string validator_url = {};
 };
 
 // How long a kept part stays worth resuming.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/stop_token.h"
 #include "engine/transfer/retry_policy.h"
@@ -28,9 +29,12 @@ struct ByteRange {
 
 struct TransferRequest {
     std::string url;
-    // The version the range must belong to (If-Range): another version is answered whole, and
-    // no byte of it is spliced onto bytes of this one. Empty: whichever version the server has,
-    // which later tries then hold on to.
+    // Further addresses of the same file (mirrors), tried after `url` in this order when a try
+    // fails there (mirror_rotation.h). `url` stays the file's name in records and in the log.
+    std::vector<std::string> mirrors;
+    // The version the range must belong to (If-Range), as `url` named it: another version is
+    // answered whole, and no byte of it is spliced onto bytes of this one. Empty: whichever
+    // version the server has, which later tries then hold on to.
     std::string validator;
     // Nothing: the whole file.
     std::optional<ByteRange> range;
