@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
 # A 1 GiB download over a connection that breaks every 100 MiB: `vireth-engine download`
 # (retrying and continuing with Range/If-Range) against curl in a loop that continues with
-# `-C -` after each break, as a person would script it. The server is the tests' HTTPS server
+# `-C -` after each break, as a person would script it, with and without `openssl dgst -sha256`
+# of the stored file afterwards. The server is the tests' HTTPS server
 # (tests/support/https_test_server.py, route /_test/ranged), which counts the body bytes it
-# served; both must end with the whole file and fetch about its size in all.
+# served; both must end with the whole file and fetch about its size in all. Both run pinned to
+# the same cores (VIRETH_BENCH_CORES, else the 4 quietest), taking turns, the server on others
+# (VIRETH_BENCH_SERVER_CORES, else the next 2 quietest); every output's digest is checked.
 #
-# usage: bench/download_drops.sh [RUNS]     (work files in /tmp/vireth-bench-drops)
+# usage: bench/download_drops.sh [PAIRS]
+#   (work files in vireth-bench-drops, below $VIRETH_BENCH_DIR or /tmp)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-RUNS=${1:-3}
-WORK=/tmp/vireth-bench-drops
+PAIRS=${1:-5}
+export TURN_PAIRS=$PAIRS
+WORK=$BENCH_DATA/vireth-bench-drops
 SIZE=1073741824
 DROP=104857600
 mkdir -p "$WORK"
 build_engine
 
-python3 "$REPO_DIR/tests/support/https_test_server.py" --workdir "$WORK/certificates" \
-    >"$WORK/server.out" 2>/dev/null &
+export TURN_CORES=${VIRETH_BENCH_CORES:-$(quiet_cores 4)}
+SERVER_CORES=${VIRETH_BENCH_SERVER_CORES:-$(quiet_cores 2 "$TURN_CORES")}
+taskset -c "$SERVER_CORES" python3 "$REPO_DIR/tests/support/https_test_server.py" \
+    --workdir "$WORK/certificates" >"$WORK/server.out" 2>/dev/null &
 SERVER_PID=$!
-trap 'kill "$SERVER_PID" 2>/dev/null; wait "$SERVER_PID" 2>/dev/null; rm -f "$WORK/out-"*' EXIT
+stop_server() {
+    kill "$SERVER_PID" 2>/dev/null
+    wait "$SERVER_PID" 2>/dev/null || true
+    rm -f "$WORK/out-"*
+}
+trap stop_server EXIT
 for _ in $(seq 300); do
     grep -q READY "$WORK/server.out" 2>/dev/null && break
     sleep 0.1
@@ -41,47 +53,34 @@ while left:
     left -= take
 print(digest.hexdigest())")
 
-served() { curl -s --cacert "$CA" "$BASE/served?id=$1"; }
-# Seconds, with three decimals, since a `date +%s%N` reading.
-seconds_since() {
-    local elapsed=$(($(date +%s%N) - $1))
-    printf '%d.%03d' $((elapsed / 1000000000)) $((elapsed / 1000000 % 1000))
+# Each run asks under a name of its own (TURN_RUN), by which the server counts what it served.
+URL="\"$BASE/ranged/$SIZE?id=\$TURN_RUN&drop=$DROP\""
+export TURN_PREPARE="rm -f $WORK/out-*"
+check_drops() {
+    local out="$WORK/out-$1"
+    [[ -f "$out" && $(openssl dgst -sha256 -r "$out" | cut -c1-64) == "$EXPECTED" ]] ||
+        { echo "wrong digest"; return 1; }
+    echo "bytes-fetched=$(curl -s --cacert "$CA" "$BASE/served?id=$TURN_RUN")"
+}
+export TURN_CHECK=check_drops
+
+curl_loop() {  # LABEL
+    echo "for _ in \$(seq 20); do
+              curl -s --retry 10 --cacert $CA -C - -o $WORK/out-$1 $URL && break || true
+          done"
 }
 
 RESULTS="$WORK/results.txt"
-: >"$RESULTS"
-for ((run = 1; run <= RUNS; run++)); do
-    id="vireth-$run-$$"
-    rm -f "$WORK/out-vireth"*
-    start=$(date +%s%N)
-    "$ENGINE" download "$BASE/ranged/$SIZE?id=$id&drop=$DROP" "$WORK/out-vireth" \
-        --sha256 "$EXPECTED" >/dev/null
-    echo "vireth $(seconds_since "$start") $(served "$id")" >>"$RESULTS"
+take_turns "$RESULTS" \
+    vireth "$ENGINE download $URL $WORK/out-vireth --sha256 $EXPECTED" \
+    curl "$(curl_loop curl)" \
+    curl-dgst "$(curl_loop curl-dgst) && openssl dgst -sha256 $WORK/out-curl-dgst"
 
-    id="curl-$run-$$"
-    rm -f "$WORK/out-curl"
-    start=$(date +%s%N)
-    for _ in $(seq 20); do
-        curl -s --retry 10 --cacert "$CA" -C - -o "$WORK/out-curl" "$BASE/ranged/$SIZE?id=$id&drop=$DROP" \
-            && break || true
-    done
-    echo "curl $(seconds_since "$start") $(served "$id")" >>"$RESULTS"
-    [[ $(sha256sum "$WORK/out-curl" | cut -d' ' -f1) == "$EXPECTED" ]] ||
-        { echo "curl's file differs" >&2; exit 1; }
-done
-
-echo "1 GiB over HTTPS broken every 100 MiB, $RUNS runs each, taking turns"
-echo "  (vireth: vireth-engine download, its default 5 tries, with --sha256; curl: curl --retry 10 -C - in a loop, no digest)"
-python3 - "$RESULTS" <<'PY'
-import statistics, sys
-rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
-median = {}
-for label in ("vireth", "curl"):
-    times = [float(r[1]) for r in rows if r[0] == label]
-    served = [int(r[2]) for r in rows if r[0] == label]
-    median[label] = statistics.median(times)
-    print("  %-7s median %.2f s (runs: %s), bytes fetched %s" % (
-        label, median[label], " ".join("%.2f" % t for t in times),
-        " ".join("{:,}".format(s) for s in served)))
-print("  ratio vireth/curl: %.2f" % (median["vireth"] / median["curl"]))
-PY
+echo "1 GiB over HTTPS broken every 100 MiB, $PAIRS counted rounds, the order turned round each"
+echo "round; commands on cores $TURN_CORES, the server on cores $SERVER_CORES"
+echo "  (vireth: vireth-engine download, its default 5 tries, with --sha256;"
+echo "   curl: curl --retry 10 -C - in a loop, no digest;"
+echo "   curl-dgst: the same loop, then openssl dgst -sha256 of the stored file)"
+turns_table "$RESULTS" vireth curl curl-dgst
+turns_ratio "$RESULTS" vireth curl
+turns_ratio "$RESULTS" vireth curl-dgst

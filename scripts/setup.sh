@@ -21,8 +21,9 @@ PACKAGES=(
     # what a screen reader gets: a D-Bus session, the accessibility bus, pyatspi and Orca
     dbus-daemon at-spi2-core python3-pyatspi orca
     # benchmarks (bench/): a local HTTPS server, GNU time for peak memory, hyperfine for the
-    # timed runs, and the extractors to compare with (unzip, libarchive's bsdtar, 7-Zip)
-    nginx time hyperfine unzip libarchive-tools p7zip-full
+    # timed runs, the extractors to compare with (unzip, libarchive's bsdtar, 7-Zip) and the
+    # many-connection downloader (aria2)
+    nginx time hyperfine unzip libarchive-tools p7zip-full aria2
     # fonts the style sheet asks for, and the emoji on two buttons
     fonts-inter fonts-noto-color-emoji
 )
