@@ -24,12 +24,26 @@ namespace {
 // What the installer's first frame shows: the title bar, the heading, four cards (title, text and
 // pill each), the five install-area buttons and the status line.
 constexpr const char* FIRST_SCREEN_TEXTS[] = {
-    "Vireth Installer", "\u2715", "System Requirements",
-    "System Architecture (x64)", "Checking...", "WAITING",
-    "VC++ 2015-2022 Redistributable", "Checking...", "WAITING",
-    "DirectX 9 Runtime", "Checking...", "WAITING",
-    "Game Files (main.exe)", "Checking...", "WAITING",
-    "\u26a1 Auto Install All", "Install VC++", "Install DirectX", "Download Game Client", "Exit",
+    "Vireth Installer",
+    "\u2715",
+    "System Requirements",
+    "System Architecture (x64)",
+    "Checking...",
+    "WAITING",
+    "VC++ 2015-2022 Redistributable",
+    "Checking...",
+    "WAITING",
+    "DirectX 9 Runtime",
+    "Checking...",
+    "WAITING",
+    "Game Files (main.exe)",
+    "Checking...",
+    "WAITING",
+    "\u26a1 Auto Install All",
+    "Install VC++",
+    "Install DirectX",
+    "Download Game Client",
+    "Exit",
     "Checking system requirements...",
 };
 

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     };
 
     vireth::AutoInstallWorker worker(base_dir, vireth::read_settings(config),
-                                    {vireth::Requirement::VC_RUNTIME});
+                                     {vireth::Requirement::VC_RUNTIME});
     // Counted on the worker thread at the moment of emission...
     QObject::connect(
         &worker, &vireth::AutoInstallWorker::progress, &worker,
