@@ -35,6 +35,7 @@
 #include "ui/components/success_panel.h"
 #include "ui/components/test_overrides_panel.h"
 #include "ui/components/title_bar.h"
+#include "ui/components/wrapping_label.h"
 #include "ui/resources/styles.h"
 #include "ui/screen_centre.h"
 
@@ -226,10 +227,9 @@ QWidget* InstallerWindow::_create_requirements_page() {
     // It hides itself until its first figures; the line keeps its place from the start.
     _download_stats->set_place_kept(true);
 
-    _status_label = new QLabel("Verifying required components...", _content);
+    _status_label = new WrappingLabel("Verifying required components...", _content);
     _status_label->setObjectName("statusLabel");
     _status_label->setAlignment(Qt::AlignCenter);
-    _status_label->setWordWrap(true);
     // A failure names the log's path: the player can select and copy it (the mouse only: the
     // keyboard's stops stay the controls).
     _status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
