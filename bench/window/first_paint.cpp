@@ -1,12 +1,14 @@
 // Start to first paint: runs the installer's own start-up (process preparation, log, configuration,
 // application object, window) or, with --bare, a plain widget of the same size started the same
-// way, and exits at the window's first paint. With --bare-text the plain widget also shows one line
-// of text in the default font: the fixed price of drawing any text at all (starting fontconfig,
-// loading a face, shaping), which the bare widget never pays. Timed from outside with hyperfine.
+// way, and exits at the window's first paint. With --bare-text the plain widget also shows the
+// texts of the installer's first screen, as many and as long, in the default font: the fixed price
+// of drawing that much text at all (starting fontconfig, loading a face, shaping each line), which
+// the bare widget never pays. Timed from outside (bench/window.sh).
 
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstring>
@@ -18,6 +20,32 @@
 #include "ui/process_setup.h"
 
 namespace {
+
+// What the installer's first frame shows: the title bar, the heading, four cards (title, text and
+// pill each), the five install-area buttons and the status line.
+constexpr const char* FIRST_SCREEN_TEXTS[] = {
+    "Vireth Installer",
+    "\u2715",
+    "System Requirements",
+    "System Architecture (x64)",
+    "Checking...",
+    "WAITING",
+    "VC++ 2015-2022 Redistributable",
+    "Checking...",
+    "WAITING",
+    "DirectX 9 Runtime",
+    "Checking...",
+    "WAITING",
+    "Game Files (main.exe)",
+    "Checking...",
+    "WAITING",
+    "\u26a1 Auto Install All",
+    "Install VC++",
+    "Install DirectX",
+    "Download Game Client",
+    "Exit",
+    "Checking system requirements...",
+};
 
 class ExitOnFirstPaint : public QObject {
 public:
@@ -45,8 +73,10 @@ int main(int argc, char** argv) {
         QWidget window;
         window.setFixedSize(500, 680);
         if (bare_text) {
-            auto* line = new QLabel(QStringLiteral("Checking system requirements..."), &window);
-            line->move(20, 20);
+            auto* column = new QVBoxLayout(&window);
+            for (const char* text : FIRST_SCREEN_TEXTS) {
+                column->addWidget(new QLabel(QString::fromUtf8(text), &window));
+            }
         }
         application.installEventFilter(&filter);
         window.show();

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "engine/core/config_loader.h"
+#include "engine/core/installer_settings.h"
 #include "engine/core/logger.h"
 #include "ui/auto_install_worker.h"
 #include "ui/installer_window.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
             .count();
     };
 
-    vireth::AutoInstallWorker worker(base_dir, config, {vireth::Requirement::VC_RUNTIME});
+    vireth::AutoInstallWorker worker(base_dir, vireth::read_settings(config),
+                                     {vireth::Requirement::VC_RUNTIME});
     // Counted on the worker thread at the moment of emission...
     QObject::connect(
         &worker, &vireth::AutoInstallWorker::progress, &worker,

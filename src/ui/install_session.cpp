@@ -1,6 +1,7 @@
 #include "ui/install_session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/client/client_public.h"
 #include "engine/core/utf8.h"
@@ -65,28 +66,37 @@ void InstallSession::check() {
     auto worker = std::make_unique<CheckWorker>(_settings, _base_dir);
     const CheckWorker* started = worker.get();
     connect(started, &CheckWorker::results_ready, this, [this, job](const CheckResults& results) {
-        if (_is_job(_check, job)) {
-            report_check_results(results);
-        }
+        _take_check_report([this, job, results] {
+            if (_is_job(_check, job)) {
+                report_check_results(results);
+            }
+        });
     });
     connect(started, &CheckWorker::update_offered, this,
             [this, job](const CheckResult& game_files) {
-                if (_is_job(_check, job)) {
-                    report_update_offered(game_files);
-                }
+                _take_check_report([this, job, game_files] {
+                    if (_is_job(_check, job)) {
+                        report_update_offered(game_files);
+                    }
+                });
             });
     connect(started, &CheckWorker::update_unanswered, this, [this, job](const QString& reason) {
-        if (_is_job(_check, job)) {
-            report_update_unanswered(reason);
-        }
+        _take_check_report([this, job, reason] {
+            if (_is_job(_check, job)) {
+                report_update_unanswered(reason);
+            }
+        });
     });
     connect(started, &CheckWorker::archive_found, this,
             [this, job](Requirement requirement, qint64 kept_bytes, qint64 length) {
-                if (_is_job(_check, job)) {
-                    report_archive(requirement, kept_bytes, length);
-                }
+                _take_check_report([this, job, requirement, kept_bytes, length] {
+                    if (_is_job(_check, job)) {
+                        report_archive(requirement, kept_bytes, length);
+                    }
+                });
             });
-    connect(started, &QThread::finished, this, [this, job] { _on_check_thread_ended(job); });
+    connect(started, &QThread::finished, this,
+            [this, job] { _take_check_report([this, job] { _on_check_thread_ended(job); }); });
     _check = std::make_unique<WorkerJob>(job, std::move(worker));
     // This check asks about a new client again.
     _facts.update_unanswered = false;
@@ -95,6 +105,30 @@ void InstallSession::check() {
         is_installing(_facts.activity) ? Activity::CHECKING_INSTALL : Activity::CHECKING;
     _publish();
     _check->worker().start();
+}
+
+void InstallSession::hold_check_reports() {
+    _holding_check_reports = true;
+}
+
+void InstallSession::release_check_reports() {
+    _holding_check_reports = false;
+    // A report may start another check, whose own reports then come as they come.
+    std::vector<std::function<void()>> held = std::exchange(_held_check_reports, {});
+    for (const std::function<void()>& report : held) {
+        if (_shut_down) {
+            return;
+        }
+        report();
+    }
+}
+
+void InstallSession::_take_check_report(std::function<void()> report) {
+    if (_holding_check_reports) {
+        _held_check_reports.push_back(std::move(report));
+    } else {
+        report();
+    }
 }
 
 void InstallSession::_on_check_thread_ended(std::uint64_t job) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     void start();
     // Runs the requirement checks on a worker thread; install buttons wait for its results.
     void check();
+    // While held, what a check's worker reports waits, in its order, until released: the window
+    // shows its first frame before any result. Reports made through the calls below never wait.
+    void hold_check_reports();
+    void release_check_reports();
     // "Auto Install All": every requirement the last check found missing, in install order.
     void install_all_missing();
     // One requirement, whatever the last check found.
@@ -100,6 +105,7 @@ private:
                         std::vector<Requirement> requirements, bool log_steps,
                         bool verify_only = false);
     void _on_check_thread_ended(std::uint64_t job);
+    void _take_check_report(std::function<void()> report);
     void _publish();
     // Whether `job` is the number of the check or install under way.
     static bool _is_job(const std::unique_ptr<WorkerJob>& current, std::uint64_t job) {
@@ -141,6 +147,8 @@ private:
     qint64 _download_length = 0;
     bool _downloading = false;
     bool _shut_down = false;
+    bool _holding_check_reports = false;
+    std::vector<std::function<void()>> _held_check_reports;
 };
 
 }  // namespace vireth

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -34,6 +35,7 @@
 #include "ui/components/success_panel.h"
 #include "ui/components/test_overrides_panel.h"
 #include "ui/components/title_bar.h"
+#include "ui/components/wrapping_label.h"
 #include "ui/resources/styles.h"
 #include "ui/screen_centre.h"
 
@@ -47,6 +49,9 @@ constexpr const char* TRY_NOW_TEXT = "Try now";
 constexpr int WINDOW_WIDTH = 500;
 constexpr int WINDOW_HEIGHT = 680;
 constexpr int DRAG_BAND_HEIGHT = 50;
+// How long the first check's results wait for a first frame that does not come (a window the
+// system shows minimised paints only when restored).
+constexpr int FIRST_FRAME_WAIT_MS = 1000;
 constexpr int CONTENT_WIDTH = 470;
 constexpr int CONTENT_TOP_SPACING = 17;
 constexpr int CONTENT_SPACING = 8;
@@ -222,10 +227,9 @@ QWidget* InstallerWindow::_create_requirements_page() {
     // It hides itself until its first figures; the line keeps its place from the start.
     _download_stats->set_place_kept(true);
 
-    _status_label = new QLabel("Verifying required components...", _content);
+    _status_label = new WrappingLabel("Verifying required components...", _content);
     _status_label->setObjectName("statusLabel");
     _status_label->setAlignment(Qt::AlignCenter);
-    _status_label->setWordWrap(true);
     // A failure names the log's path: the player can select and copy it (the mouse only: the
     // keyboard's stops stay the controls).
     _status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -654,8 +658,29 @@ void InstallerWindow::_launch_game() {
 
 void InstallerWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    _await_first_frame();
     _follow_screen();
     _fit_card_texts();
+}
+
+void InstallerWindow::_await_first_frame() {
+    if (std::exchange(_first_frame_awaited, true)) {
+        return;
+    }
+    // Results that came in the meantime would otherwise be drawn and their texts fitted before
+    // the first paint, which a player waits for; the checking screen is painted first instead,
+    // and the results follow in the next turn of the event loop.
+    _session->hold_check_reports();
+    centralWidget()->installEventFilter(this);
+    QTimer::singleShot(FIRST_FRAME_WAIT_MS, this, &InstallerWindow::_first_frame_done);
+}
+
+void InstallerWindow::_first_frame_done() {
+    if (std::exchange(_first_frame_done_already, true)) {
+        return;
+    }
+    centralWidget()->removeEventFilter(this);
+    _session->release_check_reports();
 }
 
 void InstallerWindow::keyPressEvent(QKeyEvent* event) {
@@ -673,6 +698,11 @@ void InstallerWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool InstallerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Paint) {
+        // The central widget fills the whole window, so its first paint is the first frame's;
+        // the results come once that frame is done.
+        QTimer::singleShot(0, this, &InstallerWindow::_first_frame_done);
+    }
     if (watched == _test_overrides_panel && event->type() == QEvent::Hide) {
         // The panel is modal while it shows: the window under it comes back with it gone.
         centralWidget()->setEnabled(true);

@@ -86,6 +86,9 @@ private:
     // The height the pages have below the title bar and the gap above them.
     int _page_room() const;
     void _follow_screen();
+    // The first check's results wait for the first frame, which then shows the checking screen.
+    void _await_first_frame();
+    void _first_frame_done();
 
     void _draw(const SessionView& view);
     void _draw_cards(const SessionView& view);
@@ -107,6 +110,8 @@ private:
     std::optional<SessionView> _drawn;
     std::optional<QPoint> _drag_position;
     QWindow* _followed_window = nullptr;
+    bool _first_frame_awaited = false;
+    bool _first_frame_done_already = false;
     // What the progress reports of the current install count; none outside an install.
     std::optional<InstallStage> _stage;
     // Where the bar stood when the last install ended, for a failure to show it.

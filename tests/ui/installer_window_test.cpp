@@ -171,6 +171,54 @@ TEST_F(InstallerWindowTest, ConstructionBuildsTheTreeAndLogsHiddenWidgets) {
     ASSERT_TRUE(wait_for_checks());
 }
 
+// What the window shows when it first paints: the status line and the game card's text.
+class FirstFrameWatch : public QObject {
+public:
+    explicit FirstFrameWatch(InstallerWindow& window) : _window(window) {
+        window.centralWidget()->installEventFilter(this);
+    }
+    bool painted() const { return _status.has_value(); }
+    QString status() const { return _status.value_or(QString()); }
+    QString game_card_text() const { return _game_card_text; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !_status) {
+            _status = child<QLabel>(_window, "statusLabel")->text();
+            _game_card_text = child<CheckCard>(_window, "gameCard")->subtitle_text();
+        }
+        return false;
+    }
+
+private:
+    InstallerWindow& _window;
+    std::optional<QString> _status;
+    QString _game_card_text;
+};
+
+// A check that answers before the window has painted does not delay the first frame with its
+// results: the player sees the checking screen at once, and the results right after it.
+TEST_F(InstallerWindowTest, ResultsThatComeBeforeTheFirstFrameAreDrawnAfterIt) {
+    // The worker logs this line after it has sent its results.
+    config["client_download_url"] = HttpsTestServer::get().url("/_test/status/404");
+    test_support::write_file(base_dir() / "config.json", config.dump());
+    auto window = test_support::window_for(base_dir());
+    _checks = std::make_unique<CheckCounter>(*window);
+    const FirstFrameWatch first_frame(*window);
+    window->show();
+    const std::string sent = "INFO The server did not say how long the game client's download is";
+    for (int waited = 0; waited < 30000 && count_logged(sent) == 0; waited += 5) {
+        QThread::msleep(5);  // no event handled: the results wait in the queue
+    }
+    ASSERT_EQ(count_logged(sent), 1);
+    ASSERT_TRUE(process_events_until([&] { return first_frame.painted(); }));
+    EXPECT_EQ(first_frame.status().toStdString(), "Checking system requirements...");
+    EXPECT_EQ(first_frame.game_card_text().toStdString(), "Checking...");
+    ASSERT_TRUE(wait_for_checks());
+    EXPECT_EQ(child<CheckCard>(*window, "gameCard")->subtitle_text().toStdString(),
+              "main.exe not found");
+}
+
 TEST_F(InstallerWindowTest, ArchitectureErrorFormDisablesTheFourInstallButtons) {
     set_architecture_probe([] { return ArchitectureFacts{"X86", 32}; });
     auto window = open_window();

@@ -21,6 +21,7 @@
 #include "ui/components/focus_ring.h"
 #include "ui/components/icon_label.h"
 #include "ui/components/repolish.h"
+#include "ui/components/wrapping_label.h"
 #include "ui/icon_loader.h"
 #include "ui/resources/styles.h"
 
@@ -114,7 +115,7 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, const CardW
       _wording(wording),
       _icon_label(new QLabel(this)),
       _title_label(new QLabel(title, this)),
-      _subtitle_label(new QLabel(QStringLiteral("Checking..."), this)),
+      _subtitle_label(new WrappingLabel(QStringLiteral("Checking..."), this)),
       _status_pill(new StatusPill(this)),
       _subtitle_text(QStringLiteral("Checking...")) {
     // The sheet pads the card by 4 pixels on every side; the layout adds the rest of the
@@ -151,7 +152,6 @@ CheckCard::CheckCard(const QString& icon_name, const QString& title, const CardW
     QFont subtitle_font = _subtitle_label->font();
     subtitle_font.setPointSize(11);
     _subtitle_label->setFont(subtitle_font);
-    _subtitle_label->setWordWrap(true);
     // A label with a sheet-made frame indents its text by half an "x" when painting it but
     // reserves a whole "x" when sizing it, so wrapped text would claim a line it does not use;
     // without the indent both agree, and the text starts the row's 12 pixels from the icon.
