@@ -40,5 +40,17 @@ INSTANTIATE_TEST_SUITE_P(LengthsAndOffsets, FastCrc32,
                                            CrcCase{7, 65536 + 5}, CrcCase{0, (1 << 20) + 4},
                                            CrcCase{13, 1 << 20}));
 
+// Pieces summed apart and joined give the whole's CRC-32, wherever the cut falls.
+TEST(JoinedCrc32, TwoPiecesJoinIntoTheWhole) {
+    const std::string bytes = test_support::pattern_bytes(300000);
+    const std::uint32_t whole = fast_crc32(0, bytes.data(), bytes.size());
+    for (const std::size_t cut :
+         {std::size_t{0}, std::size_t{1}, std::size_t{65536}, bytes.size() - 1, bytes.size()}) {
+        const std::uint32_t first = fast_crc32(0, bytes.data(), cut);
+        const std::uint32_t second = fast_crc32(0, bytes.data() + cut, bytes.size() - cut);
+        EXPECT_EQ(joined_crc32(first, second, bytes.size() - cut), whole) << "cut at " << cut;
+    }
+}
+
 }  // namespace
 }  // namespace vireth

@@ -102,4 +102,9 @@ std::uint32_t fast_crc32(std::uint32_t crc, const void* data, std::size_t size) 
     return table_crc32(crc, bytes, size);
 }
 
+std::uint32_t joined_crc32(std::uint32_t first, std::uint32_t second, std::uint64_t second_size) {
+    return static_cast<std::uint32_t>(
+        crc32_combine64(first, second, static_cast<z_off64_t>(second_size)));
+}
+
 }  // namespace vireth
