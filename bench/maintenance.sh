@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Keeping the installed client whole, on two 1 GiB clients of make_bench_archive.py: 5,000 files
-# (the archive of extract.sh) and 50,000 files, each with a main.exe, installed by
+# (as extract.sh unpacks) and 50,000 files, each with a main.exe, installed by
 # `vireth-engine install-client` from nginx on 127.0.0.1 (which answers ranges, with an ETag):
 #   - the full verify (`vireth-engine verify`, every file read and its CRC-32 compared) against
 #     `cksum` (one process) and four `cksum` at once (`xargs -P4`, the list cut in quarters) over
@@ -34,12 +34,8 @@ QUICK_BENCH="$BENCH_BUILD/bench/maintenance/quick-check-bench"
 make_archive() {
     local archive="$WORK/www/$1"
     [[ -f "$archive" ]] && return
-    if [[ $2 == 5000 && -f /tmp/vireth-bench-extract/archive.zip ]]; then
-        cp /tmp/vireth-bench-extract/archive.zip "$archive.part"
-    else
-        echo "making a 1 GiB archive of $2 files..."
-        python3 "$REPO_DIR/bench/make_bench_archive.py" "$archive.part" "$2" 1073741824
-    fi
+    echo "making a 1 GiB archive of $2 files..."
+    python3 "$REPO_DIR/bench/make_bench_archive.py" "$archive.part" "$2" 1073741824
     python3 -c "import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'a').writestr('main.exe', \
 b'MZ the bench game')" "$archive.part"
     mv "$archive.part" "$archive"

@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -99,8 +100,12 @@ public:
         const auto helpers = static_cast<unsigned>(
             std::min<std::size_t>({cores, MAX_WALK_THREADS, _folders.size()}) - 1);
         std::vector<std::jthread> threads;
-        for (unsigned i = 0; i < helpers; ++i) {
-            threads.emplace_back([this, &queue] { walk(queue); });
+        try {
+            for (unsigned i = 0; i < helpers; ++i) {
+                threads.emplace_back([this, &queue] { walk(queue); });
+            }
+        } catch (const std::system_error&) {
+            // No more threads to be had: the walk is the same on fewer.
         }
         walk(queue);
         threads.clear();

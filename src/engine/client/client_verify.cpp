@@ -24,9 +24,9 @@ namespace {
 // Each thread reads through this much memory: enough to keep the system calls few, small
 // enough to stay in the processor's cache between reading a block and summing it.
 constexpr std::size_t READ_BLOCK_SIZE = 256 * 1024;
-// The kernel copies from its cache into a block at a page's start several times faster than
-// into one 16 bytes past it, where the C library's heap puts a large allocation (3.5 times on
-// AMD's Zen processors, and a full verify is mostly that copy).
+// The kernel copies from its cache into a block that starts on a 32-byte boundary several times
+// faster than into one 16 bytes past it, which is where the C library's heap puts a large
+// allocation (3.5 times on AMD's Zen processors, and a warm full verify is mostly that copy).
 constexpr std::size_t READ_BLOCK_ALIGNMENT = 4096;
 constexpr unsigned MAX_THREADS = 4;
 constexpr std::chrono::milliseconds PROGRESS_INTERVAL{100};
