@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -32,9 +33,13 @@ struct RecordFolder {
     std::vector<std::size_t> subfolders;  // indices into the walk's folders
 };
 
-std::string parent_of(const std::string& path) {
+std::string_view parent_view(std::string_view path) {
     const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string parent_of(const std::string& path) {
+    return std::string(parent_view(path));
 }
 
 std::string name_of(const std::string& path) {
@@ -88,9 +93,16 @@ public:
         : _base_dir(base_dir), _record(record), _faults(record.files.size()) {
         std::unordered_map<std::string, std::size_t> folder_indices;
         folder_index("", folder_indices);
+        // Records list a folder's files together, so the folder of the file before is asked first.
+        std::string_view last_parent;
+        std::size_t last_folder = 0;
         for (std::size_t index = 0; index < record.files.size(); ++index) {
-            _folders[folder_index(parent_of(record.files[index].path), folder_indices)]
-                .files.push_back(index);
+            const std::string_view parent = parent_view(record.files[index].path);
+            if (index == 0 || parent != last_parent) {
+                last_folder = folder_index(std::string(parent), folder_indices);
+                last_parent = parent;
+            }
+            _folders[last_folder].files.push_back(index);
         }
     }
 

@@ -275,6 +275,7 @@ public:
 
     std::optional<std::vector<RecordedFile>> files() {
         std::vector<RecordedFile> files;
+        files.reserve(static_cast<std::size_t>(std::count(_text.begin(), _text.end(), '\n')));
         if (take("]}")) {
             return only_space_left() ? std::optional(std::move(files)) : std::nullopt;
         }
