@@ -52,5 +52,16 @@ TEST(JoinedCrc32, TwoPiecesJoinIntoTheWhole) {
     }
 }
 
+// Pieces of many gigabytes (files of a client cut into ranges) join as a piece of their sum:
+// carrying a CRC over 3 GiB and then over 3 GiB more is carrying it over 6 GiB.
+TEST(JoinedCrc32, PiecesLongerThan32BitsJoinAsTheirSum) {
+    constexpr std::uint64_t GIB3 = std::uint64_t{3} << 30;
+    const std::uint32_t start = 0x12345678u;
+    const std::uint32_t end = 0x9ABCDEF0u;
+    EXPECT_EQ(joined_crc32(joined_crc32(start, 0, GIB3), end, GIB3),
+              joined_crc32(start, end, 2 * GIB3));
+    EXPECT_NE(joined_crc32(start, end, 2 * GIB3), joined_crc32(start, end, GIB3));
+}
+
 }  // namespace
 }  // namespace vireth
