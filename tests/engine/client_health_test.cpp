@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/logger.h"
 #include "support/temp_dir.h"
@@ -180,6 +182,37 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    ""}),
     [](const auto& test) { return std::string(test.param.label); });
+
+// A client of many folders, looked at on several threads at once: the faulty files still come
+// in the record's order, with the files below a folder that is gone or is a file all named,
+// however the threads met them.
+TEST(ClientHealthFolders, ManyFoldersAreJudgedAsOne) {
+    TempDir base;
+    ClientRecord record;
+    std::vector<FaultyFile> expected;
+    for (int folder = 0; folder < 30; ++folder) {
+        for (int file = 0; file < 20; ++file) {
+            const std::string path =
+                "pack" + std::to_string(folder) + "/deep/file" + std::to_string(file) + ".bin";
+            write_file(base / path, std::string(static_cast<std::size_t>(file), 'x'));
+            record.files.push_back({path, static_cast<std::uint64_t>(file), 0});
+            if (folder == 3) {
+                expected.push_back({path, FileFault::MISSING});
+            } else if (folder == 17) {
+                expected.push_back({path, FileFault::DAMAGED});
+            } else if (folder % 7 == 1 && file == 19) {
+                expected.push_back({path, FileFault::DAMAGED});
+            }
+        }
+    }
+    fs::remove_all(base / "pack3");
+    fs::remove_all(base / "pack17" / "deep");
+    write_file(base / "pack17" / "deep", "a file where a folder was");
+    for (int folder = 1; folder < 30; folder += 7) {
+        fs::resize_file(base / ("pack" + std::to_string(folder)) / "deep" / "file19.bin", 1);
+    }
+    EXPECT_EQ(check_recorded_files(base.path(), record).faulty, expected);
+}
 
 }  // namespace
 }  // namespace vireth

@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -108,6 +111,80 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableRecord{"StagingFolder",
                        record_naming(R"("virethclient.staging/placement.journal")")},
         UnusableRecord{"TheRecordItself", record_naming(R"("VirethClient.Record")")}),
+    [](const auto& test) { return std::string(test.param.label); });
+
+// A record in the form the installer writes (one file to a line), with each line's oddity where
+// a hand-made reading of that form could judge otherwise than JSON's rules: the record reads as
+// JSON reads it, or is refused as JSON refuses it.
+struct WrittenFormCase {
+    const char* label;
+    std::string head;   // the record before its list of files
+    std::string lines;  // the list's lines, each ending in ",\n" but the last
+    std::string tail;   // after the list
+    std::optional<std::vector<RecordedFile>> files;  // nothing: refused
+
+    friend std::ostream& operator<<(std::ostream& stream, const WrittenFormCase& c) {
+        return stream << c.label;
+    }
+};
+
+const std::string WRITTEN_HEAD =
+    R"({"archive":{"length":7,"sha256":"","url":"u","validator":"v"},"record":"vireth installed client","version":1)";
+
+class WrittenFormTest : public ::testing::TestWithParam<WrittenFormCase> {};
+
+TEST_P(WrittenFormTest, ReadsAsJsonReadsIt) {
+    TempDir base;
+    write_file(client_record_path(base.path()),
+               GetParam().head + ",\"files\":[\n" + GetParam().lines + "\n]}" + GetParam().tail);
+    if (!GetParam().files) {
+        EXPECT_THROW(read_client_record(base.path()), std::runtime_error);
+        return;
+    }
+    const std::optional<ClientRecord> read = read_client_record(base.path());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->files, *GetParam().files);
+    EXPECT_EQ(read->archive.url, "u");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, WrittenFormTest,
+    ::testing::Values(
+        WrittenFormCase{"Plain", WRITTEN_HEAD, "[\"a.pak\",1,2],\n[\"data/b.pak\",0,0]", "\n",
+                        std::vector<RecordedFile>{{"a.pak", 1, 2}, {"data/b.pak", 0, 0}}},
+        WrittenFormCase{"EscapedQuote", WRITTEN_HEAD, R"(["say \"hi\".txt",1,2])", "",
+                        std::vector<RecordedFile>{{"say \"hi\".txt", 1, 2}}},
+        WrittenFormCase{"EscapedLetter", WRITTEN_HEAD, R"(["\u0061.pak",1,2])", "",
+                        std::vector<RecordedFile>{{"a.pak", 1, 2}}},
+        WrittenFormCase{"LargestNumbers", WRITTEN_HEAD,
+                        R"(["a.pak",18446744073709551615,4294967295])", "",
+                        std::vector<RecordedFile>{{"a.pak", UINT64_MAX, 0xFFFFFFFFu}}},
+        WrittenFormCase{"SpacesInside", WRITTEN_HEAD, R"([ "a.pak" , 1 , 2 ])", "",
+                        std::vector<RecordedFile>{{"a.pak", 1, 2}}},
+        WrittenFormCase{"AMemberAfterTheList", WRITTEN_HEAD, R"(["a.pak",1,2])",
+                        R"(,"comment":"x"})", std::nullopt},
+        WrittenFormCase{"TheListInAValidator",
+                        R"({"archive":{"url":"u","validator":"x,\"files\":[\n"},)"
+                        R"("record":"vireth installed client","version":1)",
+                        R"(["a.pak",1,2])", "", std::vector<RecordedFile>{{"a.pak", 1, 2}}},
+        WrittenFormCase{"AnEarlierListReplaced", WRITTEN_HEAD + R"(,"files":[["old.pak",1,2]])",
+                        R"(["a.pak",3,4])", "", std::vector<RecordedFile>{{"a.pak", 3, 4}}},
+        WrittenFormCase{"ParentFolder", WRITTEN_HEAD, R"(["../system.dll",1,2])", "", std::nullopt},
+        WrittenFormCase{"TheRecordItself", WRITTEN_HEAD, R"(["virethclient.record",1,2])", "",
+                        std::nullopt},
+        WrittenFormCase{"NotUtf8", WRITTEN_HEAD, "[\"a\xFF.pak\",1,2]", "", std::nullopt},
+        WrittenFormCase{"LeadingZero", WRITTEN_HEAD, R"(["a.pak",01,2])", "", std::nullopt},
+        WrittenFormCase{"Negative", WRITTEN_HEAD, R"(["a.pak",-1,2])", "", std::nullopt},
+        WrittenFormCase{"Fraction", WRITTEN_HEAD, R"(["a.pak",1.5,2])", "", std::nullopt},
+        WrittenFormCase{"SizeBeyond64Bits", WRITTEN_HEAD, R"(["a.pak",18446744073709551616,2])", "",
+                        std::nullopt},
+        WrittenFormCase{"CrcBeyond32Bits", WRITTEN_HEAD, R"(["a.pak",1,4294967296])", "",
+                        std::nullopt},
+        WrittenFormCase{"FourFields", WRITTEN_HEAD, R"(["a.pak",1,2,3])", "", std::nullopt},
+        WrittenFormCase{"AnotherKind", R"({"archive":{"url":"u"},"record":"other","version":1)",
+                        R"(["a.pak",1,2])", "", std::nullopt},
+        WrittenFormCase{"GarbageAfterTheEnd", WRITTEN_HEAD, R"(["a.pak",1,2])", "\nx",
+                        std::nullopt}),
     [](const auto& test) { return std::string(test.param.label); });
 
 struct ArchivePair {

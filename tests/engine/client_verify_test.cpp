@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -150,6 +153,73 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    {}}),
     [](const auto& test) { return std::string(test.param.label); });
+
+// The reading shared out otherwise than by default: large files cut into ranges read on
+// several threads, and more threads than there is work; a changed byte anywhere in a cut file,
+// its last one or one on either side of a cut, is still found.
+struct SharingCase {
+    const char* label;
+    VerifySharing sharing;
+    std::optional<std::size_t> changed_byte;  // of data/level1.pak (1 MiB); nothing: untouched
+
+    friend std::ostream& operator<<(std::ostream& stream, const SharingCase& c) {
+        return stream << c.label;
+    }
+};
+
+class VerifySharingTest : public ClientVerifyTest,
+                          public ::testing::WithParamInterface<SharingCase> {};
+
+TEST_P(VerifySharingTest, JudgesEveryFileAsOneReadingWould) {
+    if (GetParam().changed_byte) {
+        change_one_byte(game() / "data" / "level1.pak", *GetParam().changed_byte);
+    }
+    VerifyProgress last;
+    const auto health = verify_recorded_files(
+        game(), _record, [&](const VerifyProgress& progress) { last = progress; }, {},
+        GetParam().sharing);
+    ASSERT_TRUE(health.has_value());
+    const std::vector<FaultyFile> expected =
+        GetParam().changed_byte ? std::vector<FaultyFile>{{"data/level1.pak", FileFault::DAMAGED}}
+                                : std::vector<FaultyFile>{};
+    EXPECT_EQ(health->faulty, expected);
+    EXPECT_EQ(last.files_done, _record.files.size());
+    EXPECT_EQ(last.bytes_done, health->byte_count);
+}
+
+constexpr std::size_t LEVEL1_SIZE = 1 << 20;
+constexpr VerifySharing CUT_EVERY_64K{3, 65536};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifySharingTest,
+    ::testing::Values(SharingCase{"CutWhole", CUT_EVERY_64K, std::nullopt},
+                      SharingCase{"CutLastByte", CUT_EVERY_64K, LEVEL1_SIZE - 1},
+                      SharingCase{"CutFirstByte", CUT_EVERY_64K, 0},
+                      SharingCase{"CutBeforeACut", CUT_EVERY_64K, 65535},
+                      SharingCase{"CutAfterACut", CUT_EVERY_64K, 65536},
+                      // Ranges that do not divide the file: the last one is short.
+                      SharingCase{"UnevenCutsLastByte", VerifySharing{2, 100000}, LEVEL1_SIZE - 1},
+                      SharingCase{"ManyThreadsFewFiles", VerifySharing{32, 1 << 30}, std::nullopt},
+                      SharingCase{"ManyThreadsFewFilesDamaged", VerifySharing{32, 1 << 30},
+                                  LEVEL1_SIZE / 2},
+                      SharingCase{"OneThread", VerifySharing{1, 4096}, LEVEL1_SIZE - 1}),
+    [](const auto& test) { return std::string(test.param.label); });
+
+TEST_F(ClientVerifyTest, ACutFileThatCannotBeReadIsNamedOnce) {
+    if (const std::string why = test_support::UnreadableFile::unavailable_reason(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const test_support::UnreadableFile locked(game() / "data" / "level1.pak");
+    const auto health = verify_recorded_files(game(), _record, {}, {}, CUT_EVERY_64K);
+    ASSERT_TRUE(health.has_value());
+    EXPECT_EQ(health->faulty, (std::vector<FaultyFile>{{"data/level1.pak", FileFault::DAMAGED}}));
+    const std::vector<std::string> messages = test_support::log_messages(_logs / LOG_FILE_NAME);
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& message) {
+                                return message.starts_with("WARNING Could not read ");
+                            }),
+              1);
+}
 
 TEST_F(ClientVerifyTest, AFileThatCannotBeReadIsDamaged) {
     if (const std::string why = test_support::UnreadableFile::unavailable_reason(); !why.empty()) {

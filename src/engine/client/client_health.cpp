@@ -1,6 +1,13 @@
 #include "engine/client/client_health.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -15,15 +22,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The recorded files and folders that lie directly in one folder of the game.
-struct FolderContents {
+// The walk's threads: as many as the machine has cores, at most four (the full check reads on
+// as many), since each folder's look-up waits on the system alone.
+constexpr unsigned MAX_WALK_THREADS = 4;
+
+// A folder of the game that the record puts files or folders in.
+struct RecordFolder {
+    std::string path;                     // relative, "" for the game folder itself
     std::vector<std::size_t> files;       // indices into the record
-    std::vector<std::string> subfolders;  // relative paths of the folders below
+    std::vector<std::size_t> subfolders;  // indices into the walk's folders
 };
 
-std::string parent_of(const std::string& path) {
+std::string_view parent_view(std::string_view path) {
     const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string parent_of(const std::string& path) {
+    return std::string(parent_view(path));
 }
 
 std::string name_of(const std::string& path) {
@@ -31,105 +47,179 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Hands the folders to the walking threads: a folder's subfolders wait here once it has been
+// looked at, and the walk is over when none waits and no thread is still looking.
+class FolderQueue {
+public:
+    explicit FolderQueue(std::size_t first) : _waiting{first} {}
+
+    // The next folder to look at; nothing once the walk is over.
+    std::optional<std::size_t> take() {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [this] { return !_waiting.empty() || _looking == 0; });
+        if (_waiting.empty()) {
+            return std::nullopt;
+        }
+        const std::size_t folder = _waiting.back();
+        _waiting.pop_back();
+        ++_looking;
+        return folder;
+    }
+
+    // The folder taken last by this thread has been looked at; `found` are its folders to enter.
+    void done(const std::vector<std::size_t>& found) {
+        {
+            const std::lock_guard lock(_mutex);
+            _waiting.insert(_waiting.end(), found.begin(), found.end());
+            --_looking;
+        }
+        _changed.notify_all();
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<std::size_t> _waiting;
+    std::size_t _looking = 0;
+};
+
 // Walks the record's folders from the game folder down, asking each folder once about all that
 // the record puts in it (see platform::look_up_entries); a folder that is not a folder itself
-// is never entered, and every file below it is faulty.
+// is never entered, and every file below it is faulty. Folders are looked at on several threads
+// at once: each file lies in one folder, so each file's verdict has one writer.
 class RecordWalk {
 public:
     RecordWalk(const fs::path& base_dir, const ClientRecord& record)
-        : _base_dir(base_dir), _record(record) {
+        : _base_dir(base_dir), _record(record), _faults(record.files.size()) {
+        std::unordered_map<std::string, std::size_t> folder_indices;
+        folder_index("", folder_indices);
+        // Records list a folder's files together, so the folder of the file before is asked first.
+        std::string_view last_parent;
+        std::size_t last_folder = 0;
         for (std::size_t index = 0; index < record.files.size(); ++index) {
-            add_file(index);
+            const std::string_view parent = parent_view(record.files[index].path);
+            if (index == 0 || parent != last_parent) {
+                last_folder = folder_index(std::string(parent), folder_indices);
+                last_parent = parent;
+            }
+            _folders[last_folder].files.push_back(index);
         }
     }
 
     std::vector<FaultyFile> faulty_files() {
-        visit("");
-        std::sort(_faulty.begin(), _faulty.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        FolderQueue queue(0);
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const auto helpers = static_cast<unsigned>(
+            std::min<std::size_t>({cores, MAX_WALK_THREADS, _folders.size()}) - 1);
+        std::vector<std::jthread> threads;
+        try {
+            for (unsigned i = 0; i < helpers; ++i) {
+                threads.emplace_back([this, &queue] { walk(queue); });
+            }
+        } catch (const std::system_error&) {
+            // No more threads to be had: the walk is the same on fewer.
+        }
+        walk(queue);
+        threads.clear();
+        if (_failure) {
+            std::rethrow_exception(_failure);
+        }
         std::vector<FaultyFile> files;
-        files.reserve(_faulty.size());
-        for (const auto& [index, fault] : _faulty) {
-            files.push_back({_record.files[index].path, fault});
+        for (std::size_t index = 0; index < _faults.size(); ++index) {
+            if (_faults[index]) {
+                files.push_back({_record.files[index].path, *_faults[index]});
+            }
         }
         return files;
     }
 
 private:
-    void add_file(std::size_t index) {
-        std::string folder = parent_of(_record.files[index].path);
-        _folders[folder].files.push_back(index);
-        // Each folder is linked to its parent once, when it is first seen.
-        while (!folder.empty()) {
-            const std::string parent = parent_of(folder);
-            auto [entry, added] = _folders.try_emplace(parent);
-            if (std::find(entry->second.subfolders.begin(), entry->second.subfolders.end(),
-                          folder) != entry->second.subfolders.end()) {
-                break;
+    // The folder's index, added with the folders on its way that are not known yet.
+    std::size_t folder_index(const std::string& path,
+                             std::unordered_map<std::string, std::size_t>& indices) {
+        if (const auto known = indices.find(path); known != indices.end()) {
+            return known->second;
+        }
+        const std::size_t parent = path.empty() ? 0 : folder_index(parent_of(path), indices);
+        const std::size_t index = _folders.size();
+        _folders.push_back({path, {}, {}});
+        indices.emplace(path, index);
+        if (!path.empty()) {
+            _folders[parent].subfolders.push_back(index);
+        }
+        return index;
+    }
+
+    void walk(FolderQueue& queue) {
+        while (const std::optional<std::size_t> folder = queue.take()) {
+            std::vector<std::size_t> found;
+            try {
+                found = visit(_folders[*folder]);
+            } catch (...) {
+                const std::lock_guard lock(_failure_mutex);
+                if (!_failure) {
+                    _failure = std::current_exception();
+                }
             }
-            entry->second.subfolders.push_back(folder);
-            if (!added) {
-                break;
-            }
-            folder = parent;
+            queue.done(found);
         }
     }
 
-    void visit(const std::string& folder) {
-        const FolderContents& contents = _folders[folder];
+    // Judges the folder's files and gives its subfolders that are folders to enter.
+    std::vector<std::size_t> visit(const RecordFolder& folder) {
         std::vector<fs::path> names;
-        names.reserve(contents.files.size() + contents.subfolders.size());
-        for (const std::size_t index : contents.files) {
+        names.reserve(folder.files.size() + folder.subfolders.size());
+        for (const std::size_t index : folder.files) {
             names.push_back(utf8_to_path(name_of(_record.files[index].path)));
         }
-        for (const std::string& subfolder : contents.subfolders) {
-            names.push_back(utf8_to_path(name_of(subfolder)));
+        for (const std::size_t subfolder : folder.subfolders) {
+            names.push_back(utf8_to_path(name_of(_folders[subfolder].path)));
         }
         std::error_code error;
-        const fs::path place = folder.empty() ? _base_dir : _base_dir / utf8_to_path(folder);
+        const fs::path place =
+            folder.path.empty() ? _base_dir : _base_dir / utf8_to_path(folder.path);
         const std::vector<platform::EntryFacts> facts =
             platform::look_up_entries(place, names, error);
-        for (std::size_t i = 0; i < contents.files.size(); ++i) {
-            judge(contents.files[i], facts[i]);
+        for (std::size_t i = 0; i < folder.files.size(); ++i) {
+            judge(folder.files[i], facts[i]);
         }
-        // Copied: visiting a subfolder may add entries to the map.
-        const std::vector<std::string> subfolders = contents.subfolders;
-        for (std::size_t i = 0; i < subfolders.size(); ++i) {
-            const platform::EntryKind kind = facts[contents.files.size() + i].kind;
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < folder.subfolders.size(); ++i) {
+            const platform::EntryKind kind = facts[folder.files.size() + i].kind;
             if (kind == platform::EntryKind::FOLDER) {
-                visit(subfolders[i]);
+                found.push_back(folder.subfolders[i]);
             } else {
-                fail_below(subfolders[i], kind == platform::EntryKind::NOTHING
-                                              ? FileFault::MISSING
-                                              : FileFault::DAMAGED);
+                fail_below(folder.subfolders[i], kind == platform::EntryKind::NOTHING
+                                                     ? FileFault::MISSING
+                                                     : FileFault::DAMAGED);
             }
         }
+        return found;
     }
 
     void judge(std::size_t index, const platform::EntryFacts& facts) {
         if (facts.kind == platform::EntryKind::FILE && facts.size == _record.files[index].size) {
             return;
         }
-        _faulty.emplace_back(index, facts.kind == platform::EntryKind::NOTHING
-                                        ? FileFault::MISSING
-                                        : FileFault::DAMAGED);
+        _faults[index] =
+            facts.kind == platform::EntryKind::NOTHING ? FileFault::MISSING : FileFault::DAMAGED;
     }
 
-    void fail_below(const std::string& folder, FileFault fault) {
-        const FolderContents& contents = _folders[folder];
-        for (const std::size_t index : contents.files) {
-            _faulty.emplace_back(index, fault);
+    void fail_below(std::size_t folder, FileFault fault) {
+        for (const std::size_t index : _folders[folder].files) {
+            _faults[index] = fault;
         }
-        const std::vector<std::string> subfolders = contents.subfolders;
-        for (const std::string& subfolder : subfolders) {
+        for (const std::size_t subfolder : _folders[folder].subfolders) {
             fail_below(subfolder, fault);
         }
     }
 
     const fs::path& _base_dir;
     const ClientRecord& _record;
-    std::unordered_map<std::string, FolderContents> _folders;
-    std::vector<std::pair<std::size_t, FileFault>> _faulty;
+    std::vector<RecordFolder> _folders;  // the game folder first; not changed during the walk
+    std::vector<std::optional<FileFault>> _faults;  // by index in the record
+    std::mutex _failure_mutex;
+    std::exception_ptr _failure;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/client/client_record.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -253,6 +254,119 @@ private:
     int _field = 0;
 };
 
+ClientRecord parse_record(std::string_view text) {
+    RecordParser parser;
+    nlohmann::json::sax_parse(text, &parser);
+    return parser.take();
+}
+
+// Reading a record by JSON's rules costs about half a microsecond a file, half the start-up's
+// quick check of a large client. The list of files as write_client_record writes it is
+// therefore read by hand here: the record before the list goes through the JSON reader on its
+// own (with an empty list in place of the true one), and each line of the list must be
+// ["path",size,crc] with a path that needs no escape and is plain, numbers as JSON writes them
+// and the end of the record after the last. Anything else gives nothing, and the whole record
+// is then read by JSON's rules, which alone decide what is refused and with which words.
+constexpr std::string_view WRITTEN_LIST_START = ",\"files\":[\n";
+
+class WrittenList {
+public:
+    explicit WrittenList(std::string_view text) : _text(text) {}
+
+    std::optional<std::vector<RecordedFile>> files() {
+        std::vector<RecordedFile> files;
+        files.reserve(static_cast<std::size_t>(std::count(_text.begin(), _text.end(), '\n')));
+        if (take("]}")) {
+            return only_space_left() ? std::optional(std::move(files)) : std::nullopt;
+        }
+        for (;;) {
+            RecordedFile file;
+            std::uint64_t crc = 0;
+            if (!take("[\"") || !path(file.path) || !take("\",") || !number(file.size) ||
+                !take(",") || !number(crc) || crc > 0xFFFFFFFFu || !take("]") ||
+                !is_plain_record_path(file.path)) {
+                return std::nullopt;
+            }
+            file.crc = static_cast<std::uint32_t>(crc);
+            files.push_back(std::move(file));
+            if (take("\n]}")) {
+                return only_space_left() ? std::optional(std::move(files)) : std::nullopt;
+            }
+            if (!take(",\n")) {
+                return std::nullopt;
+            }
+        }
+    }
+
+private:
+    bool take(std::string_view expected) {
+        if (_text.substr(_at, expected.size()) != expected) {
+            return false;
+        }
+        _at += expected.size();
+        return true;
+    }
+
+    // Up to the closing quote; a path with an escape or a control character is left to JSON.
+    bool path(std::string& into) {
+        const std::size_t end = _text.find('"', _at);
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view found = _text.substr(_at, end - _at);
+        if (std::any_of(found.begin(), found.end(),
+                        [](char c) { return c == '\\' || static_cast<unsigned char>(c) < 0x20; })) {
+            return false;
+        }
+        into.assign(found);
+        _at = end;
+        return true;
+    }
+
+    // A number without sign, fraction or leading zero that fits in 64 bits.
+    bool number(std::uint64_t& value) {
+        const std::size_t start = _at;
+        value = 0;
+        while (_at < _text.size() && _text[_at] >= '0' && _text[_at] <= '9') {
+            const auto digit = static_cast<std::uint64_t>(_text[_at] - '0');
+            if (value > (UINT64_MAX - digit) / 10) {
+                return false;
+            }
+            value = value * 10 + digit;
+            ++_at;
+        }
+        const std::size_t digits = _at - start;
+        return digits > 0 && (digits == 1 || _text[start] != '0');
+    }
+
+    bool only_space_left() const {
+        return _text.find_first_not_of(" \t\r\n", _at) == std::string_view::npos;
+    }
+
+    std::string_view _text;
+    std::size_t _at = 0;
+};
+
+std::optional<ClientRecord> read_written_form(std::string_view text) {
+    const std::size_t list = text.find(WRITTEN_LIST_START);
+    if (list == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<RecordedFile>> files =
+        WrittenList(text.substr(list + WRITTEN_LIST_START.size())).files();
+    if (!files) {
+        return std::nullopt;
+    }
+    ClientRecord record;
+    try {
+        record = parse_record(std::string(text.substr(0, list)) + ",\"files\":[]}");
+    } catch (const std::exception&) {
+        return std::nullopt;  // the whole record's reading says why
+    }
+    record.files = std::move(*files);
+    return record;
+}
+
 }  // namespace
 
 fs::path client_record_path(const fs::path& base_dir) {
@@ -266,9 +380,10 @@ std::optional<ClientRecord> read_client_record(const fs::path& base_dir) {
         return std::nullopt;
     }
     const std::string text = read_record_text(path);
-    RecordParser parser;
-    nlohmann::json::sax_parse(text, &parser);
-    return parser.take();
+    if (std::optional<ClientRecord> record = read_written_form(text)) {
+        return record;
+    }
+    return parse_record(text);
 }
 
 bool has_recorded_client(const std::filesystem::path& base_dir) {

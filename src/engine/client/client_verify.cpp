@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -22,18 +24,96 @@ namespace {
 // Each thread reads through this much memory: enough to keep the system calls few, small
 // enough to stay in the processor's cache between reading a block and summing it.
 constexpr std::size_t READ_BLOCK_SIZE = 256 * 1024;
+// The kernel copies from its cache into a block that starts on a 32-byte boundary several times
+// faster than into one 16 bytes past it, which is where the C library's heap puts a large
+// allocation (3.5 times on AMD's Zen processors, and a warm full verify is mostly that copy).
+constexpr std::size_t READ_BLOCK_ALIGNMENT = 4096;
 constexpr unsigned MAX_THREADS = 4;
 constexpr std::chrono::milliseconds PROGRESS_INTERVAL{100};
 
 struct FileStopped {};
 
-// Reads the files on worker threads, taking them in turn from one list, and collects the ones
-// that differ from the record.
+// One thread's read block, aligned to a page.
+class ReadBlock {
+public:
+    ReadBlock()
+        : _bytes(static_cast<char*>(
+              ::operator new (READ_BLOCK_SIZE, std::align_val_t{READ_BLOCK_ALIGNMENT}))) {}
+
+    char* data() const { return _bytes.get(); }
+    static constexpr std::size_t size() { return READ_BLOCK_SIZE; }
+
+private:
+    struct Release {
+        void operator()(char* bytes) const {
+            ::operator delete (bytes, std::align_val_t{READ_BLOCK_ALIGNMENT});
+        }
+    };
+    std::unique_ptr<char, Release> _bytes;
+};
+
+// A stretch of one recorded file that one thread reads and sums.
+struct FileRange {
+    std::size_t file = 0;  // into the list of files to read
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+// What was found in one range: its CRC-32 (the CRC-32 path; a digest that cannot be joined from
+// ranges would read its file as one range), and whether the range could be read whole from a
+// file of the recorded size.
+struct RangeSum {
+    std::uint32_t crc = 0;
+    bool whole = false;
+};
+
+// Cuts each file into ranges of at most `range_size` bytes (an empty file is one empty range);
+// the ranges of one file follow each other.
+std::vector<FileRange> ranges_of(const ClientRecord& record, const std::vector<std::size_t>& files,
+                                 std::uint64_t range_size) {
+    std::vector<FileRange> ranges;
+    ranges.reserve(files.size());
+    for (std::size_t file = 0; file < files.size(); ++file) {
+        const std::uint64_t size = record.files[files[file]].size;
+        std::uint64_t offset = 0;
+        do {
+            const std::uint64_t length = std::min(range_size, size - offset);
+            ranges.push_back({file, offset, length});
+            offset += length;
+        } while (offset < size);
+    }
+    return ranges;
+}
+
+// Reads the ranges on worker threads, the longest first, taking them in turn from one list;
+// the thread that finishes a file's last range joins its sums and judges the file, and the files
+// that differ from the record are collected.
 class FileReading {
 public:
     FileReading(const fs::path& base_dir, const ClientRecord& record,
-                std::vector<std::size_t> files, const StopToken& stop)
-        : _base_dir(base_dir), _record(record), _files(std::move(files)), _stop(stop) {}
+                std::vector<std::size_t> files, std::uint64_t range_size, const StopToken& stop)
+        : _base_dir(base_dir),
+          _record(record),
+          _files(std::move(files)),
+          _ranges(ranges_of(record, _files, range_size)),
+          _sums(_ranges.size()),
+          _ranges_left(_files.size()),
+          _first_range(_files.size()),
+          _stop(stop) {
+        for (std::size_t range = _ranges.size(); range-- > 0;) {
+            _ranges_left[_ranges[range].file].fetch_add(1, std::memory_order_relaxed);
+            _first_range[_ranges[range].file] = range;
+        }
+        _order.resize(_ranges.size());
+        for (std::size_t range = 0; range < _ranges.size(); ++range) {
+            _order[range] = range;
+        }
+        std::stable_sort(_order.begin(), _order.end(), [this](std::size_t a, std::size_t b) {
+            return _ranges[a].length > _ranges[b].length;
+        });
+    }
+
+    std::size_t range_count() const { return _ranges.size(); }
 
     // Runs the workers while the caller's thread reports progress; false after a stop.
     bool run(unsigned thread_count, const std::function<void()>& report) {
@@ -53,6 +133,7 @@ public:
 
     std::size_t files_done() const { return _files_done.load(); }
     std::uint64_t bytes_done() const { return _bytes_done.load(); }
+    // By their indices in the record.
     std::vector<std::size_t> damaged() const {
         const std::lock_guard lock(_mutex);
         return _damaged;
@@ -60,57 +141,94 @@ public:
 
 private:
     void work() {
-        std::vector<char> block(READ_BLOCK_SIZE);
-        for (std::size_t at = _next++; at < _files.size() && !_stop.stop_requested();
+        const ReadBlock block;
+        for (std::size_t at = _next++; at < _order.size() && !_stop.stop_requested();
              at = _next++) {
+            const std::size_t range = _order[at];
             try {
-                if (!matches_record(_files[at], block)) {
-                    const std::lock_guard lock(_mutex);
-                    _damaged.push_back(_files[at]);
-                }
+                _sums[range] = sum_range(_ranges[range], block);
             } catch (const FileStopped&) {
                 break;
             }
-            ++_files_done;
+            // The last range of a file to be summed sees every other's sum through this.
+            if (_ranges_left[_ranges[range].file].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                judge(_ranges[range].file);
+            }
         }
         ++_finished_threads;
         _changed.notify_all();
     }
 
-    bool matches_record(std::size_t index, std::vector<char>& block) {
-        const RecordedFile& recorded = _record.files[index];
+    void judge(std::size_t file) {
+        const RecordedFile& recorded = _record.files[_files[file]];
+        bool whole = true;
+        std::uint32_t crc = 0;
+        for (std::size_t range = _first_range[file];
+             range < _ranges.size() && _ranges[range].file == file; ++range) {
+            whole = whole && _sums[range].whole;
+            crc = range == _first_range[file]
+                      ? _sums[range].crc
+                      : joined_crc32(crc, _sums[range].crc, _ranges[range].length);
+        }
+        if (!whole || crc != recorded.crc) {
+            const std::lock_guard lock(_mutex);
+            _damaged.push_back(_files[file]);
+        }
+        ++_files_done;
+    }
+
+    RangeSum sum_range(const FileRange& range, const ReadBlock& block) {
+        const RecordedFile& recorded = _record.files[_files[range.file]];
         const fs::path path = _base_dir / utf8_to_path(recorded.path);
+        RangeSum sum;
+        std::uint64_t done = 0;
         try {
             platform::ReadOnlyFile file(path);
-            if (file.size() != recorded.size) {
-                _bytes_done += recorded.size;
-                return false;
+            if (file.size() == recorded.size) {
+                done = read_range(file, range, block, sum.crc);
+                sum.whole = done == range.length;
             }
-            std::uint32_t crc = 0;
-            std::uint64_t offset = 0;
-            while (offset < recorded.size) {
-                if (_stop.stop_requested()) {
-                    throw FileStopped{};
-                }
-                const std::size_t count = file.read_at(offset, block.data(), block.size());
-                if (count == 0) {
-                    break;  // shorter now than when it was opened
-                }
-                crc = fast_crc32(crc, block.data(), count);
-                offset += count;
-                _bytes_done += count;
-            }
-            _bytes_done += recorded.size - std::min(offset, recorded.size);
-            return offset == recorded.size && crc == recorded.crc;
         } catch (const fs::filesystem_error& error) {
-            get_logger()->warn("Could not read {}: {}", path_to_utf8(path), error.code().message());
-            return false;
+            // Each range of a file opens it; one line says why it could not be read.
+            if (range.offset == 0) {
+                get_logger()->warn("Could not read {}: {}", path_to_utf8(path),
+                                   error.code().message());
+            }
         }
+        _bytes_done += range.length - done;  // what was not read is judged too
+        return sum;
+    }
+
+    // Sums the range into `crc` block by block and gives the bytes read: fewer than the range's
+    // length when the file is shorter now than when it was opened.
+    std::uint64_t read_range(platform::ReadOnlyFile& file, const FileRange& range,
+                             const ReadBlock& block, std::uint32_t& crc) {
+        std::uint64_t done = 0;
+        while (done < range.length) {
+            if (_stop.stop_requested()) {
+                throw FileStopped{};
+            }
+            const std::size_t wanted = static_cast<std::size_t>(
+                std::min<std::uint64_t>(block.size(), range.length - done));
+            const std::size_t count = file.read_at(range.offset + done, block.data(), wanted);
+            if (count == 0) {
+                break;
+            }
+            crc = fast_crc32(crc, block.data(), count);
+            done += count;
+            _bytes_done += count;
+        }
+        return done;
     }
 
     const fs::path& _base_dir;
     const ClientRecord& _record;
-    const std::vector<std::size_t> _files;
+    const std::vector<std::size_t> _files;  // indices into the record
+    const std::vector<FileRange> _ranges;
+    std::vector<RangeSum> _sums;  // by range, each written by the one thread that reads it
+    std::vector<std::atomic<std::uint32_t>> _ranges_left;  // by file
+    std::vector<std::size_t> _first_range;                 // by file
+    std::vector<std::size_t> _order;                       // ranges, the longest first
     const StopToken& _stop;
     std::atomic<std::size_t> _next{0};
     std::atomic<std::size_t> _files_done{0};
@@ -121,9 +239,12 @@ private:
     std::vector<std::size_t> _damaged;
 };
 
-unsigned thread_count_for(std::size_t files) {
+unsigned thread_count_for(const VerifySharing& sharing, std::size_t ranges) {
+    if (sharing.threads > 0) {
+        return sharing.threads;
+    }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>({cores, MAX_THREADS, files}));
+    return static_cast<unsigned>(std::min<std::size_t>({cores, MAX_THREADS, ranges}));
 }
 
 // What the quick check found wrong with each recorded file, by its index in the record.
@@ -141,18 +262,16 @@ std::vector<std::optional<FileFault>> faults_by_index(const ClientRecord& record
     return faults;
 }
 
-// The files the quick check passed, largest first.
+// The files the quick check passed, in the record's order.
 std::vector<std::size_t> files_to_read(const ClientRecord& record,
                                        const std::vector<std::optional<FileFault>>& faults) {
     std::vector<std::size_t> files;
+    files.reserve(record.files.size());
     for (std::size_t index = 0; index < record.files.size(); ++index) {
         if (!faults[index]) {
             files.push_back(index);
         }
     }
-    std::stable_sort(files.begin(), files.end(), [&](std::size_t a, std::size_t b) {
-        return record.files[a].size > record.files[b].size;
-    });
     return files;
 }
 
@@ -170,7 +289,7 @@ void log_outcome(const ClientHealth& health) {
 
 ClientHealth run_verification(const fs::path& base_dir, const ClientRecord& record,
                               const VerifyProgressCallback& progress, const StopToken& stop,
-                              bool& stopped) {
+                              const VerifySharing& sharing, bool& stopped) {
     ClientHealth health = check_recorded_files(base_dir, record);
     std::vector<std::optional<FileFault>> faults = faults_by_index(record, health);
     const std::vector<std::size_t> files = files_to_read(record, faults);
@@ -182,7 +301,8 @@ ClientHealth run_verification(const fs::path& base_dir, const ClientRecord& reco
     get_logger()->info("Verifying the installed client: {} files, {}", record.files.size(),
                        format_size(health.byte_count));
     const std::size_t judged_already = health.faulty.size();
-    FileReading reading(base_dir, record, files, stop);
+    FileReading reading(base_dir, record, files, std::max<std::uint64_t>(1, sharing.range_size),
+                        stop);
     const auto report = [&] {
         state.files_done = judged_already + reading.files_done();
         state.bytes_done = reading.bytes_done();
@@ -190,7 +310,7 @@ ClientHealth run_verification(const fs::path& base_dir, const ClientRecord& reco
             progress(state);
         }
     };
-    stopped = !reading.run(thread_count_for(files.size()), report);
+    stopped = !reading.run(thread_count_for(sharing, reading.range_count()), report);
     if (stopped) {
         return health;
     }
@@ -212,10 +332,10 @@ ClientHealth run_verification(const fs::path& base_dir, const ClientRecord& reco
 std::optional<ClientHealth> verify_recorded_files(const fs::path& base_dir,
                                                   const ClientRecord& record,
                                                   const VerifyProgressCallback& progress,
-                                                  StopToken stop) {
+                                                  StopToken stop, const VerifySharing& sharing) {
     try {
         bool stopped = false;
-        ClientHealth health = run_verification(base_dir, record, progress, stop, stopped);
+        ClientHealth health = run_verification(base_dir, record, progress, stop, sharing, stopped);
         if (stopped) {
             get_logger()->info("Verification of the installed client stopped");
             return std::nullopt;

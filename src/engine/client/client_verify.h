@@ -2,8 +2,9 @@
 // The full check of the installed client: every recorded file that passes the quick check
 // (client_health.h) is read whole and its CRC-32 compared with the record's, so that a changed
 // byte is found too. It runs at the speed of reading the files: files are read on as many
-// threads as the machine has cores (at most four), the largest first, so that no thread is left
-// alone with a large file at the end.
+// threads as the machine has cores (at most four), the largest first, and a large file is read
+// in ranges on several threads at once, so that no thread is left alone with a large file at
+// the end.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,16 @@ struct VerifyProgress {
 };
 using VerifyProgressCallback = std::function<void(const VerifyProgress&)>;
 
+// How the full check shares its reading out; the defaults suit any machine.
+struct VerifySharing {
+    // 0: one thread per core, at most four, and never more than there are ranges to read.
+    unsigned threads = 0;
+    // A file larger than this is read in ranges of this size, each on whichever thread is free,
+    // their CRC-32s joined into the file's. Large enough that a range costs one file opening in
+    // thousands of reads.
+    std::uint64_t range_size = std::uint64_t{64} << 20;
+};
+
 // The full check of `record`'s files below `base_dir`. `progress` is called on the caller's
 // thread a few times a second and once at the end. A file that cannot be read counts as
 // damaged: the game could not read it either. A stop is honoured between two blocks of a file;
@@ -33,7 +44,8 @@ using VerifyProgressCallback = std::function<void(const VerifyProgress&)>;
 std::optional<ClientHealth> verify_recorded_files(const std::filesystem::path& base_dir,
                                                   const ClientRecord& record,
                                                   const VerifyProgressCallback& progress = {},
-                                                  StopToken stop = {});
+                                                  StopToken stop = {},
+                                                  const VerifySharing& sharing = {});
 
 // The same by the record in `base_dir`; without a usable one, the quick check's answer (no
 // record, or why it cannot be used), with nothing read.

@@ -102,4 +102,16 @@ std::uint32_t fast_crc32(std::uint32_t crc, const void* data, std::size_t size) 
     return table_crc32(crc, bytes, size);
 }
 
+std::uint32_t joined_crc32(std::uint32_t first, std::uint32_t second, std::uint64_t second_size) {
+    // zlib's length is a long, 32 bits on Windows; joining is linear (the first CRC carried over
+    // the second's length, then added), so a longer second piece is carried over in steps.
+    constexpr std::uint64_t STEP = std::uint64_t{1} << 30;
+    while (second_size > STEP) {
+        first = static_cast<std::uint32_t>(crc32_combine(first, 0, static_cast<z_off_t>(STEP)));
+        second_size -= STEP;
+    }
+    return static_cast<std::uint32_t>(
+        crc32_combine(first, second, static_cast<z_off_t>(second_size)));
+}
+
 }  // namespace vireth

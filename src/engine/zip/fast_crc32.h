@@ -12,4 +12,9 @@ namespace vireth {
 // The CRC-32 of `size` bytes at `data`, continuing `crc` (0 to begin), as zlib's crc32 gives it.
 std::uint32_t fast_crc32(std::uint32_t crc, const void* data, std::size_t size);
 
+// The CRC-32 of two pieces one after the other, from the first's CRC-32, the second's and the
+// second's length (zlib's crc32_combine): pieces summed on different threads join into the
+// whole's.
+std::uint32_t joined_crc32(std::uint32_t first, std::uint32_t second, std::uint64_t second_size);
+
 }  // namespace vireth
