@@ -30,7 +30,9 @@ std::optional<platform::ProcessIdentity> read_record(const fs::path& path) {
     }
 }
 
-// Whatever stands at `path` goes, a link as itself; true when something stood there.
+// Whatever stands at `path` goes, a link as itself; true when something stood there and is
+// gone. On Windows a file still open in the process that is writing it cannot be removed yet:
+// that is no request taken, and the next look tries again.
 bool remove_entry(const fs::path& path) {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(path, error))) {
@@ -41,7 +43,7 @@ bool remove_entry(const fs::path& path) {
     } else {
         fs::remove(path, error);
     }
-    return true;
+    return !error;
 }
 
 void write_new(const fs::path& path, const std::string& text) {
