@@ -14,13 +14,10 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "engine/client/archive_record.h"
-#include "engine/client/client_files.h"
+#include "engine/client/release_archives.h"
 #include "engine/core/utf8.h"
 #include "engine/release/release_manifest.h"
 #include "engine/release/release_signature.h"
-#include "engine/transfer/sha256_hasher.h"
-#include "engine/zip/zip_reader.h"
 
 namespace vireth::tool {
 
@@ -29,7 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int DEFAULT_VALID_DAYS = 90;
-constexpr std::size_t READ_BLOCK = 1 << 20;
 
 struct PublishArguments {
     std::string key;
@@ -58,38 +54,6 @@ void write_whole(const fs::path& path, const std::string& bytes) {
         }
     }
     fs::rename(written, path);
-}
-
-std::string file_sha256(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw std::runtime_error("cannot read " + path_to_utf8(path));
-    }
-    Sha256Hasher hasher;
-    std::vector<char> block(READ_BLOCK);
-    while (stream.read(block.data(), static_cast<std::streamsize>(block.size())) ||
-           stream.gcount() > 0) {
-        hasher.update(block.data(), static_cast<std::size_t>(stream.gcount()));
-    }
-    return hasher.hex_digest();
-}
-
-// Every file the client archive unpacks to, under the path the installer gives it, with the
-// digest of its unpacked bytes (which the archive's own CRC-32 checks on the way).
-std::vector<ReleaseFile> client_files(const fs::path& path) {
-    ZipArchive archive(path);
-    std::vector<ReleaseFile> files;
-    std::vector<std::uint8_t> input;
-    std::vector<char> block(READ_BLOCK);
-    for (const ArchiveFile& file : files_of_archive(archive.entries())) {
-        const std::unique_ptr<ZipEntryStream> stream = archive.open_entry(file.entry, input);
-        Sha256Hasher hasher;
-        while (const std::size_t got = stream->read(block.data(), block.size())) {
-            hasher.update(block.data(), got);
-        }
-        files.push_back({file.file.path, file.file.size, hasher.hex_digest()});
-    }
-    return files;
 }
 
 // DAYS from today, or a date as it is.
@@ -135,20 +99,12 @@ int run_publish(const PublishArguments& arguments) {
             return 1;
         }
         const std::string private_key = read_whole(absolute_path(arguments.key));
-        ReleaseManifest manifest;
-        manifest.release = arguments.release;
-        manifest.expires = expiry_date(arguments.expires);
+        std::vector<fs::path> paths;
         for (const std::string& argument : arguments.archives) {
-            const fs::path path = absolute_path(argument);
-            ReleaseArchive archive;
-            archive.name = path_to_utf8(path.filename());
-            archive.size = fs::file_size(path);
-            archive.sha256 = file_sha256(path);
-            if (archive.name == CLIENT_ARCHIVE_NAME) {
-                archive.files = client_files(path);
-            }
-            manifest.archives.push_back(std::move(archive));
+            paths.push_back(absolute_path(argument));
         }
+        const ReleaseManifest manifest =
+            describe_release(paths, arguments.release, expiry_date(arguments.expires));
         const std::string text = release_manifest_text(manifest);
         // What the installer will read is checked here first: a manifest it refuses would stop
         // every player's install.

@@ -23,14 +23,15 @@ inline constexpr const char* CLIENT_ZIP_SHA256 = "client_zip_sha256";
 inline constexpr const char* DOWNLOAD_ATTEMPTS = "download_attempts";
 inline constexpr const char* SOURCE_FOLDER = "source_folder";
 inline constexpr const char* DOWNLOAD_RATE_LIMIT = "download_rate_limit";
+inline constexpr const char* RELEASE_MANIFEST_URL = "release_manifest_url";
 
 // Every key above: what config.json may hold. Another key is a misspelling or a setting this
 // version does not have, and is named in a warning.
 inline constexpr std::array ALL = {
-    REQUIRE_ADMIN,      ENABLE_SCREEN_DIM,     CLIENT_DOWNLOAD_URL,       DIRECTX_ZIP_URL,
-    VCREDIST_ZIP_URL,   DIRECTX_FOLDER_NAME,   VCREDIST_FOLDER_NAME,      REQUIRED_ARCH,
-    DIRECTX_DLLS,       ENABLE_TEST_OVERRIDES, DEVELOPER_PASSWORD_SHA256, VCREDIST_ZIP_SHA256,
-    DIRECTX_ZIP_SHA256, CLIENT_ZIP_SHA256,     DOWNLOAD_ATTEMPTS,         SOURCE_FOLDER,
-    DOWNLOAD_RATE_LIMIT};
+    REQUIRE_ADMIN,       ENABLE_SCREEN_DIM,     CLIENT_DOWNLOAD_URL,       DIRECTX_ZIP_URL,
+    VCREDIST_ZIP_URL,    DIRECTX_FOLDER_NAME,   VCREDIST_FOLDER_NAME,      REQUIRED_ARCH,
+    DIRECTX_DLLS,        ENABLE_TEST_OVERRIDES, DEVELOPER_PASSWORD_SHA256, VCREDIST_ZIP_SHA256,
+    DIRECTX_ZIP_SHA256,  CLIENT_ZIP_SHA256,     DOWNLOAD_ATTEMPTS,         SOURCE_FOLDER,
+    DOWNLOAD_RATE_LIMIT, RELEASE_MANIFEST_URL};
 
 }  // namespace vireth::config_keys

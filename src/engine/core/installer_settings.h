@@ -24,6 +24,9 @@ struct ArchiveSource {
     // Set: the archive is taken from this file rather than fetched (a `file:` address, or the
     // source folder's copy); `url` still names it in the installed client's record.
     std::filesystem::path local_file;
+    // Set once `expected_sha256` is the signed release's (signed_sources.h): an archive without
+    // it is then named as not matching the release manifest.
+    bool pinned_by_release = false;
 };
 
 // The game client's archive, for the window as for `vireth-engine install-client`.
@@ -52,6 +55,9 @@ struct InstallerSettings {
     std::filesystem::path source_folder;
     // Bytes a second all downloads of the run may take together; 0: no limit.
     std::int64_t download_rate_limit = 0;
+    // Where the signed release manifest is, for a build with the operator's key; empty: in the
+    // client archive's folder.
+    std::string release_manifest_url;
     // One line per key whose value has the wrong type for it (config_type_warnings), for the
     // log's start.
     std::vector<std::string> warnings;
