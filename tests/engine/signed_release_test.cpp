@@ -21,6 +21,7 @@
 #include "engine/release/release_signature.h"
 #include "engine/release/signed_release.h"
 #include "engine/requirements/requirement_install.h"
+#include "engine/requirements/update_question.h"
 #include "engine/runtime/runtime_components.h"
 #include "engine/transfer/sha256_hasher.h"
 #include "support/install_fixture.h"
@@ -153,6 +154,26 @@ TEST_F(SignedReleaseTest, RefusesAFetchedPieceThatIsNotTheSignedFile) {
                                          sha256_hex("level ONE")));
     EXPECT_EQ(snapshot(base()), before);
     EXPECT_EQ(record().release, 3u);
+}
+
+TEST_F(SignedReleaseTest, OffersAnUpdateWhenTheSignedReleaseGrows) {
+    sign(3);
+    ASSERT_EQ(install(Requirement::GAME_FILES), Outcome::ok());
+    const auto ask = [this] {
+        return ask_for_update(read_settings(_fixture.config).client, base());
+    };
+    EXPECT_EQ(ask().answer, UpdateAnswer::NONE);
+
+    _fixture.publish("virethclient.zip", client_recipe("level uno, remade"));
+    sign(4);
+    const UpdateCheck grown = ask();
+    EXPECT_EQ(grown.answer, UpdateAnswer::AVAILABLE);
+    EXPECT_EQ(grown.download_bytes, std::string("level uno, remade").size());
+
+    sign(2);
+    const UpdateCheck replayed = ask();
+    EXPECT_EQ(replayed.answer, UpdateAnswer::NO_ANSWER);
+    EXPECT_EQ(replayed.reason, "Release 2 is older than release 3 installed here");
 }
 
 struct WrongRelease {

@@ -30,7 +30,11 @@ struct ArchiveSource {
 };
 
 // The game client's archive, for the window as for `vireth-engine install-client`.
-struct ClientSource : ArchiveSource {};
+struct ClientSource : ArchiveSource {
+    // Where the signed release manifest is, for a build with the operator's key; empty: in the
+    // client archive's folder.
+    std::string release_manifest_url;
+};
 
 // A runtime's archive and the folder of the base directory it is unpacked into (as configured:
 // whether it is a plain name is the runtime's business).
@@ -55,9 +59,6 @@ struct InstallerSettings {
     std::filesystem::path source_folder;
     // Bytes a second all downloads of the run may take together; 0: no limit.
     std::int64_t download_rate_limit = 0;
-    // Where the signed release manifest is, for a build with the operator's key; empty: in the
-    // client archive's folder.
-    std::string release_manifest_url;
     // One line per key whose value has the wrong type for it (config_type_warnings), for the
     // log's start.
     std::vector<std::string> warnings;

@@ -86,7 +86,8 @@ Outcome install_requirement(Requirement requirement, const fs::path& base_dir,
         // sign, whoever serves the archive (a mirror, a source folder, a proxy).
         std::optional<ReleaseManifest> release;
         if (releases_are_signed()) {
-            SignedRelease fetched = fetch_release_for(settings, base_dir, stop, report.status);
+            SignedRelease fetched =
+                fetch_release_for(settings.client, base_dir, stop, report.status);
             if (!fetched.outcome.success) {
                 return fetched.outcome;
             }

@@ -12,14 +12,15 @@ bool releases_are_signed() {
     return !built_in_release_key().empty();
 }
 
-SignedRelease fetch_release_for(const InstallerSettings& settings,
-                                const std::filesystem::path& base_dir, const StopToken& stop,
-                                const std::function<void(const std::string&)>& status) {
+SignedRelease fetch_release_for(const ClientSource& client, const std::filesystem::path& base_dir,
+                                const StopToken& stop,
+                                const std::function<void(const std::string&)>& status,
+                                int timeout_seconds, int attempts) {
     ReleaseQuestion question;
-    question.manifest_url =
-        release_manifest_address(settings.release_manifest_url, settings.client.url);
+    question.manifest_url = release_manifest_address(client.release_manifest_url, client.url);
     question.base_dir = base_dir;
-    question.attempts = settings.download_attempts;
+    question.attempts = attempts > 0 ? attempts : client.attempts;
+    question.timeout_seconds = timeout_seconds;
     question.stop = stop;
     question.status = status;
     try {

@@ -17,12 +17,14 @@ namespace vireth {
 // Whether this build holds the operator's key, and so installs only signed releases.
 bool releases_are_signed();
 
-// The signed release for the game folder `base_dir`: the manifest at the settings' address,
-// its signature checked with the built-in key, not expired and not older than the release the
-// installed client's record names. Never throws.
-SignedRelease fetch_release_for(const InstallerSettings& settings,
-                                const std::filesystem::path& base_dir, const StopToken& stop,
-                                const std::function<void(const std::string&)>& status = {});
+// The signed release for the game folder `base_dir`: the manifest at the client source's
+// address for it (beside the client archive unless release_manifest_url names another), its
+// signature checked with the built-in key, not expired and not older than the release the
+// installed client's record names. `attempts` 0: the client source's. Never throws.
+SignedRelease fetch_release_for(const ClientSource& client, const std::filesystem::path& base_dir,
+                                const StopToken& stop,
+                                const std::function<void(const std::string&)>& status = {},
+                                int timeout_seconds = 30, int attempts = 0);
 
 // Holds `source` to the release's size and digest for `archive_name`. Fails for an archive the
 // release does not name, and for a configured digest (`digest_key`) that disagrees with the
