@@ -13,8 +13,11 @@
 #include <map>
 #include <string>
 
+#include <zlib.h>
+
 #include "engine/client/client_files.h"
 #include "engine/client/client_record.h"
+#include "engine/client/client_verify.h"
 #include "engine/client/release_archives.h"
 #include "engine/core/installer_settings.h"
 #include "engine/release/release_key.h"
@@ -154,6 +157,30 @@ TEST_F(SignedReleaseTest, RefusesAFetchedPieceThatIsNotTheSignedFile) {
                                          sha256_hex("level ONE")));
     EXPECT_EQ(snapshot(base()), before);
     EXPECT_EQ(record().release, 3u);
+}
+
+// A file changed so that its CRC-32 is the recorded one (here: the record's CRC-32 rewritten to
+// it) is still found: a signed client is verified by the SHA-256 the operator signed.
+TEST_F(SignedReleaseTest, VerifiesASignedClientByItsSignedDigests) {
+    sign(3);
+    ASSERT_EQ(install(Requirement::GAME_FILES), Outcome::ok());
+    write_file(base() / "data/level1.pak", "level 1!!");
+    ClientRecord forged = record();
+    for (RecordedFile& file : forged.files) {
+        if (file.path == "data/level1.pak") {
+            file.crc = static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>("level 1!!"), 9));
+        }
+    }
+    fs::remove(client_record_path(base()));
+    write_client_record(client_record_path(base()), forged);
+
+    const std::optional<ClientHealth> health = verify_installed_client(base());
+
+    ASSERT_TRUE(health.has_value());
+    EXPECT_EQ(health->faulty, (std::vector<FaultyFile>{{"data/level1.pak", FileFault::DAMAGED}}));
+    forged.file_sha256.clear();
+    EXPECT_TRUE(verify_recorded_files(base(), forged)->whole()) << "the CRC-32 check passes it";
 }
 
 TEST_F(SignedReleaseTest, OffersAnUpdateWhenTheSignedReleaseGrows) {

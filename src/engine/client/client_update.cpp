@@ -13,6 +13,7 @@
 #include "engine/client/client_record.h"
 #include "engine/client/client_setup.h"
 #include "engine/client/client_verify.h"
+#include "engine/client/digest_verify.h"
 #include "engine/client/signed_record.h"
 #include "engine/core/file_writer.h"
 #include "engine/core/logger.h"
@@ -303,7 +304,7 @@ private:
     ClientHealth read_installed_files() {
         begin(ClientStage::VERIFYING, "Checking game files...");
         std::optional<ClientHealth> health =
-            verify_recorded_files(_base_dir, _record, _report.verify_progress, _stop);
+            verify_client_files(_base_dir, _record, _report.verify_progress, _stop);
         check_stop();
         if (!health) {
             fail(": the game files could not be checked",
