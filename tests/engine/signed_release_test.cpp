@@ -203,6 +203,30 @@ TEST_F(SignedReleaseTest, OffersAnUpdateWhenTheSignedReleaseGrows) {
     EXPECT_EQ(replayed.reason, "Release 2 is older than release 3 installed here");
 }
 
+// The operator signs the same archive again under a higher number (before the last release
+// expired): no update is offered, and the next install step raises the recorded release, below
+// which nothing is taken any more.
+TEST_F(SignedReleaseTest, ASignedAgainArchiveRaisesTheRecordedReleaseAlone) {
+    sign(3);
+    ASSERT_EQ(install(Requirement::GAME_FILES), Outcome::ok());
+    sign(4);
+    EXPECT_EQ(ask_for_update(read_settings(_fixture.config).client, base()).answer,
+              UpdateAnswer::NONE);
+    const auto files = snapshot(base());
+
+    ASSERT_EQ(install(Requirement::GAME_FILES), Outcome::ok());
+
+    EXPECT_EQ(record().release, 4u);
+    auto now = snapshot(base());
+    now.erase(CLIENT_RECORD_NAME);
+    auto before = files;
+    before.erase(CLIENT_RECORD_NAME);
+    EXPECT_EQ(now, before);
+    sign(3);
+    EXPECT_EQ(install(Requirement::DIRECTX).error,
+              "Release 3 is older than release 4 installed here");
+}
+
 struct WrongRelease {
     const char* name;
     // Makes the release wrong once the good one is published and signed.

@@ -279,6 +279,7 @@ public:
         }
         if (offer_is_installed(_record, offer) && health.whole()) {
             get_logger()->info("The installed client is the one the server offers");
+            raise_recorded_release();
             return Outcome::ok();
         }
         prepare_staging();
@@ -365,6 +366,29 @@ private:
                              CLIENT_ARCHIVE_NAME, offer.identity.length, released.size),
                  NOT_THE_RELEASE);
         }
+    }
+
+    // A later release of the very archive installed (signed again, say, before the last one
+    // expired) changes no file, but the record must know it: the release number it keeps is
+    // what an older release replayed is refused by.
+    void raise_recorded_release() const {
+        if (!_options.release || _record.release >= _options.release->release) {
+            return;
+        }
+        ClientRecord raised = _record;
+        try {
+            raised.file_sha256 = release_digests(raised.files, released_client());
+        } catch (const ReleaseMismatch& mismatch) {
+            fail(std::string(": ") + mismatch.what(), NOT_THE_RELEASE);
+        }
+        raised.release = _options.release->release;
+        const fs::path path = client_record_path(_base_dir);
+        const fs::path fresh = _paths.staging / CLIENT_RECORD_NAME;
+        fs::create_directories(_paths.staging);
+        fs::remove(fresh);
+        write_client_record(fresh, raised);
+        fs::rename(fresh, path);
+        get_logger()->info("The installed client is release {}", raised.release);
     }
 
     // The new record keeps the release's digests and number; an archive whose files are not

@@ -32,7 +32,10 @@ UpdateCheck ask_for_signed_release(const ClientSource& source,
         return {UpdateAnswer::NO_ANSWER, 0, release.outcome.error};
     }
     const ReleaseArchive* client = release.manifest->archive(CLIENT_ARCHIVE_NAME);
-    if (!record || !client || release.manifest->release <= record->release) {
+    // A release that grows over the very archive installed (signed again before the last one
+    // expired) is no new client.
+    if (!record || !client || release.manifest->release <= record->release ||
+        client->sha256 == record->archive.sha256) {
         return {UpdateAnswer::NONE, 0};
     }
     std::uint64_t changed_bytes = 0;
