@@ -28,7 +28,7 @@ b'MZ the bench game')" "$WORK/client.zip.part"
     mv "$WORK/client.zip.part" "$WORK/virethclient.zip"
 fi
 if [[ ! -f "$GAME/virethclient.record" ]]; then
-    rm -rf "$GAME"
+    rm -rf "$GAME" && mkdir -p "$GAME"
     "$ENGINE" install-client "file://$WORK/virethclient.zip" "$GAME" >/dev/null
 fi
 

@@ -111,7 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NotJson", "{", "[", "not"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The Windows build has no Ed25519 (release_signature_unavailable.cpp) and holds no key.
+#define SKIP_WITHOUT_SIGNATURES()                                                  \
+    if (!signatures_checkable()) {                                                 \
+        GTEST_SKIP() << "this build cannot check signatures, and so holds no key"; \
+    }
+
 TEST(ReleaseSignature, IsCheckedWithTheMatchingPublicKey) {
+    SKIP_WITHOUT_SIGNATURES();
     const std::string text = release_manifest_text(sample_manifest());
     const std::string signature = sign_release(demo_private_key(), text);
     ASSERT_EQ(signature.size(), ED25519_SIGNATURE_SIZE);
@@ -126,6 +133,7 @@ TEST(ReleaseSignature, IsCheckedWithTheMatchingPublicKey) {
 }
 
 TEST(JudgedRelease, SaysWhichCheckFailed) {
+    SKIP_WITHOUT_SIGNATURES();
     ReleaseManifest expired = sample_manifest();
     expired.expires = "2026-12-01";
     const std::string good = release_manifest_text(sample_manifest());
@@ -155,6 +163,13 @@ TEST(ReleaseManifestAddress, IsBesideTheClientArchiveUnlessConfigured) {
 
 TEST(ReleaseKey, IsNoneInTheDefaultBuild) {
     EXPECT_TRUE(built_in_release_key().empty());
+}
+
+TEST(ReleaseSignature, IsNeverValidInABuildThatCannotCheckIt) {
+    if (signatures_checkable()) {
+        GTEST_SKIP() << "this build checks signatures";
+    }
+    EXPECT_FALSE(release_signature_valid("any key", "any text", std::string(64, 'x')));
 }
 
 TEST(ClientRecordOfARelease, KeepsTheReleaseAndEachFilesDigest) {
