@@ -33,6 +33,7 @@ struct PublishArguments {
     std::string expires;
     std::vector<std::string> archives;
     std::string out;
+    std::string log_dir;
 };
 
 std::string read_whole(const fs::path& path) {
@@ -89,6 +90,7 @@ std::optional<std::uint64_t> published_release(const fs::path& folder) {
 }
 
 int run_publish(const PublishArguments& arguments) {
+    open_log(arguments.log_dir);
     try {
         const fs::path out = absolute_path(arguments.out);
         if (const std::optional<std::uint64_t> earlier = published_release(out);
@@ -154,6 +156,7 @@ CommandRun define_publish_command(CLI::App& command) {
     command.add_option("ARCHIVE", arguments->archives, "the archives of the release")
         ->required()
         ->type_name("");
+    add_log_dir_option(command, arguments->log_dir);
     return [arguments] { return run_publish(*arguments); };
 }
 
