@@ -111,11 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NotJson", "{", "[", "not"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// The Windows build has no Ed25519 (release_signature_unavailable.cpp) and holds no key.
-#define SKIP_WITHOUT_SIGNATURES()                                                  \
-    if (!signatures_checkable()) {                                                 \
-        GTEST_SKIP() << "this build cannot check signatures, and so holds no key"; \
-    }
+// The Windows build checks signatures but cannot make them (release_signature_portable.cpp);
+// its check is tested on known answers (ed25519_verify_test.cpp).
+#ifdef _WIN32
+#define SKIP_WITHOUT_SIGNATURES() GTEST_SKIP() << "this build cannot sign"
+#else
+#define SKIP_WITHOUT_SIGNATURES()
+#endif
 
 TEST(ReleaseSignature, IsCheckedWithTheMatchingPublicKey) {
     SKIP_WITHOUT_SIGNATURES();
@@ -163,13 +165,6 @@ TEST(ReleaseManifestAddress, IsBesideTheClientArchiveUnlessConfigured) {
 
 TEST(ReleaseKey, IsNoneInTheDefaultBuild) {
     EXPECT_TRUE(built_in_release_key().empty());
-}
-
-TEST(ReleaseSignature, IsNeverValidInABuildThatCannotCheckIt) {
-    if (signatures_checkable()) {
-        GTEST_SKIP() << "this build checks signatures";
-    }
-    EXPECT_FALSE(release_signature_valid("any key", "any text", std::string(64, 'x')));
 }
 
 TEST(ClientRecordOfARelease, KeepsTheReleaseAndEachFilesDigest) {

@@ -12,16 +12,16 @@ namespace vireth {
 inline constexpr std::size_t ED25519_SIGNATURE_SIZE = 64;
 
 // Whether `signature` is the Ed25519 signature of `message` by the key of `public_key_pem`
-// (a "PUBLIC KEY" PEM block). False too for a key that is not an Ed25519 public key, and in a
-// build without Ed25519 (signatures_checkable()). Never throws.
+// (a "PUBLIC KEY" PEM block). False too for a key that is not an Ed25519 public key. libcrypto's
+// check natively; the portable one (ed25519_verify.h) in the Windows build. Never throws.
 bool release_signature_valid(std::string_view public_key_pem, std::string_view message,
                              std::string_view signature);
 
-// Whether this build can check Ed25519 signatures at all.
+// Whether this build can check Ed25519 signatures (every build can).
 bool signatures_checkable();
 
 // The signature of `message` by the Ed25519 private key of `private_key_pem`. Throws
-// std::runtime_error for a key that is not one, or in a build that cannot sign.
+// std::runtime_error for a key that is not one, or in the Windows build, which cannot sign.
 std::string sign_release(std::string_view private_key_pem, std::string_view message);
 
 // Whether `public_key_pem` holds an Ed25519 public key.
