@@ -99,6 +99,7 @@ public:
 
 TEST_F(SignedReleaseTest, TheBuildHoldsTheDemoKey) {
     EXPECT_EQ(built_in_release_key(), read_file(DEMO_KEYS / "release-demo-key.pub.pem"));
+    EXPECT_TRUE(is_release_public_key(built_in_release_key()));
 }
 
 TEST_F(SignedReleaseTest, InstallsTheSignedClientAndKeepsItsReleaseAndDigests) {

@@ -46,10 +46,6 @@ Key public_key(std::string_view pem) {
 
 }  // namespace
 
-bool signatures_checkable() {
-    return true;
-}
-
 bool is_release_public_key(std::string_view public_key_pem) {
     return static_cast<bool>(public_key(public_key_pem));
 }

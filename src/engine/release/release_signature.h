@@ -17,9 +17,6 @@ inline constexpr std::size_t ED25519_SIGNATURE_SIZE = 64;
 bool release_signature_valid(std::string_view public_key_pem, std::string_view message,
                              std::string_view signature);
 
-// Whether this build can check Ed25519 signatures (every build can).
-bool signatures_checkable();
-
 // The signature of `message` by the Ed25519 private key of `private_key_pem`. Throws
 // std::runtime_error for a key that is not one, or in the Windows build, which cannot sign.
 std::string sign_release(std::string_view private_key_pem, std::string_view message);

@@ -11,10 +11,6 @@
 
 namespace vireth {
 
-bool signatures_checkable() {
-    return true;
-}
-
 bool is_release_public_key(std::string_view public_key_pem) {
     std::array<std::uint8_t, 32> key{};
     return ed25519_public_key_of_pem(public_key_pem, key);
