@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NotJson", "{", "[", "not"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// The Windows build checks signatures but cannot make them (release_signature_portable.cpp);
-// its check is tested on known answers (ed25519_verify_test.cpp).
+// The Windows build checks signatures but cannot make them (release_signature_gcrypt.cpp);
+// its check is tested on known answers (ed25519_signature_test.cpp).
 #ifdef _WIN32
 #define SKIP_WITHOUT_SIGNATURES() GTEST_SKIP() << "this build cannot sign"
 #else
