@@ -13,7 +13,7 @@ inline constexpr std::size_t ED25519_SIGNATURE_SIZE = 64;
 
 // Whether `signature` is the Ed25519 signature of `message` by the key of `public_key_pem`
 // (a "PUBLIC KEY" PEM block). False too for a key that is not an Ed25519 public key. libcrypto's
-// check natively; the portable one (ed25519_verify.h) in the Windows build. Never throws.
+// check natively; libgcrypt's (release_signature_gcrypt.cpp) in the Windows build. Never throws.
 bool release_signature_valid(std::string_view public_key_pem, std::string_view message,
                              std::string_view signature);
 
