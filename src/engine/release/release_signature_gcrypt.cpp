@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include <gcrypt.h>
@@ -74,7 +75,9 @@ bool is_release_public_key(std::string_view public_key_pem) {
 bool release_signature_valid(std::string_view public_key_pem, std::string_view message,
                              std::string_view signature) {
     std::array<std::uint8_t, 32> raw_key{};
-    if (signature.size() != ED25519_SIGNATURE_SIZE ||
+    // libgcrypt takes lengths as int; a manifest is a few kilobytes, so a longer one is no release.
+    if (message.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        signature.size() != ED25519_SIGNATURE_SIZE ||
         !below_order(signature.substr(ED25519_SIGNATURE_SIZE / 2)) ||
         !ed25519_public_key_of_pem(public_key_pem, raw_key) || !gcrypt_ready()) {
         return false;
