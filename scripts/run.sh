@@ -8,15 +8,20 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 scripts/setup.sh
-cmake --preset default
-cmake --build --preset default --target vireth-installer demo-content
+# Built with the demo's public key, the installer takes only releases the demo server signed.
+cmake --preset demo
+cmake --build --preset demo --target vireth-installer vireth-engine demo-content
+built=build/demo-signed
 
 demo=$root/build/demo
 base=$demo/Vireth
 served=$demo/served
 mkdir -p "$base" "$served/installers" "$demo/certificates"
-cp build/default/src/vireth-installer "$base/"
-cp build/default/tools/demo/installers/*.zip "$served/installers/"
+cp $built/src/vireth-installer "$base/"
+cp $built/tools/demo/installers/*.zip "$served/installers/"
+# The release number only grows: the seconds since 1970 are above any earlier run's.
+$built/tools/vireth-engine/vireth-engine publish --key tools/demo/release-demo-key.pem \
+    --release "$(date +%s)" "$served"/installers/*.zip --out "$served/installers" >/dev/null
 
 export WINEPREFIX=$demo/wine-prefix WINEDEBUG=-all
 if [[ ! -f $WINEPREFIX/system.reg ]]; then

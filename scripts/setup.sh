@@ -12,9 +12,10 @@ PACKAGES=(
     # tests
     googletest libgtest-dev libgmock-dev python3 openssl xvfb xauth
     # Windows cross-build (scripts/build-windows.sh: the libraries are built from Debian's
-    # source packages; zlib is Debian's mingw build, the icons' pictures come from librsvg),
-    # and Wine for the registry, cmd and the cross-built tests
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
+    # source packages; zlib and libgcrypt are Debian's mingw builds, the icons' pictures come
+    # from librsvg), and Wine for the registry, cmd and the cross-built tests
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev dpkg-dev
     librsvg2-bin wine wine64
     # the Windows window driven by the keyboard under Xvfb, and its screenshots
     xdotool imagemagick

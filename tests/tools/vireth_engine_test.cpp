@@ -21,6 +21,7 @@ namespace {
 
 using test_support::HttpsTestServer;
 using test_support::run_program;
+using test_support::run_program_with_errors;
 using test_support::run_with_streams;
 using test_support::StandardError;
 using test_support::TempDir;
@@ -297,7 +298,7 @@ TEST(InstallRuntimeCommand, ShowsTheInstallersTimeOnItsProgressLine) {
 // Every subcommand of the native build.
 const char* const SUBCOMMANDS[] = {"checks",          "find-game", "run-batch", "cleanup",
                                    "launch",          "download",  "extract",   "install-client",
-                                   "install-runtime", "verify",    "repair"};
+                                   "install-runtime", "verify",    "repair",    "publish"};
 
 TEST(VirethEngine, HelpListsEverySubcommandAndExitsWithZero) {
     const auto result = run_with_streams(TOOL, {"--help"}, StandardError::PIPE);
@@ -320,6 +321,48 @@ TEST(VirethEngine, EachSubcommandHasHelpOfItsOwn) {
     }
     EXPECT_THAT(run_with_streams(TOOL, {"install-runtime", "-h"}, StandardError::PIPE).output,
                 HasSubstr("install-runtime [OPTIONS] RUNTIME BASEDIR"));
+}
+
+// The operator's tool: a manifest of the three archives with the client's files, signed so that
+// openssl alone checks it, and a release number that must grow.
+TEST(PublishCommand, WritesASignedManifestOfTheArchives) {
+    TempDir work;
+    test_support::make_zip(work / "virethclient.zip",
+                           {{"entries", {{{"name", "main.exe"}, {"text", "MZ stand-in"}}}}});
+    test_support::make_zip(
+        work / "directx.zip",
+        {{"entries", {{{"name", "install_directx.bat"}, {"text", "exit /b 0"}}}}});
+    const std::string key = std::string(VIRETH_DEMO_KEY_DIR) + "/release-demo-key.pem";
+    const std::vector<std::string> arguments = {"publish",
+                                                "--key",
+                                                key,
+                                                "--release",
+                                                "7",
+                                                "--expires",
+                                                "2099-12-31",
+                                                (work / "virethclient.zip").string(),
+                                                (work / "directx.zip").string(),
+                                                "--out",
+                                                (work / "site").string()};
+
+    const auto published = run_with_streams(TOOL, arguments, StandardError::PIPE);
+
+    EXPECT_EQ(published.exit_code, 0) << published.errors;
+    EXPECT_THAT(published.output, HasSubstr("release: 7\nexpires: 2099-12-31\n"));
+    const std::string manifest = test_support::read_file(work / "site" / "release.json");
+    EXPECT_THAT(manifest, HasSubstr("\"path\":\"main.exe\""));
+    EXPECT_THAT(manifest, HasSubstr("\"name\":\"directx.zip\""));
+    const auto checked = run_program_with_errors(
+        "openssl", {"pkeyutl", "-verify", "-pubin", "-inkey",
+                    std::string(VIRETH_DEMO_KEY_DIR) + "/release-demo-key.pub.pem", "-rawin", "-in",
+                    (work / "site" / "release.json").string(), "-sigfile",
+                    (work / "site" / "release.json.sig").string()});
+    EXPECT_THAT(checked.output, HasSubstr("Signature Verified Successfully"));
+
+    const auto again = run_with_streams(TOOL, arguments, StandardError::PIPE);
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_THAT(again.errors, HasSubstr("release 7 is not above release 7 already published"));
+    EXPECT_EQ(test_support::read_file(work / "site" / "release.json"), manifest);
 }
 
 struct UsageErrorCase {

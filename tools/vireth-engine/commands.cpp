@@ -14,6 +14,7 @@ CommandRun define_install_client_command(CLI::App& command);
 CommandRun define_install_runtime_command(CLI::App& command);
 CommandRun define_verify_command(CLI::App& command);
 CommandRun define_repair_command(CLI::App& command);
+CommandRun define_publish_command(CLI::App& command);
 
 CommandRun define_checks_command(CLI::App& command);
 CommandRun define_find_game_command(CLI::App& command);
@@ -50,6 +51,8 @@ const Subcommand SUBCOMMANDS[] = {
      define_verify_command},
     {"repair", "Fetch again only the missing or damaged files of the installed client",
      define_repair_command},
+    {"publish", "Write and sign the release manifest of the operator's archives",
+     define_publish_command},
 };
 
 const char* const DESCRIPTION =

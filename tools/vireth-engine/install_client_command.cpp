@@ -21,6 +21,7 @@
 #include "engine/requirements/requirements_public.h"
 #include "interrupt.h"
 #include "progress_line.h"
+#include "signed_client.h"
 
 namespace vireth::tool {
 
@@ -51,13 +52,14 @@ std::filesystem::path local_archive(const InstallClientArguments& arguments) {
 }
 
 int run_update_client(const InstallClientArguments& arguments,
-                      const std::filesystem::path& base_dir) {
+                      const std::filesystem::path& base_dir, const SignedClient& signed_release) {
     ClientWorkLine line;
     ClientRepairOptions options;
     options.attempts = configured_download_attempts(base_dir);
     options.mirrors = arguments.mirrors;
     options.connections = configured_download_connections(base_dir, arguments.connections);
-    options.expected_sha256 = arguments.sha256;
+    options.expected_sha256 = signed_release.sha256;
+    options.release = signed_release.release ? &*signed_release.release : nullptr;
     const Outcome outcome =
         update_client(arguments.url, base_dir, line.report(), options, stop_on_interrupt());
     line.end();
@@ -72,8 +74,13 @@ int run_install_client(const InstallClientArguments& arguments) {
     if (!lock) {
         return 1;
     }
+    const SignedClient signed_release = signed_client(arguments.url, arguments.sha256, base_dir,
+                                                      configured_download_attempts(base_dir));
+    if (!signed_release.outcome.success) {
+        return print_client_outcome(signed_release.outcome);
+    }
     if (has_recorded_client(base_dir)) {
-        return run_update_client(arguments, base_dir);
+        return run_update_client(arguments, base_dir, signed_release);
     }
     ProgressLine line;
     InstallReport report;
@@ -98,11 +105,13 @@ int run_install_client(const InstallClientArguments& arguments) {
     ClientSource source;
     source.url = arguments.url;
     source.mirrors = arguments.mirrors;
-    source.expected_sha256 = arguments.sha256;
+    source.expected_sha256 = signed_release.sha256;
     source.attempts = configured_download_attempts(base_dir);
     source.connections = configured_download_connections(base_dir, arguments.connections);
     source.local_file = local_archive(arguments);
-    const Outcome outcome = install_client_reporting(source, base_dir, report, stop_on_interrupt());
+    const Outcome outcome =
+        install_client_reporting(source, base_dir, report, stop_on_interrupt(),
+                                 signed_release.release ? &*signed_release.release : nullptr);
     line.end();
     if (interrupted()) {
         client_setup::cleanup_client_zip(base_dir);  // the partial archive of a stopped download

@@ -16,6 +16,7 @@
 #include "commands.h"
 #include "engine/client/client_public.h"
 #include "interrupt.h"
+#include "signed_client.h"
 
 namespace vireth::tool {
 
@@ -38,12 +39,19 @@ int run_repair(const RepairArguments& arguments) {
     if (!lock) {
         return 1;
     }
+    const int attempts = configured_download_attempts(base_dir);
+    const SignedClient signed_release =
+        signed_client(arguments.url, arguments.sha256, base_dir, attempts);
+    if (!signed_release.outcome.success) {
+        return print_client_outcome(signed_release.outcome);
+    }
     ClientWorkLine line;
     ClientRepairOptions options;
-    options.attempts = configured_download_attempts(base_dir);
+    options.attempts = attempts;
     options.mirrors = arguments.mirrors;
     options.connections = configured_download_connections(base_dir, 0);
-    options.expected_sha256 = arguments.sha256;
+    options.expected_sha256 = signed_release.sha256;
+    options.release = signed_release.release ? &*signed_release.release : nullptr;
     const Outcome outcome =
         repair_client(arguments.url, base_dir, line.report(), options, stop_on_interrupt());
     line.end();

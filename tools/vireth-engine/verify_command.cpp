@@ -74,7 +74,8 @@ int run_verify(const VerifyArguments& arguments) {
 CommandRun define_verify_command(CLI::App& command) {
     command.footer(
         "Reads every file the client's record names and compares its size and CRC-32 with the "
-        "record. Exit code 0 when the client is whole; 1 with one line 'missing: PATH' or "
+        "record (its SHA-256, for a client installed from a signed release). Exit code 0 when the "
+        "client is whole; 1 with one line 'missing: PATH' or "
         "'damaged: PATH' per file otherwise. The player's own files are not looked at. With "
         "--quick, only each file's presence and size are checked, as every start does.");
     auto arguments = std::make_shared<VerifyArguments>();

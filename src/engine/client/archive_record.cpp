@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/client/signed_record.h"
 #include "engine/core/file_writer.h"
 #include "engine/core/utf8.h"
 #include "engine/zip/zip_entry_path.h"
@@ -72,8 +73,13 @@ ClientRecord record_of_archive(const fs::path& zip_path, const ArchiveIdentity& 
 }
 
 void record_unpacked_client(const fs::path& zip_path, const fs::path& folder,
-                            const ArchiveIdentity& identity) {
-    const ClientRecord record = record_of_archive(zip_path, identity);
+                            const ArchiveIdentity& identity, const ReleaseArchive* release_archive,
+                            std::uint64_t release) {
+    ClientRecord record = record_of_archive(zip_path, identity);
+    if (release_archive) {
+        record.file_sha256 = release_digests(record.files, *release_archive);
+        record.release = release;
+    }
     const fs::path path = client_record_path(folder);
     remove_file_or_link(path);
     write_client_record(path, record);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/client/client_record.h"
+#include "engine/release/release_manifest.h"
 #include "engine/zip/zip_directory.h"
 
 namespace vireth {
@@ -34,7 +35,12 @@ ClientRecord record_of_archive(const std::filesystem::path& zip_path,
 // an entry of that name the archive may have brought), so that the move into the game folder
 // carries it along with the files it names. Throws ExtractionFailure for the archive,
 // std::filesystem::filesystem_error for the record.
+// With `release_archive` (the client archive of a signed release), the record keeps each
+// file's SHA-256 from it and the release number `release` (release_digests; throws
+// ReleaseMismatch as it does).
 void record_unpacked_client(const std::filesystem::path& zip_path,
-                            const std::filesystem::path& folder, const ArchiveIdentity& identity);
+                            const std::filesystem::path& folder, const ArchiveIdentity& identity,
+                            const ReleaseArchive* release_archive = nullptr,
+                            std::uint64_t release = 0);
 
 }  // namespace vireth

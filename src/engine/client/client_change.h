@@ -12,6 +12,7 @@
 #include "engine/client/client_verify.h"
 #include "engine/core/outcome.h"
 #include "engine/core/stop_token.h"
+#include "engine/release/release_manifest.h"
 #include "engine/transfer/downloader.h"
 
 namespace vireth {
@@ -50,6 +51,10 @@ struct ClientRepairOptions {
     // rather than by their sizes, so that a file damaged in place is fetched again too. What
     // the installer's "Repair Game" asks for.
     bool read_every_file = false;
+    // Set: the new client is this signed release's (its archive's digest in expected_sha256).
+    // Every fetched file must have the release's SHA-256 before it is placed, an offered archive
+    // of another length is refused, and the new record keeps the digests and the release number.
+    const ReleaseManifest* release = nullptr;
 };
 
 }  // namespace vireth

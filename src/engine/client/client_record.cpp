@@ -44,6 +44,12 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     });
 }
 
+bool is_lower_case_digest(std::string_view text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
 bool is_plain_component(std::string_view component) {
     if (component.empty() || component == "." || component == "..") {
         return false;
@@ -153,7 +159,7 @@ private:
         std::string text;
         std::uint64_t number = 0;
     };
-    static constexpr const char* NOT_A_FILE = "a file that is not [path, size, crc]";
+    static constexpr const char* NOT_A_FILE = "a file that is not [path, size, crc(, sha256)]";
 
     // The record's own two members must hold what they name, or the record is not one.
     void refuse_misplaced() const {
@@ -176,6 +182,11 @@ private:
                     _kind = std::move(value.text);
                 } else if (_key == "version" && value.kind == Scalar::UNSIGNED) {
                     _version = value.number;
+                } else if (_key == "release") {
+                    if (value.kind != Scalar::UNSIGNED) {
+                        refuse("a release that is not a whole number");
+                    }
+                    _record.release = value.number;
                 }
                 return true;
             case Place::ARCHIVE:
@@ -212,12 +223,19 @@ private:
     }
 
     void file_field(Scalar value) {
-        const Scalar::Kind expected = _field == 0 ? Scalar::STRING : Scalar::UNSIGNED;
-        if (_field > 2 || value.kind != expected) {
+        const Scalar::Kind expected =
+            _field == 0 || _field == 3 ? Scalar::STRING : Scalar::UNSIGNED;
+        if (_field > 3 || value.kind != expected) {
             refuse(NOT_A_FILE);
         }
         if (_field == 0) {
             _file.path = std::move(value.text);
+            _sha256.clear();
+        } else if (_field == 3) {
+            if (!is_lower_case_digest(value.text)) {
+                refuse("a SHA-256 that is not 64 lower-case hexadecimal digits");
+            }
+            _sha256 = std::move(value.text);
         } else if (_field == 1) {
             _file.size = value.number;
         } else if (value.number > 0xFFFFFFFFu) {
@@ -232,11 +250,14 @@ private:
         const Place ended = _places.back();
         _places.pop_back();
         if (ended == Place::FILE) {
-            if (_field != 3) {
+            if (_field != 3 && _field != 4) {
                 refuse(NOT_A_FILE);
             }
             if (!is_plain_record_path(_file.path)) {
                 refuse("a path that is not plain: " + _file.path);
+            }
+            if (!_sha256.empty()) {
+                _record.file_sha256[_file.path] = std::move(_sha256);
             }
             _record.files.push_back(std::move(_file));
         }
@@ -251,6 +272,7 @@ private:
     bool _has_files = false;
     ClientRecord _record;
     RecordedFile _file;
+    std::string _sha256;
     int _field = 0;
 };
 
@@ -399,19 +421,28 @@ void write_client_record(const fs::path& path, const ClientRecord& record) {
         // A server's ETag is not bound to be UTF-8; what is not is written as U+FFFD.
         return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
-    std::string text = dump({{"record", RECORD_KIND},
-                             {"version", RECORD_VERSION},
-                             {"archive",
-                              {{"url", record.archive.url},
-                               {"validator", record.archive.validator},
-                               {"length", record.archive.length},
-                               {"sha256", record.archive.sha256}}}});
+    nlohmann::json head = {{"record", RECORD_KIND},
+                           {"version", RECORD_VERSION},
+                           {"archive",
+                            {{"url", record.archive.url},
+                             {"validator", record.archive.validator},
+                             {"length", record.archive.length},
+                             {"sha256", record.archive.sha256}}}};
+    if (record.release > 0) {
+        head["release"] = record.release;
+    }
+    std::string text = dump(head);
     // One file to a line, so that a person comparing two records sees the files that differ.
     text.pop_back();
     text += ",\"files\":[\n";
     for (std::size_t i = 0; i < record.files.size(); ++i) {
         const RecordedFile& file = record.files[i];
-        text += dump(nlohmann::json::array({file.path, file.size, file.crc}));
+        nlohmann::json line = nlohmann::json::array({file.path, file.size, file.crc});
+        if (const auto digest = record.file_sha256.find(file.path);
+            digest != record.file_sha256.end()) {
+            line.push_back(digest->second);
+        }
+        text += dump(line);
         text += i + 1 < record.files.size() ? ",\n" : "\n";
     }
     text += "]}\n";

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vireth {
@@ -37,6 +38,13 @@ struct RecordedFile {
 struct ClientRecord {
     ArchiveIdentity archive;
     std::vector<RecordedFile> files;
+    // Each file's SHA-256 as the operator's signed release names it (lower case), by its path;
+    // empty for a client installed without a release manifest, which is checked by its CRC-32
+    // alone.
+    std::unordered_map<std::string, std::string> file_sha256;
+    // The highest signed release this game folder has installed from (release_manifest.h); an
+    // older one offered later is a replay and is refused. 0 without signed releases.
+    std::uint64_t release = 0;
 };
 
 // Where the record lies in the game folder.

@@ -10,6 +10,7 @@
 #include "engine/core/logger.h"
 #include "engine/core/own_folders.h"
 #include "engine/core/utf8.h"
+#include "engine/release/signed_release.h"
 #include "platform/ascii_case.h"
 
 namespace vireth::client_setup {
@@ -17,6 +18,10 @@ namespace vireth::client_setup {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* NOT_THE_RELEASE =
+    "the downloaded client is not the one the game's operator released, and nothing was "
+    "installed. Try again later; if it keeps happening, tell support";
 
 fs::path archive_path(const fs::path& base_dir) {
     return base_dir / CLIENT_ARCHIVE_NAME;
@@ -92,15 +97,26 @@ Outcome download_archive(const std::string& url, const fs::path& base_dir,
     } else {
         get_logger()->error("Failed to download game client");
     }
+    if (options.release) {
+        if (std::string mismatch = release_mismatch_message(CLIENT_ARCHIVE_NAME, fetched);
+            !mismatch.empty()) {
+            get_logger()->error("{}", mismatch);
+            return Outcome::failed(std::move(mismatch), NOT_THE_RELEASE);
+        }
+    }
     return Outcome::failed("Failed to download game client", player_reason(fetched));
 }
 
 // The record of the files the client places (client_record.h) goes into the unpacked client,
 // so that the move into the game folder puts it in place with them, or not at all.
-Outcome record_client(const fs::path& base_dir, ArchiveIdentity identity) {
+Outcome record_client(const fs::path& base_dir, ArchiveIdentity identity,
+                      const ReleaseManifest* release) {
     try {
         identity.length = fs::file_size(archive_path(base_dir));
-        record_unpacked_client(archive_path(base_dir), incoming_client(base_dir), identity);
+        const ReleaseArchive* signed_archive =
+            release ? release->archive(CLIENT_ARCHIVE_NAME) : nullptr;
+        record_unpacked_client(archive_path(base_dir), incoming_client(base_dir), identity,
+                               signed_archive, release ? release->release : 0);
     } catch (...) {
         const std::string description = describe_failure(std::current_exception()).description;
         get_logger()->error("Could not record the client's files: {}", description);
@@ -156,7 +172,7 @@ Outcome run_steps(const std::string& url, const fs::path& base_dir,
         return fail_after_download(base_dir, "Verification failed: main.exe not found",
                                    "the client archive holds no main.exe at its top. Tell support");
     }
-    if (Outcome recorded = record_client(base_dir, identity); !recorded.success) {
+    if (Outcome recorded = record_client(base_dir, identity, options.release); !recorded.success) {
         return fail_after_download(base_dir, "Installation failed: " + recorded.error,
                                    "the record of the client's files could not be written; the "
                                    "game folder is as it was. " +

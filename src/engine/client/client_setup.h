@@ -14,6 +14,7 @@
 #include "engine/client/client_files.h"
 #include "engine/core/outcome.h"
 #include "engine/core/stop_token.h"
+#include "engine/release/release_manifest.h"
 #include "engine/transfer/downloader.h"
 
 namespace vireth::client_setup {
@@ -32,6 +33,10 @@ struct ClientDownloadOptions {
     std::function<void(const std::string& status_text)> status;
     // Set: the archive is taken from this file; the URL still names it in the record.
     std::filesystem::path local_file;
+    // Set: the client is this signed release's. The digest asked for is then the release's,
+    // an archive without it is named as not matching the release, and the record keeps each
+    // file's SHA-256 and the release number.
+    const ReleaseManifest* release = nullptr;
 };
 
 using vireth::CLIENT_ARCHIVE_NAME;

@@ -13,6 +13,8 @@
 #include "engine/client/client_record.h"
 #include "engine/client/client_setup.h"
 #include "engine/client/client_verify.h"
+#include "engine/client/digest_verify.h"
+#include "engine/client/signed_record.h"
 #include "engine/core/file_writer.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
@@ -30,6 +32,11 @@ namespace vireth {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* NOT_THE_RELEASE =
+    "the game's download server offers a client that is not the one the game's operator "
+    "released; the game folder is as it was. Try again later; if it keeps happening, tell "
+    "support";
 
 // What the server offers at the client's address, from a request for its first byte: the
 // answer names the archive's version and length, and whether the server takes ranges, without
@@ -279,15 +286,21 @@ public:
         if (!offer.answered) {
             fail_fetch(offer.outcome);
         }
+        if (_options.release) {
+            check_offer_is_released(offer);
+        }
         if (offer_is_installed(_record, offer) && health.whole()) {
             get_logger()->info("The installed client is the one the server offers");
+            raise_recorded_release();
             return Outcome::ok();
         }
         prepare_staging();
         // Pieces prove each file but not the archive they came from: with a pinned digest
         // only the whole archive, checked against it, may change the client, and only then
         // may the new record name that digest.
-        const bool pinned = !_options.expected_sha256.empty();
+        // A signed release names every file's digest: pieces checked against those are as
+        // good as the whole archive checked against its own.
+        const bool pinned = !_options.expected_sha256.empty() && !_options.release;
         if (pinned && offer.ranges) {
             get_logger()->info(
                 "The client's digest is pinned; fetching the archive whole to check it");
@@ -304,7 +317,7 @@ private:
     ClientHealth read_installed_files() {
         begin(ClientStage::VERIFYING, "Checking game files...");
         std::optional<ClientHealth> health =
-            verify_recorded_files(_base_dir, _record, _report.verify_progress, _stop);
+            verify_client_files(_base_dir, _record, _report.verify_progress, _stop);
         check_stop();
         if (!health) {
             fail(": the game files could not be checked",
@@ -346,6 +359,79 @@ private:
         }
     }
 
+    const ReleaseArchive& released_client() const {
+        const ReleaseArchive* archive = _options.release->archive(CLIENT_ARCHIVE_NAME);
+        if (!archive) {
+            fail(": the release manifest names no " + std::string(CLIENT_ARCHIVE_NAME),
+                 NOT_THE_RELEASE);
+        }
+        return *archive;
+    }
+
+    // The server's answer about the archive's length already tells another archive than the
+    // released one, before a byte of it is fetched.
+    void check_offer_is_released(const Offer& offer) const {
+        const ReleaseArchive& released = released_client();
+        if (offer.identity.length != 0 && offer.identity.length != released.size) {
+            fail(fmt::format(": {} does not match the release manifest: the server offers {} "
+                             "bytes, the release {}",
+                             CLIENT_ARCHIVE_NAME, offer.identity.length, released.size),
+                 NOT_THE_RELEASE);
+        }
+    }
+
+    // A later release of the very archive installed (signed again, say, before the last one
+    // expired) changes no file, but the record must know it: the release number it keeps is
+    // what an older release replayed is refused by.
+    void raise_recorded_release() const {
+        if (!_options.release || _record.release >= _options.release->release) {
+            return;
+        }
+        ClientRecord raised = _record;
+        try {
+            raised.file_sha256 = release_digests(raised.files, released_client());
+        } catch (const ReleaseMismatch& mismatch) {
+            fail(std::string(": ") + mismatch.what(), NOT_THE_RELEASE);
+        }
+        raised.release = _options.release->release;
+        const fs::path path = client_record_path(_base_dir);
+        const fs::path fresh = _paths.staging / CLIENT_RECORD_NAME;
+        fs::create_directories(_paths.staging);
+        fs::remove(fresh);
+        write_client_record(fresh, raised);
+        fs::rename(fresh, path);
+        get_logger()->info("The installed client is release {}", raised.release);
+    }
+
+    // The new record keeps the release's digests and number; an archive whose files are not
+    // the release's ends the change before anything is unpacked.
+    void take_release(UpdatePlan& plan) const {
+        if (!_options.release) {
+            return;
+        }
+        try {
+            plan.record.file_sha256 = release_digests(plan.record.files, released_client());
+        } catch (const ReleaseMismatch& mismatch) {
+            fail(std::string(": ") + mismatch.what(), NOT_THE_RELEASE);
+        }
+        plan.record.release = _options.release->release;
+    }
+
+    // A fetched file of a signed release must have the release's digest before it is placed.
+    void check_released_file(const UpdatePlan& plan, const std::string& path,
+                             const fs::path& unpacked) const {
+        if (!_options.release) {
+            return;
+        }
+        const std::string& expected = plan.record.file_sha256.at(path);
+        if (const std::string actual = file_sha256(unpacked); actual != expected) {
+            fail(fmt::format(": {} does not match the release manifest: {} has SHA-256 {}, the "
+                             "release {}",
+                             CLIENT_ARCHIVE_NAME, path, actual, expected),
+                 NOT_THE_RELEASE);
+        }
+    }
+
     void check_plan(const UpdatePlan& plan) const {
         if (!plan.has_game) {
             fail(": the new client holds no main.exe",
@@ -378,6 +464,7 @@ private:
             if (!unpack_entry_to(archive, entries[order[i]], destination, _stop)) {
                 check_stop();
             }
+            check_released_file(plan, plan.placed[i], destination);
             if (_report.progress) {
                 _report.progress(static_cast<std::int64_t>(i + 1),
                                  static_cast<std::int64_t>(plan.placed.size()));
@@ -411,9 +498,9 @@ private:
         if (directory.answer == RemoteAnswer::NO_RANGES) {
             return false;
         }
-        const UpdatePlan plan =
-            plan_update(_record, health, directory.directory.entries, offer.identity);
+        UpdatePlan plan = plan_update(_record, health, directory.directory.entries, offer.identity);
         check_plan(plan);
+        take_release(plan);
         get_logger()->info("Fetching {} bytes of {} for {} new or changed files",
                            remote_entries_size(directory.directory, plan.wanted), _url,
                            plan.wanted.size());
@@ -447,6 +534,7 @@ private:
         download_options.mirrors = _options.mirrors;
         download_options.connections = _options.connections;
         download_options.status = _report.status;
+        download_options.release = _options.release;
         const Outcome fetched = client_setup::download_client(
             _url, _base_dir, _report.progress, _options.expected_sha256, _stop, download_options);
         if (!fetched.success) {
@@ -465,6 +553,7 @@ private:
             locate_entry_data(archive, directory);
             plan = plan_update(_record, health, directory.entries, identity);
             check_plan(plan);
+            take_release(plan);
             unpack(archive, directory.entries, plan.wanted, plan);
         }
         place(plan);

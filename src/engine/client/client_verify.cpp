@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/client/digest_verify.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
 #include "engine/zip/fast_crc32.h"
@@ -360,7 +361,7 @@ std::optional<ClientHealth> verify_installed_client(const fs::path& base_dir,
     if (!record) {
         return ClientHealth{};
     }
-    return verify_recorded_files(base_dir, *record, progress, std::move(stop));
+    return verify_client_files(base_dir, *record, progress, std::move(stop));
 }
 
 }  // namespace vireth

@@ -27,15 +27,16 @@ inline constexpr const char* CLIENT_DOWNLOAD_MIRRORS = "client_download_mirrors"
 inline constexpr const char* DIRECTX_ZIP_MIRRORS = "directx_zip_mirrors";
 inline constexpr const char* VCREDIST_ZIP_MIRRORS = "vcredist_zip_mirrors";
 inline constexpr const char* DOWNLOAD_CONNECTIONS = "download_connections";
+inline constexpr const char* RELEASE_MANIFEST_URL = "release_manifest_url";
 
 // Every key above: what config.json may hold. Another key is a misspelling or a setting this
 // version does not have, and is named in a warning.
 inline constexpr std::array ALL = {
-    REQUIRE_ADMIN,       ENABLE_SCREEN_DIM,       CLIENT_DOWNLOAD_URL,       DIRECTX_ZIP_URL,
-    VCREDIST_ZIP_URL,    DIRECTX_FOLDER_NAME,     VCREDIST_FOLDER_NAME,      REQUIRED_ARCH,
-    DIRECTX_DLLS,        ENABLE_TEST_OVERRIDES,   DEVELOPER_PASSWORD_SHA256, VCREDIST_ZIP_SHA256,
-    DIRECTX_ZIP_SHA256,  CLIENT_ZIP_SHA256,       DOWNLOAD_ATTEMPTS,         SOURCE_FOLDER,
-    DOWNLOAD_RATE_LIMIT, CLIENT_DOWNLOAD_MIRRORS, DIRECTX_ZIP_MIRRORS,       VCREDIST_ZIP_MIRRORS,
-    DOWNLOAD_CONNECTIONS};
+    REQUIRE_ADMIN,        ENABLE_SCREEN_DIM,       CLIENT_DOWNLOAD_URL,       DIRECTX_ZIP_URL,
+    VCREDIST_ZIP_URL,     DIRECTX_FOLDER_NAME,     VCREDIST_FOLDER_NAME,      REQUIRED_ARCH,
+    DIRECTX_DLLS,         ENABLE_TEST_OVERRIDES,   DEVELOPER_PASSWORD_SHA256, VCREDIST_ZIP_SHA256,
+    DIRECTX_ZIP_SHA256,   CLIENT_ZIP_SHA256,       DOWNLOAD_ATTEMPTS,         SOURCE_FOLDER,
+    DOWNLOAD_RATE_LIMIT,  CLIENT_DOWNLOAD_MIRRORS, DIRECTX_ZIP_MIRRORS,       VCREDIST_ZIP_MIRRORS,
+    DOWNLOAD_CONNECTIONS, RELEASE_MANIFEST_URL};
 
 }  // namespace vireth::config_keys

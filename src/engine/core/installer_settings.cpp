@@ -46,6 +46,7 @@ InstallerSettings read_settings(const ConfigMap& config) {
     settings.required_arch = config_text(config, key::REQUIRED_ARCH);
     settings.source_folder = utf8_to_path(config_text(config, key::SOURCE_FOLDER, ""));
     settings.directx_dlls = directx_dll_names(config);
+    settings.client.release_manifest_url = config_text(config, key::RELEASE_MANIFEST_URL, "");
     settings.developer_password_sha256 = config_text(config, key::DEVELOPER_PASSWORD_SHA256, "");
     settings.warnings = unknown_key_warnings(config);
     for (std::string& warning : config_type_warnings(config)) {

@@ -28,10 +28,17 @@ struct ArchiveSource {
     // Set: the archive is taken from this file rather than fetched (a `file:` address, or the
     // source folder's copy); `url` still names it in the installed client's record.
     std::filesystem::path local_file;
+    // Set once `expected_sha256` is the signed release's (signed_sources.h): an archive without
+    // it is then named as not matching the release manifest.
+    bool pinned_by_release = false;
 };
 
 // The game client's archive, for the window as for `vireth-engine install-client`.
-struct ClientSource : ArchiveSource {};
+struct ClientSource : ArchiveSource {
+    // Where the signed release manifest is, for a build with the operator's key; empty: in the
+    // client archive's folder.
+    std::string release_manifest_url;
+};
 
 // A runtime's archive and the folder of the base directory it is unpacked into (as configured:
 // whether it is a plain name is the runtime's business).

@@ -3,8 +3,10 @@
 #include "engine/client/client_record.h"
 #include "engine/client/client_setup.h"
 #include "engine/client/client_update.h"
+#include "engine/core/config_keys.h"
 #include "engine/core/logger.h"
 #include "engine/core/utf8.h"
+#include "engine/requirements/signed_sources.h"
 #include "engine/runtime/runtime_install.h"
 
 namespace vireth {
@@ -14,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 Outcome install_game_client(const ClientSource& source, const fs::path& base_dir,
-                            const InstallReport& report, StopToken stop) {
+                            const InstallReport& report, StopToken stop,
+                            const ReleaseManifest* release) {
     // A digest asked for but unusable stops the install before anything is fetched.
     if (!source.digest_error.empty()) {
         get_logger()->error("{}", source.digest_error);
@@ -22,9 +25,20 @@ Outcome install_game_client(const ClientSource& source, const fs::path& base_dir
                                source.digest_error + ". Correct it in config.json");
     }
     if (has_recorded_client(base_dir)) {
-        return update_client_reporting(source, base_dir, report, std::move(stop));
+        return update_client_reporting(source, base_dir, report, std::move(stop), release);
     }
-    return install_client_reporting(source, base_dir, report, std::move(stop));
+    return install_client_reporting(source, base_dir, report, std::move(stop), release);
+}
+
+const char* digest_key_of(Requirement requirement) {
+    switch (requirement) {
+        case Requirement::VC_RUNTIME:
+            return config_keys::VCREDIST_ZIP_SHA256;
+        case Requirement::DIRECTX:
+            return config_keys::DIRECTX_ZIP_SHA256;
+        default:
+            return config_keys::CLIENT_ZIP_SHA256;
+    }
 }
 
 // The source's archive taken from the source folder when that holds it under its own name; a
@@ -67,16 +81,44 @@ Outcome install_requirement(Requirement requirement, const fs::path& base_dir,
         if (!info.install) {
             return Outcome::failed(std::string("Nothing can be installed for ") + info.key);
         }
+        // With the operator's key, the release is judged before anything is fetched, and the
+        // archive is then held to its digest: nothing runs or moves that the operator did not
+        // sign, whoever serves the archive (a mirror, a source folder, a proxy).
+        std::optional<ReleaseManifest> release;
+        if (releases_are_signed()) {
+            SignedRelease fetched =
+                fetch_release_for(settings.client, base_dir, stop, report.status);
+            if (!fetched.outcome.success) {
+                return fetched.outcome;
+            }
+            release = std::move(fetched.manifest);
+        }
+        const auto pinned = [&](auto source) {
+            if (release) {
+                if (Outcome held = pin_to_release(source, *release, info.install->archive_name,
+                                                  digest_key_of(requirement));
+                    !held.success) {
+                    return std::pair{source, held};
+                }
+            }
+            return std::pair{source, Outcome::ok()};
+        };
         if (info.install->runtime) {
             const RuntimeComponent& runtime = *info.install->runtime;
-            return install_runtime(runtime, base_dir,
-                                   taking_from_source_folder(source_of(settings, runtime), settings,
-                                                             base_dir, info.install->archive_name),
-                                   report, std::move(stop));
+            const auto [source, held] = pinned(taking_from_source_folder(
+                source_of(settings, runtime), settings, base_dir, info.install->archive_name));
+            if (!held.success) {
+                return held;
+            }
+            return install_runtime(runtime, base_dir, source, report, std::move(stop));
         }
-        return install_game_client(taking_from_source_folder(settings.client, settings, base_dir,
-                                                             info.install->archive_name),
-                                   base_dir, report, std::move(stop));
+        const auto [source, held] = pinned(taking_from_source_folder(
+            settings.client, settings, base_dir, info.install->archive_name));
+        if (!held.success) {
+            return held;
+        }
+        return install_game_client(source, base_dir, report, std::move(stop),
+                                   release ? &*release : nullptr);
     } catch (...) {
         log_exception("Client installation error");
         return Outcome::failed(describe_failure(std::current_exception()).description);
@@ -84,7 +126,8 @@ Outcome install_requirement(Requirement requirement, const fs::path& base_dir,
 }
 
 Outcome install_client_reporting(const ClientSource& source, const fs::path& base_dir,
-                                 const InstallReport& report, StopToken stop) {
+                                 const InstallReport& report, StopToken stop,
+                                 const ReleaseManifest* release) {
     const RequirementInstall& install = *requirement_info(Requirement::GAME_FILES).install;
     // The unpacking follows the download inside one engine call; its first report marks the
     // change of stage.
@@ -104,13 +147,15 @@ Outcome install_client_reporting(const ClientSource& source, const fs::path& bas
     options.connections = source.connections;
     options.status = report.status;
     options.local_file = source.local_file;
+    options.release = release;
     begin_stage(report, InstallStage::DOWNLOADING, install.download_status);
     return client_setup::install_client(source.url, base_dir, report.progress, extract_progress,
                                         source.expected_sha256, std::move(stop), options);
 }
 
 Outcome update_client_reporting(const ClientSource& source, const fs::path& base_dir,
-                                const InstallReport& report, StopToken stop) {
+                                const InstallReport& report, StopToken stop,
+                                const ReleaseManifest* release) {
     // Reading the files and fetching what differs keep the step's own words on the status
     // line ("Repairing game files...", "Updating game client..."), each counting its bytes;
     // unpacking and moving say what they do.
@@ -144,6 +189,7 @@ Outcome update_client_reporting(const ClientSource& source, const fs::path& base
     options.mirrors = source.mirrors;
     options.connections = source.connections;
     options.expected_sha256 = source.expected_sha256;
+    options.release = release;
     // Every file is read for its CRC-32: a file damaged in place keeps its size, and the player
     // who asks for a repair or an update wants a client that is whole afterwards. It costs
     // about the time of reading the client once.

@@ -10,6 +10,7 @@
 #include "engine/core/installer_settings.h"
 #include "engine/core/outcome.h"
 #include "engine/core/stop_token.h"
+#include "engine/release/release_manifest.h"
 #include "engine/requirements/requirements.h"
 #include "engine/transfer/install_report.h"
 
@@ -30,14 +31,18 @@ std::filesystem::path archive_in_source_folder(const std::filesystem::path& fold
 
 // The client's install with its two stages told through `report`: the download, then the
 // unpacking, which begins with its first progress report.
+// With `release` (the signed release, its archive's digest in `source`), the record keeps the
+// release's digests and number.
 Outcome install_client_reporting(const ClientSource& source, const std::filesystem::path& base_dir,
-                                 const InstallReport& report = {}, StopToken stop = {});
+                                 const InstallReport& report = {}, StopToken stop = {},
+                                 const ReleaseManifest* release = nullptr);
 
 // The client installed in `base_dir` with a record, made whole and current: every file is read
 // for its CRC-32, and the files missing or damaged and those the server's new client changed
 // are fetched, told through `report` as an install's stages (reading and fetching as
 // downloads, unpacking as the extraction).
 Outcome update_client_reporting(const ClientSource& source, const std::filesystem::path& base_dir,
-                                const InstallReport& report = {}, StopToken stop = {});
+                                const InstallReport& report = {}, StopToken stop = {},
+                                const ReleaseManifest* release = nullptr);
 
 }  // namespace vireth

@@ -15,7 +15,11 @@ namespace vireth {
 
 // Asks the server at the client's address about the client recorded in `base_dir`,
 // within about `limit` (a stop ends it at once, NO_ANSWER). NONE without a record (nothing is
-// asked) and when the configured digest cannot be used (the install reports that). Never throws.
+// asked) and when the configured digest cannot be used (the install reports that). In a build
+// with the operator's key, only the signed release manifest is asked for: AVAILABLE when its
+// release is above the record's and names another client archive than the installed one, with
+// the size of the files whose digests differ from the record's; NO_ANSWER when it cannot be had
+// or is refused (unsigned, expired, older). Never throws.
 UpdateCheck ask_for_update(const ClientSource& source, const std::filesystem::path& base_dir,
                            std::chrono::milliseconds limit = DEFAULT_UPDATE_CHECK_LIMIT,
                            StopToken stop = {});

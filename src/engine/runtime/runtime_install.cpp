@@ -5,6 +5,7 @@
 #include "engine/core/logger.h"
 #include "engine/core/own_folders.h"
 #include "engine/core/utf8.h"
+#include "engine/release/signed_release.h"
 #include "engine/runtime/cleanup.h"
 #include "engine/runtime/installer_runner.h"
 #include "engine/runtime/running_installers.h"
@@ -16,6 +17,10 @@ namespace vireth {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* NOT_THE_RELEASE =
+    "the downloaded archive is not the one the game's operator released, and nothing was run. "
+    "Try again later; if it keeps happening, tell support";
 
 constexpr const char* EXTRACTION_FAILURE_REASON =
     "the downloaded archive could not be unpacked. Try again; the log says what it held";
@@ -74,6 +79,14 @@ public:
         const DownloadOutcome fetched = download(request);
         if (!fetched.success()) {
             complain(&RuntimeStageLines::download_failed);
+            if (_source.pinned_by_release) {
+                if (std::string mismatch =
+                        release_mismatch_message(_component.archive_name, fetched);
+                    !mismatch.empty()) {
+                    get_logger()->error("{}", mismatch);
+                    return Outcome::failed(std::move(mismatch), NOT_THE_RELEASE);
+                }
+            }
             return Outcome::failed(_component.download_failure, player_reason(fetched));
         }
         narrate(&RuntimeStageLines::download_done);
