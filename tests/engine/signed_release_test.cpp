@@ -29,6 +29,7 @@
 #include "engine/transfer/sha256_hasher.h"
 #include "support/install_fixture.h"
 #include "support/published_client.h"
+#include "support/unused_port.h"
 
 namespace vireth {
 namespace {
@@ -112,6 +113,22 @@ TEST_F(SignedReleaseTest, InstallsTheSignedClientAndKeepsItsReleaseAndDigests) {
     EXPECT_EQ(installed.file_sha256.at("data/level1.pak"), sha256_hex("level one"));
     EXPECT_EQ(installed.file_sha256.size(), installed.files.size());
     EXPECT_FALSE(fs::exists(base() / "virethrelease.json"));
+}
+
+// The main address is down: the release, its signature and the client come from the mirror,
+// which publishes the release beside its archive as the main address does.
+TEST_F(SignedReleaseTest, TakesTheSignedReleaseFromAMirrorWhenTheMainAddressIsDown) {
+    sign(3);
+    const std::string mirror = _fixture.config["client_download_url"].get<std::string>();
+    _fixture.config["client_download_url"] =
+        "https://" + test_support::HttpsTestServer::host() + ":" +
+        std::to_string(test_support::unused_local_port()) + "/installers/virethclient.zip";
+    _fixture.config["client_download_mirrors"] = nlohmann::json::array({mirror});
+
+    ASSERT_EQ(install(Requirement::GAME_FILES), Outcome::ok());
+
+    EXPECT_EQ(record().release, 3u);
+    EXPECT_EQ(read_file(base() / "data" / "level1.pak"), "level one");
 }
 
 TEST_F(SignedReleaseTest, RunsTheSignedRuntimesBatchFile) {

@@ -74,8 +74,9 @@ int run_install_client(const InstallClientArguments& arguments) {
     if (!lock) {
         return 1;
     }
-    const SignedClient signed_release = signed_client(arguments.url, arguments.sha256, base_dir,
-                                                      configured_download_attempts(base_dir));
+    const SignedClient signed_release =
+        signed_client(arguments.url, arguments.mirrors, arguments.sha256, base_dir,
+                      configured_download_attempts(base_dir));
     if (!signed_release.outcome.success) {
         return print_client_outcome(signed_release.outcome);
     }

@@ -41,7 +41,7 @@ int run_repair(const RepairArguments& arguments) {
     }
     const int attempts = configured_download_attempts(base_dir);
     const SignedClient signed_release =
-        signed_client(arguments.url, arguments.sha256, base_dir, attempts);
+        signed_client(arguments.url, arguments.mirrors, arguments.sha256, base_dir, attempts);
     if (!signed_release.outcome.success) {
         return print_client_outcome(signed_release.outcome);
     }

@@ -6,8 +6,9 @@
 
 namespace vireth::tool {
 
-SignedClient signed_client(const std::string& url, const std::string& sha256,
-                           const std::filesystem::path& base_dir, int attempts) {
+SignedClient signed_client(const std::string& url, const std::vector<std::string>& mirrors,
+                           const std::string& sha256, const std::filesystem::path& base_dir,
+                           int attempts) {
     SignedClient result;
     result.sha256 = sha256;
     if (!releases_are_signed()) {
@@ -15,6 +16,7 @@ SignedClient signed_client(const std::string& url, const std::string& sha256,
     }
     ClientSource source;
     source.url = url;
+    source.mirrors = mirrors;
     source.expected_sha256 = sha256;
     source.attempts = attempts;
     SignedRelease fetched = fetch_release_for(source, base_dir, stop_on_interrupt());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/outcome.h"
 #include "engine/release/release_manifest.h"
@@ -20,7 +21,8 @@ struct SignedClient {
 
 // Without a key: `sha256` as given. With one: the judged release and its client digest, or the
 // failure (a --sha256 that disagrees with the release included).
-SignedClient signed_client(const std::string& url, const std::string& sha256,
-                           const std::filesystem::path& base_dir, int attempts);
+SignedClient signed_client(const std::string& url, const std::vector<std::string>& mirrors,
+                           const std::string& sha256, const std::filesystem::path& base_dir,
+                           int attempts);
 
 }  // namespace vireth::tool

@@ -44,10 +44,11 @@ private:
     fs::path _path;
 };
 
-DownloadOutcome fetch_to(const std::string& url, const FetchedFile& file,
-                         const ReleaseQuestion& question) {
+DownloadOutcome fetch_to(const std::string& url, const std::vector<std::string>& mirrors,
+                         const FetchedFile& file, const ReleaseQuestion& question) {
     DownloadRequest request;
     request.url = url;
+    request.mirrors = mirrors;
     if (std::optional<fs::path> local = file_address_path(url)) {
         request.local_file = std::move(*local);
     }
@@ -113,10 +114,17 @@ SignedRelease fetch_signed_release(const ReleaseQuestion& question,
         const FetchedFile manifest_file(question.base_dir / FETCHED_MANIFEST_NAME);
         const FetchedFile signature_file(question.base_dir / FETCHED_SIGNATURE_NAME);
         const std::string signature_url = question.manifest_url + RELEASE_SIGNATURE_SUFFIX;
-        for (const auto& [url, file, what] :
-             {std::tuple{question.manifest_url, &manifest_file, "release manifest"},
-              std::tuple{signature_url, &signature_file, "release manifest's signature"}}) {
-            const DownloadOutcome fetched = fetch_to(url, *file, question);
+        std::vector<std::string> signature_mirrors;
+        for (const std::string& mirror : question.mirror_urls) {
+            signature_mirrors.push_back(mirror + RELEASE_SIGNATURE_SUFFIX);
+        }
+        const std::vector<std::string>& signature_addresses = signature_mirrors;
+        for (const auto& [url, mirrors, file, what] :
+             {std::tuple{question.manifest_url, &question.mirror_urls, &manifest_file,
+                         "release manifest"},
+              std::tuple{signature_url, &signature_addresses, &signature_file,
+                         "release manifest's signature"}}) {
+            const DownloadOutcome fetched = fetch_to(url, *mirrors, *file, question);
             if (fetched.failure == DownloadFailure::STOPPED) {
                 return {Outcome::failed("Stopped"), std::nullopt};
             }

@@ -23,6 +23,9 @@ inline constexpr std::uint64_t LARGEST_RELEASE_MANIFEST = std::uint64_t{64} * 10
 
 struct ReleaseQuestion {
     std::string manifest_url;  // release.json's address; its signature is at the same + ".sig"
+    // Further addresses of release.json (its signature beside each), tried as an archive's
+    // mirrors are: the manifest is signed, so whichever host serves it is held to the key.
+    std::vector<std::string> mirror_urls;
     // The game folder: the two files are stored there under the installer's own names while
     // they are read, and removed afterwards.
     std::filesystem::path base_dir;

@@ -18,6 +18,13 @@ SignedRelease fetch_release_for(const ClientSource& client, const std::filesyste
                                 int timeout_seconds, int attempts) {
     ReleaseQuestion question;
     question.manifest_url = release_manifest_address(client.release_manifest_url, client.url);
+    if (client.release_manifest_url.empty()) {
+        // Each mirror of the client publishes the release beside its archive, as the main
+        // address does.
+        for (const std::string& mirror : client.mirrors) {
+            question.mirror_urls.push_back(release_manifest_address({}, mirror));
+        }
+    }
     question.base_dir = base_dir;
     question.attempts = attempts > 0 ? attempts : client.attempts;
     question.timeout_seconds = timeout_seconds;
