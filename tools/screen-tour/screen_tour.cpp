@@ -147,6 +147,7 @@ std::vector<std::string> ScreenTour::screen_names() {
             "installing_waiting",
             "install_failed",
             "install_failed_no_room",
+            "install_failed_untrusted",
             "continue_download",
             "repair_game",
             "update_game",
@@ -278,7 +279,8 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
     }
 
     const bool installing = name == "3_installing" || name.rfind("installing_", 0) == 0 ||
-                            name == "install_failed" || name == "install_failed_no_room";
+                            name == "install_failed" || name == "install_failed_no_room" ||
+                            name == "install_failed_untrusted";
     if (installing) {
         {
             // A real install: the worker starts its first download and waits for the server.
@@ -312,6 +314,19 @@ QWidget* ScreenTour::_show_window_screen(const std::string& name) {
             // The DirectX step fails, the install ends, and the check that follows finds
             // DirectX and the client still missing.
             session.report_step_complete(Requirement::DIRECTX, false, {});
+            session.report_install_complete(false);
+            if (!wait_for([window] { return window->phase() != UIPhase::INSTALLING; })) {
+                throw std::runtime_error("The check after the install did not complete");
+            }
+            session.report_check_results(results_missing(false, true, true));
+        } else if (name == "install_failed_untrusted") {
+            // A build with the operator's key: the server's release manifest is not signed by
+            // it, and the client's step ends before anything is fetched or placed.
+            session.report_step_failed(
+                Requirement::GAME_FILES,
+                QStringLiteral("the server's release is not signed by the game's operator, so "
+                               "nothing was installed. Tell support"));
+            session.report_step_complete(Requirement::GAME_FILES, false, {});
             session.report_install_complete(false);
             if (!wait_for([window] { return window->phase() != UIPhase::INSTALLING; })) {
                 throw std::runtime_error("The check after the install did not complete");

@@ -78,9 +78,10 @@ std::string release_manifest_address(std::string_view configured, std::string_vi
 SignedRelease judge_release(std::string_view manifest_text, std::string_view signature,
                             std::string_view public_key_pem, std::uint64_t highest_seen,
                             std::string_view today) {
+    // Short enough for the status line to keep to four lines in a window at 200 %.
     constexpr const char* TELL_SUPPORT =
-        "the game's download server offers a release this installer cannot trust, and nothing "
-        "was installed. Try again later; if it keeps happening, tell support";
+        "the server's release is not signed by the game's operator, so nothing was installed. "
+        "Tell support";
     if (!release_signature_valid(public_key_pem, manifest_text, signature)) {
         return refused("The release manifest's signature is not valid", TELL_SUPPORT);
     }
@@ -94,8 +95,8 @@ SignedRelease judge_release(std::string_view manifest_text, std::string_view sig
     // Dates written as YYYY-MM-DD compare as text in the order of the days.
     if (today >= std::string_view(manifest.expires)) {
         return refused("The release manifest expired on " + manifest.expires,
-                       "the game's download server offers an expired release, and nothing was "
-                       "installed. Check this computer's date; if it is right, tell support");
+                       "the server's release has expired, so nothing was installed. Check this "
+                       "computer's date, then tell support");
     }
     if (manifest.release < highest_seen) {
         return refused(fmt::format("Release {} is older than release {} installed here",

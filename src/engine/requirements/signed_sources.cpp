@@ -49,8 +49,8 @@ Outcome pin_to_release(ArchiveSource& source, const ReleaseManifest& manifest,
         const std::string message = fmt::format("The release manifest names no {}", archive_name);
         get_logger()->error("{}", message);
         return Outcome::failed(message,
-                               "the game's download server offers a release without this "
-                               "archive, and nothing was installed. Tell support");
+                               "the server's release lacks this archive, so nothing was "
+                               "installed. Tell support");
     }
     if (!source.digest_error.empty()) {
         return Outcome::ok();
