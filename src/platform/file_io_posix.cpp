@@ -65,6 +65,27 @@ void refuse_unless_own(int descriptor, const std::filesystem::path& path, const 
     }
 }
 
+// Reads up to `size` bytes at `offset`, fewer only at the file's end.
+std::size_t read_fully_at(std::intptr_t handle, const std::filesystem::path& path,
+                          std::uint64_t offset, char* buffer, std::size_t size) {
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t count = ::pread(static_cast<int>(handle), buffer + total, size - total,
+                                      static_cast<off_t>(offset + total));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot read file", path, errno);
+        }
+        if (count == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(count);
+    }
+    return total;
+}
+
 }  // namespace
 
 NewFile::NewFile(const std::filesystem::path& path, FileStart start) : _path(path), _handle(-1) {
@@ -155,22 +176,7 @@ ReadOnlyFile::~ReadOnlyFile() {
 }
 
 std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
-    std::size_t total = 0;
-    while (total < size) {
-        const ssize_t count = ::pread(static_cast<int>(_handle), buffer + total, size - total,
-                                      static_cast<off_t>(offset + total));
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("cannot read file", _path, errno);
-        }
-        if (count == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(count);
-    }
-    return total;
+    return read_fully_at(_handle, _path, offset, buffer, size);
 }
 
 PieceFile::PieceFile(const std::filesystem::path& path, FileStart start)
@@ -224,22 +230,7 @@ void PieceFile::write_at(std::uint64_t offset, const char* data, std::size_t siz
 }
 
 std::size_t PieceFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
-    std::size_t total = 0;
-    while (total < size) {
-        const ssize_t count = ::pread(static_cast<int>(_handle), buffer + total, size - total,
-                                      static_cast<off_t>(offset + total));
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("cannot read file", _path, errno);
-        }
-        if (count == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(count);
-    }
-    return total;
+    return read_fully_at(_handle, _path, offset, buffer, size);
 }
 
 void PieceFile::close() {

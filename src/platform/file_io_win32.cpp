@@ -83,6 +83,32 @@ HANDLE handle_of(std::intptr_t value) {
     return reinterpret_cast<HANDLE>(value);
 }
 
+// Reads up to `size` bytes at `offset`, fewer only at the file's end.
+std::size_t read_fully_at(HANDLE file, const std::filesystem::path& path, std::uint64_t offset,
+                          char* buffer, std::size_t size) {
+    std::size_t total = 0;
+    while (total < size) {
+        OVERLAPPED position{};
+        const std::uint64_t at = offset + total;
+        position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        position.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const DWORD piece = static_cast<DWORD>(
+            std::min<std::size_t>(size - total, std::numeric_limits<DWORD>::max()));
+        DWORD count = 0;
+        if (!::ReadFile(file, buffer + total, piece, &count, &position)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            fail("cannot read file", path);
+        }
+        if (count == 0) {
+            break;
+        }
+        total += count;
+    }
+    return total;
+}
+
 }  // namespace
 
 NewFile::NewFile(const std::filesystem::path& path, FileStart start)
@@ -163,27 +189,7 @@ ReadOnlyFile::~ReadOnlyFile() {
 }
 
 std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
-    std::size_t total = 0;
-    while (total < size) {
-        OVERLAPPED position{};
-        const std::uint64_t at = offset + total;
-        position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-        position.OffsetHigh = static_cast<DWORD>(at >> 32);
-        const DWORD piece = static_cast<DWORD>(
-            std::min<std::size_t>(size - total, std::numeric_limits<DWORD>::max()));
-        DWORD count = 0;
-        if (!::ReadFile(handle_of(_handle), buffer + total, piece, &count, &position)) {
-            if (::GetLastError() == ERROR_HANDLE_EOF) {
-                break;
-            }
-            fail("cannot read file", _path);
-        }
-        if (count == 0) {
-            break;
-        }
-        total += count;
-    }
-    return total;
+    return read_fully_at(handle_of(_handle), _path, offset, buffer, size);
 }
 
 PieceFile::PieceFile(const std::filesystem::path& path, FileStart start)
@@ -232,27 +238,7 @@ void PieceFile::write_at(std::uint64_t offset, const char* data, std::size_t siz
 }
 
 std::size_t PieceFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
-    std::size_t total = 0;
-    while (total < size) {
-        OVERLAPPED position{};
-        const std::uint64_t at = offset + total;
-        position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-        position.OffsetHigh = static_cast<DWORD>(at >> 32);
-        const DWORD piece = static_cast<DWORD>(
-            std::min<std::size_t>(size - total, std::numeric_limits<DWORD>::max()));
-        DWORD count = 0;
-        if (!::ReadFile(handle_of(_handle), buffer + total, piece, &count, &position)) {
-            if (::GetLastError() == ERROR_HANDLE_EOF) {
-                break;
-            }
-            fail("cannot read file", _path);
-        }
-        if (count == 0) {
-            break;
-        }
-        total += count;
-    }
-    return total;
+    return read_fully_at(handle_of(_handle), _path, offset, buffer, size);
 }
 
 void PieceFile::close() {
