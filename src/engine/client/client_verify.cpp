@@ -12,6 +12,7 @@
 
 #include "engine/client/digest_verify.h"
 #include "engine/core/logger.h"
+#include "engine/core/read_block.h"
 #include "engine/core/utf8.h"
 #include "engine/zip/fast_crc32.h"
 #include "platform/platform.h"
@@ -25,33 +26,12 @@ namespace {
 // Each thread reads through this much memory: enough to keep the system calls few, small
 // enough to stay in the processor's cache between reading a block and summing it.
 constexpr std::size_t READ_BLOCK_SIZE = 256 * 1024;
-// The kernel copies from its cache into a block that starts on a 32-byte boundary several times
-// faster than into one 16 bytes past it, which is where the C library's heap puts a large
-// allocation (3.5 times on AMD's Zen processors, and a warm full verify is mostly that copy).
-constexpr std::size_t READ_BLOCK_ALIGNMENT = 4096;
 constexpr unsigned MAX_THREADS = 4;
 constexpr std::chrono::milliseconds PROGRESS_INTERVAL{100};
 
 struct FileStopped {};
 
-// One thread's read block, aligned to a page.
-class ReadBlock {
-public:
-    ReadBlock()
-        : _bytes(static_cast<char*>(
-              ::operator new (READ_BLOCK_SIZE, std::align_val_t{READ_BLOCK_ALIGNMENT}))) {}
-
-    char* data() const { return _bytes.get(); }
-    static constexpr std::size_t size() { return READ_BLOCK_SIZE; }
-
-private:
-    struct Release {
-        void operator()(char* bytes) const {
-            ::operator delete (bytes, std::align_val_t{READ_BLOCK_ALIGNMENT});
-        }
-    };
-    std::unique_ptr<char, Release> _bytes;
-};
+using VerifyBlock = ReadBlock<READ_BLOCK_SIZE>;
 
 // A stretch of one recorded file that one thread reads and sums.
 struct FileRange {
@@ -142,7 +122,7 @@ public:
 
 private:
     void work() {
-        const ReadBlock block;
+        const VerifyBlock block;
         for (std::size_t at = _next++; at < _order.size() && !_stop.stop_requested();
              at = _next++) {
             const std::size_t range = _order[at];
@@ -178,7 +158,7 @@ private:
         ++_files_done;
     }
 
-    RangeSum sum_range(const FileRange& range, const ReadBlock& block) {
+    RangeSum sum_range(const FileRange& range, const VerifyBlock& block) {
         const RecordedFile& recorded = _record.files[_files[range.file]];
         const fs::path path = _base_dir / utf8_to_path(recorded.path);
         RangeSum sum;
@@ -203,7 +183,7 @@ private:
     // Sums the range into `crc` block by block and gives the bytes read: fewer than the range's
     // length when the file is shorter now than when it was opened.
     std::uint64_t read_range(platform::ReadOnlyFile& file, const FileRange& range,
-                             const ReadBlock& block, std::uint32_t& crc) {
+                             const VerifyBlock& block, std::uint32_t& crc) {
         std::uint64_t done = 0;
         while (done < range.length) {
             if (_stop.stop_requested()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/logger.h"
+#include "engine/core/read_block.h"
 #include "engine/core/utf8.h"
 #include "engine/transfer/sha256_hasher.h"
 #include "platform/platform.h"
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t READ_BLOCK_SIZE = 256 * 1024;
+using DigestBlock = ReadBlock<READ_BLOCK_SIZE>;
 constexpr unsigned MAX_THREADS = 4;
 constexpr std::chrono::milliseconds PROGRESS_INTERVAL{100};
 
@@ -57,7 +59,7 @@ public:
 
 private:
     void work() {
-        std::vector<char> block(READ_BLOCK_SIZE);
+        const DigestBlock block;
         for (std::size_t at = _next++; at < _files.size() && !_stop.stop_requested();
              at = _next++) {
             if (!matches_signed_digest(_files[at], block)) {
@@ -69,7 +71,7 @@ private:
         ++_finished;
     }
 
-    bool matches_signed_digest(std::size_t index, std::vector<char>& block) {
+    bool matches_signed_digest(std::size_t index, const DigestBlock& block) {
         const RecordedFile& recorded = _record.files[index];
         const auto signed_digest = _record.file_sha256.find(recorded.path);
         const fs::path path = _base_dir / utf8_to_path(recorded.path);
