@@ -65,6 +65,21 @@ void refuse_unless_own(int descriptor, const std::filesystem::path& path, const 
     }
 }
 
+// The size of a file opened without waiting (O_NONBLOCK), once it has proved to be one of the
+// installer's own; then its writes wait again, as for any file, with `flags` as its status flags.
+// A file that is not is closed and refused.
+std::uint64_t size_unless_refused(int descriptor, const std::filesystem::path& path, int flags) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        fail("cannot read file size", path, error);
+    }
+    refuse_unless_own(descriptor, path, status, true);
+    ::fcntl(descriptor, F_SETFL, flags);
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 // Reads up to `size` bytes at `offset`, fewer only at the file's end.
 std::size_t read_fully_at(std::intptr_t handle, const std::filesystem::path& path,
                           std::uint64_t offset, char* buffer, std::size_t size) {
@@ -105,16 +120,8 @@ NewFile::NewFile(const std::filesystem::path& path, FileStart start) : _path(pat
     if (descriptor < 0) {
         fail_to_open(path, errno, true);
     }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        fail("cannot read file size", path, error);
-    }
-    refuse_unless_own(descriptor, path, status, true);
-    ::fcntl(descriptor, F_SETFL, O_APPEND);  // writes wait again, as for any file
+    _size_at_open = size_unless_refused(descriptor, path, O_APPEND);
     _handle = descriptor;
-    _size_at_open = static_cast<std::uint64_t>(status.st_size);
 }
 
 NewFile::~NewFile() {
@@ -195,16 +202,8 @@ PieceFile::PieceFile(const std::filesystem::path& path, FileStart start)
     if (descriptor < 0) {
         fail_to_open(path, errno, true);
     }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        fail("cannot read file size", path, error);
-    }
-    refuse_unless_own(descriptor, path, status, true);
-    ::fcntl(descriptor, F_SETFL, 0);  // writes wait again, as for any file
+    _size_at_open = size_unless_refused(descriptor, path, 0);
     _handle = descriptor;
-    _size_at_open = static_cast<std::uint64_t>(status.st_size);
 }
 
 PieceFile::~PieceFile() {
