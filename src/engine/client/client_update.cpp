@@ -13,7 +13,6 @@
 #include "engine/client/client_record.h"
 #include "engine/client/client_setup.h"
 #include "engine/client/client_verify.h"
-#include "engine/client/digest_verify.h"
 #include "engine/client/signed_record.h"
 #include "engine/core/file_writer.h"
 #include "engine/core/logger.h"

@@ -4,16 +4,19 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/client/digest_verify.h"
 #include "engine/core/logger.h"
 #include "engine/core/read_block.h"
 #include "engine/core/utf8.h"
+#include "engine/transfer/sha256_hasher.h"
 #include "engine/zip/fast_crc32.h"
 #include "platform/platform.h"
 
@@ -40,11 +43,16 @@ struct FileRange {
     std::uint64_t length = 0;
 };
 
-// What was found in one range: its CRC-32 (the CRC-32 path; a digest that cannot be joined from
-// ranges would read its file as one range), and whether the range could be read whole from a
-// file of the recorded size.
+// Which sum a file is judged by: the CRC-32 the archive recorded, or the SHA-256 the operator
+// signed (client_record.h's file_sha256). A SHA-256 cannot be joined from ranges, so a file
+// judged by it is read as one range.
+enum class FileSum { CRC32, SHA256 };
+
+// What was found in one range: its sum, and whether the range could be read whole from a file
+// of the recorded size.
 struct RangeSum {
     std::uint32_t crc = 0;
+    std::string sha256;
     bool whole = false;
 };
 
@@ -72,11 +80,15 @@ std::vector<FileRange> ranges_of(const ClientRecord& record, const std::vector<s
 class FileReading {
 public:
     FileReading(const fs::path& base_dir, const ClientRecord& record,
-                std::vector<std::size_t> files, std::uint64_t range_size, const StopToken& stop)
+                std::vector<std::size_t> files, FileSum by, std::uint64_t range_size,
+                const StopToken& stop)
         : _base_dir(base_dir),
           _record(record),
           _files(std::move(files)),
-          _ranges(ranges_of(record, _files, range_size)),
+          _by(by),
+          _ranges(ranges_of(
+              record, _files,
+              by == FileSum::SHA256 ? std::numeric_limits<std::uint64_t>::max() : range_size)),
           _sums(_ranges.size()),
           _ranges_left(_files.size()),
           _first_range(_files.size()),
@@ -151,11 +163,21 @@ private:
                       ? _sums[range].crc
                       : joined_crc32(crc, _sums[range].crc, _ranges[range].length);
         }
-        if (!whole || crc != recorded.crc) {
+        if (!whole || !matches_record(recorded, crc, _sums[_first_range[file]].sha256)) {
             const std::lock_guard lock(_mutex);
             _damaged.push_back(_files[file]);
         }
         ++_files_done;
+    }
+
+    bool matches_record(const RecordedFile& recorded, std::uint32_t crc,
+                        const std::string& sha256) const {
+        if (_by == FileSum::CRC32) {
+            return crc == recorded.crc;
+        }
+        // A recorded file without a signed digest is no file of the signed release.
+        const auto signed_digest = _record.file_sha256.find(recorded.path);
+        return signed_digest != _record.file_sha256.end() && sha256 == signed_digest->second;
     }
 
     RangeSum sum_range(const FileRange& range, const VerifyBlock& block) {
@@ -166,8 +188,15 @@ private:
         try {
             platform::ReadOnlyFile file(path);
             if (file.size() == recorded.size) {
-                done = read_range(file, range, block, sum.crc);
+                std::optional<Sha256Hasher> hasher;
+                if (_by == FileSum::SHA256) {
+                    hasher.emplace();
+                }
+                done = read_range(file, range, block, sum.crc, hasher ? &*hasher : nullptr);
                 sum.whole = done == range.length;
+                if (hasher) {
+                    sum.sha256 = hasher->hex_digest();
+                }
             }
         } catch (const fs::filesystem_error& error) {
             // Each range of a file opens it; one line says why it could not be read.
@@ -180,10 +209,11 @@ private:
         return sum;
     }
 
-    // Sums the range into `crc` block by block and gives the bytes read: fewer than the range's
-    // length when the file is shorter now than when it was opened.
+    // Sums the range into `crc`, or into `hasher` when there is one, block by block, and gives
+    // the bytes read: fewer than the range's length when the file is shorter now than when it
+    // was opened.
     std::uint64_t read_range(platform::ReadOnlyFile& file, const FileRange& range,
-                             const VerifyBlock& block, std::uint32_t& crc) {
+                             const VerifyBlock& block, std::uint32_t& crc, Sha256Hasher* hasher) {
         std::uint64_t done = 0;
         while (done < range.length) {
             if (_stop.stop_requested()) {
@@ -195,7 +225,11 @@ private:
             if (count == 0) {
                 break;
             }
-            crc = fast_crc32(crc, block.data(), count);
+            if (hasher) {
+                hasher->update(block.data(), count);
+            } else {
+                crc = fast_crc32(crc, block.data(), count);
+            }
             done += count;
             _bytes_done += count;
         }
@@ -205,6 +239,7 @@ private:
     const fs::path& _base_dir;
     const ClientRecord& _record;
     const std::vector<std::size_t> _files;  // indices into the record
+    const FileSum _by;
     const std::vector<FileRange> _ranges;
     std::vector<RangeSum> _sums;  // by range, each written by the one thread that reads it
     std::vector<std::atomic<std::uint32_t>> _ranges_left;  // by file
@@ -268,7 +303,7 @@ void log_outcome(const ClientHealth& health) {
     }
 }
 
-ClientHealth run_verification(const fs::path& base_dir, const ClientRecord& record,
+ClientHealth run_verification(const fs::path& base_dir, const ClientRecord& record, FileSum by,
                               const VerifyProgressCallback& progress, const StopToken& stop,
                               const VerifySharing& sharing, bool& stopped) {
     ClientHealth health = check_recorded_files(base_dir, record);
@@ -279,10 +314,11 @@ ClientHealth run_verification(const fs::path& base_dir, const ClientRecord& reco
     for (const std::size_t index : files) {
         state.byte_count += record.files[index].size;
     }
-    get_logger()->info("Verifying the installed client: {} files, {}", record.files.size(),
+    get_logger()->info("Verifying the installed client{}: {} files, {}",
+                       by == FileSum::SHA256 ? " by its signed digests" : "", record.files.size(),
                        format_size(health.byte_count));
     const std::size_t judged_already = health.faulty.size();
-    FileReading reading(base_dir, record, files, std::max<std::uint64_t>(1, sharing.range_size),
+    FileReading reading(base_dir, record, files, by, std::max<std::uint64_t>(1, sharing.range_size),
                         stop);
     const auto report = [&] {
         state.files_done = judged_already + reading.files_done();
@@ -308,15 +344,13 @@ ClientHealth run_verification(const fs::path& base_dir, const ClientRecord& reco
     return health;
 }
 
-}  // namespace
-
-std::optional<ClientHealth> verify_recorded_files(const fs::path& base_dir,
-                                                  const ClientRecord& record,
-                                                  const VerifyProgressCallback& progress,
-                                                  StopToken stop, const VerifySharing& sharing) {
+std::optional<ClientHealth> verify_by(const fs::path& base_dir, const ClientRecord& record,
+                                      FileSum by, const VerifyProgressCallback& progress,
+                                      const StopToken& stop, const VerifySharing& sharing) {
     try {
         bool stopped = false;
-        ClientHealth health = run_verification(base_dir, record, progress, stop, sharing, stopped);
+        ClientHealth health =
+            run_verification(base_dir, record, by, progress, stop, sharing, stopped);
         if (stopped) {
             get_logger()->info("Verification of the installed client stopped");
             return std::nullopt;
@@ -327,6 +361,32 @@ std::optional<ClientHealth> verify_recorded_files(const fs::path& base_dir,
         log_exception("Could not verify the installed client");
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<ClientHealth> verify_recorded_files(const fs::path& base_dir,
+                                                  const ClientRecord& record,
+                                                  const VerifyProgressCallback& progress,
+                                                  StopToken stop, const VerifySharing& sharing) {
+    return verify_by(base_dir, record, FileSum::CRC32, progress, stop, sharing);
+}
+
+std::optional<ClientHealth> verify_recorded_digests(const fs::path& base_dir,
+                                                    const ClientRecord& record,
+                                                    const VerifyProgressCallback& progress,
+                                                    StopToken stop) {
+    return verify_by(base_dir, record, FileSum::SHA256, progress, stop, {});
+}
+
+std::optional<ClientHealth> verify_client_files(const fs::path& base_dir,
+                                                const ClientRecord& record,
+                                                const VerifyProgressCallback& progress,
+                                                StopToken stop) {
+    if (!record.file_sha256.empty()) {
+        return verify_recorded_digests(base_dir, record, progress, std::move(stop));
+    }
+    return verify_recorded_files(base_dir, record, progress, std::move(stop));
 }
 
 std::optional<ClientHealth> verify_installed_client(const fs::path& base_dir,

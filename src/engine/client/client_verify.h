@@ -47,6 +47,22 @@ std::optional<ClientHealth> verify_recorded_files(const std::filesystem::path& b
                                                   StopToken stop = {},
                                                   const VerifySharing& sharing = {});
 
+// The full check of a client installed from a signed release: every file is read whole and
+// its SHA-256 compared with the one the operator signed (client_record.h's file_sha256), so
+// that a file changed on purpose to keep its CRC-32 is found too. A recorded file without a
+// signed digest counts as damaged. Otherwise as verify_recorded_files. Never throws.
+std::optional<ClientHealth> verify_recorded_digests(const std::filesystem::path& base_dir,
+                                                    const ClientRecord& record,
+                                                    const VerifyProgressCallback& progress = {},
+                                                    StopToken stop = {});
+
+// The full check the record calls for: by SHA-256 when it keeps the signed digests, else by
+// CRC-32. Never throws.
+std::optional<ClientHealth> verify_client_files(const std::filesystem::path& base_dir,
+                                                const ClientRecord& record,
+                                                const VerifyProgressCallback& progress = {},
+                                                StopToken stop = {});
+
 // The same by the record in `base_dir`; without a usable one, the quick check's answer (no
 // record, or why it cannot be used), with nothing read.
 std::optional<ClientHealth> verify_installed_client(const std::filesystem::path& base_dir,
