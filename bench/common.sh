@@ -14,6 +14,19 @@ build_bench_targets() {
         --target "$@" >/dev/null)
 }
 
+# A throw-away authority (DIR/ca.pem) and a server certificate for 127.0.0.1 signed by it
+# (DIR/server.pem, DIR/server.key), for the benchmarks' HTTPS servers.
+make_bench_certificate() {
+    local dir=$1
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 \
+        -keyout "$dir/ca.key" -out "$dir/ca.pem" -subj "/CN=Bench Authority" 2>/dev/null
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+        -keyout "$dir/server.key" -out "$dir/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
+    printf 'subjectAltName=IP:127.0.0.1\n' >"$dir/server.ext"
+    openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
+        -CAcreateserial -days 1 -extfile "$dir/server.ext" -out "$dir/server.pem" 2>/dev/null
+}
+
 build_engine() {
     build_bench_targets vireth-engine
 }

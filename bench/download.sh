@@ -45,14 +45,7 @@ export TURN_CORES=${VIRETH_BENCH_CORES:-$(quiet_cores 4)}
 SERVER_CORES=${VIRETH_BENCH_SERVER_CORES:-$(quiet_cores 2 "$TURN_CORES")}
 WORKERS=$(taskset -c "$SERVER_CORES" nproc)
 
-# A throw-away authority and server certificate for 127.0.0.1.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 \
-    -keyout "$WORK/ca.key" -out "$WORK/ca.pem" -subj "/CN=Bench Authority" 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-    -keyout "$WORK/server.key" -out "$WORK/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\n' >"$WORK/server.ext"
-openssl x509 -req -in "$WORK/server.csr" -CA "$WORK/ca.pem" -CAkey "$WORK/ca.key" \
-    -CAcreateserial -days 1 -extfile "$WORK/server.ext" -out "$WORK/server.pem" 2>/dev/null
+make_bench_certificate "$WORK"
 
 # reuseport spreads the connections over the workers, so that one worker's core does not bound
 # four connections without a cap.

@@ -44,13 +44,7 @@ make_archive client.zip 5000
 make_archive client50k.zip 50000
 ARCHIVE_BYTES=$(stat -c %s "$WORK/www/client.zip")
 
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 \
-    -keyout "$WORK/ca.key" -out "$WORK/ca.pem" -subj "/CN=Bench Authority" 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-    -keyout "$WORK/server.key" -out "$WORK/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\n' >"$WORK/server.ext"
-openssl x509 -req -in "$WORK/server.csr" -CA "$WORK/ca.pem" -CAkey "$WORK/ca.key" \
-    -CAcreateserial -days 1 -extfile "$WORK/server.ext" -out "$WORK/server.pem" 2>/dev/null
+make_bench_certificate "$WORK"
 
 # The access log records the body bytes of every answer, to count what the repair fetched.
 cat >"$WORK/nginx.conf" <<CONF

@@ -31,13 +31,7 @@ fi
 # Far more than a client fetches at 128 KiB/s while the outage is watched.
 [[ -f "$WORK/www/archive.bin" ]] || head -c $((64 << 20)) /dev/urandom >"$WORK/www/archive.bin"
 
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 \
-    -keyout "$WORK/ca.key" -out "$WORK/ca.pem" -subj "/CN=Bench Authority" 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-    -keyout "$WORK/server.key" -out "$WORK/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\n' >"$WORK/server.ext"
-openssl x509 -req -in "$WORK/server.csr" -CA "$WORK/ca.pem" -CAkey "$WORK/ca.key" \
-    -CAcreateserial -days 1 -extfile "$WORK/server.ext" -out "$WORK/server.pem" 2>/dev/null
+make_bench_certificate "$WORK"
 
 RESULTS="$WORK/results.jsonl"
 : >"$RESULTS"

@@ -33,13 +33,7 @@ fi
 python3 "$REPO_DIR/bench/make_update_archives.py" "$WORK/old.zip" "$WORK/new.zip" 2000 200 \
     "$LAYOUT"
 
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 \
-    -keyout "$WORK/ca.key" -out "$WORK/ca.pem" -subj "/CN=Bench Authority" 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-    -keyout "$WORK/server.key" -out "$WORK/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\n' >"$WORK/server.ext"
-openssl x509 -req -in "$WORK/server.csr" -CA "$WORK/ca.pem" -CAkey "$WORK/ca.key" \
-    -CAcreateserial -days 1 -extfile "$WORK/server.ext" -out "$WORK/server.pem" 2>/dev/null
+make_bench_certificate "$WORK"
 
 # $connection is nginx's serial number of the connection a request came on.
 cat >"$WORK/nginx.conf" <<CONF
