@@ -19,6 +19,13 @@ namespace vireth::platform {
 // that removal must never follow.
 bool is_link_or_junction(const std::filesystem::path& path);
 
+// Whether a regular file stands at `path` itself, not behind a link or junction.
+inline bool is_regular_file_itself(const std::filesystem::path& path) {
+    std::error_code error;
+    return !is_link_or_junction(path) &&
+           std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
+}
+
 // Removes the link or junction at `path` itself, never anything it points to (on Windows a
 // junction or a link to a folder is removed as a folder entry, which leaves its target alone).
 // False with `error` set when it could not be removed.

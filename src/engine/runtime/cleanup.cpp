@@ -23,14 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_regular_file_itself(const fs::path& path) {
-    std::error_code error;
-    return !platform::is_link_or_junction(path) &&
-           fs::is_regular_file(fs::symlink_status(path, error));
-}
-
 void remove_file(const fs::path& path) {
-    if (!is_regular_file_itself(path)) {
+    if (!platform::is_regular_file_itself(path)) {
         return;  // missing, a folder of that name, or a link: not ours to delete
     }
     std::error_code error;
@@ -65,7 +59,7 @@ std::string why_not_resumable(const fs::path& archive, const std::string& url) {
 void remove_archive(const fs::path& path, const std::string& url = {}) {
     remove_file(path);
     const fs::path partial = partial_download_path(path);
-    if (!is_regular_file_itself(partial)) {
+    if (!platform::is_regular_file_itself(partial)) {
         remove_resume_record(path);
         return;
     }
@@ -210,11 +204,11 @@ std::vector<fs::path> get_cleanup_targets(const fs::path& base_dir,
     std::vector<fs::path> targets;
     // A part that may still be continued is no leftover.
     const auto add_archive = [&targets](const fs::path& archive, const std::string& url) {
-        if (is_regular_file_itself(archive)) {
+        if (platform::is_regular_file_itself(archive)) {
             targets.push_back(archive);
         }
         const fs::path partial = partial_download_path(archive);
-        if (is_regular_file_itself(partial) && !why_not_resumable(archive, url).empty()) {
+        if (platform::is_regular_file_itself(partial) && !why_not_resumable(archive, url).empty()) {
             targets.push_back(partial);
         }
     };

@@ -47,12 +47,6 @@ fs::path folder_of(const fs::path& dest_path) {
     return dest_path.has_parent_path() ? dest_path.parent_path() : fs::path(".");
 }
 
-bool is_regular_file_itself(const fs::path& path) {
-    std::error_code error;
-    return !platform::is_link_or_junction(path) &&
-           fs::is_regular_file(fs::symlink_status(path, error));
-}
-
 // The body of one download across its tries: the kept part on disk, its digest, the file's
 // length and version, and the record that lets a later run continue it.
 class DownloadBody final : public BodyTarget {
@@ -64,7 +58,7 @@ public:
     bool take_up_earlier_part() {
         const fs::path partial = partial_download_path(_request.destination);
         const std::optional<ResumeRecord> record = read_resume_record(_request.destination);
-        if (!record || record->url != _request.url || !is_regular_file_itself(partial)) {
+        if (!record || record->url != _request.url || !platform::is_regular_file_itself(partial)) {
             discard_kept();
             return false;
         }
@@ -739,7 +733,7 @@ bool keep_downloaded_archive(const fs::path& destination, const std::string& url
                 "ones";
         } else if (fetched.validator.empty() || fetched.announced <= 0) {
             why_not = "no version and length of it are known to hold a later download to";
-        } else if (!is_regular_file_itself(destination)) {
+        } else if (!platform::is_regular_file_itself(destination)) {
             why_not = "it is not a file of the download's own";
         }
         if (why_not) {

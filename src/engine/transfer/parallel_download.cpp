@@ -40,12 +40,6 @@ namespace {
 // pieces were just written to.
 constexpr std::int64_t DIGEST_BLOCK_SIZE = 1 << 20;
 
-bool is_regular_file_itself(const fs::path& path) {
-    std::error_code error;
-    return !platform::is_link_or_junction(path) &&
-           fs::is_regular_file(fs::symlink_status(path, error));
-}
-
 // Bytes [first, end) of the file, `written` of them from `first` on already in the part.
 struct Piece {
     std::int64_t first = 0;
@@ -219,7 +213,7 @@ public:
     // the installer kept itself, its spans still of the digest they had then.
     std::vector<KeptSpan> take_up_kept_part() {
         const std::optional<ResumeRecord> record = read_resume_record(_request.destination);
-        if (!record || record->url != _request.url || !is_regular_file_itself(_partial)) {
+        if (!record || record->url != _request.url || !platform::is_regular_file_itself(_partial)) {
             discard_part(_request.destination);
             return {};
         }
